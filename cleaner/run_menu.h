@@ -1,0 +1,21 @@
+// The program's main flow: load the record, draw the menu once, then carry
+// out one command key after another until 9 or ESC.
+#pragma once
+
+#include <string_view>
+
+#include "console/text_console.h"
+#include "score_file/file_system.h"
+
+namespace quimbrel {
+
+// Takes keys until one in `allowed` arrives and returns it; every other key
+// is dropped without a trace.
+char readMenuKey(TextConsole& console, std::string_view allowed);
+
+// Never returns: the run ends in closeConsole, or through a raised
+// IoFailure or the interrupt. Within a command the order is fixed: the
+// record in memory, then the screen, then the save.
+[[noreturn]] void runMenu(TextConsole& console, FileSystem& fileSystem = systemFileSystem());
+
+}  // namespace quimbrel

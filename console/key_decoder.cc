@@ -1,0 +1,104 @@
+#include "console/key_decoder.h"
+
+namespace quimbrel {
+namespace {
+constexpr uint8_t kEsc = 0x1B;
+constexpr uint8_t kBell = 0x07;
+}  // namespace
+
+void KeyDecoder::feed(uint8_t byte, std::vector<char>& typed) {
+  switch (state_) {
+    case State::Ground:
+      if (byte == kEsc) {
+        state_ = State::Escape;
+      } else if (byte >= 0xC2 && byte <= 0xF4) {
+        // One UTF-8 letter is one typed character, however many bytes.
+        typed.push_back(static_cast<char>(byte));
+        remaining_ = byte >= 0xF0 ? 3 : byte >= 0xE0 ? 2 : 1;
+        state_ = State::Utf8;
+      } else {
+        typed.push_back(static_cast<char>(byte));
+      }
+      return;
+    case State::Utf8:
+      if ((byte & 0xC0) == 0x80) {
+        if (--remaining_ == 0) state_ = State::Ground;
+        return;
+      }
+      state_ = State::Ground;
+      feed(byte, typed);  // not a continuation: a character of its own
+      return;
+    case State::Escape:
+      switch (byte) {
+        case '[':
+          state_ = State::Csi;
+          return;
+        case 'O':
+          state_ = State::Ss3;
+          return;
+        case 'P':
+        case ']':
+        case '_':
+        case '^':
+        case 'X':
+          state_ = State::String;
+          return;
+        case kEsc:
+          // Alt with a key that itself sends ESC: still one key.
+          return;
+        default:
+          // Alt with a key: ESC and the key's byte, consumed together.
+          state_ = State::Ground;
+          return;
+      }
+    case State::Csi:
+      if (byte == 'M') {
+        // ESC [ M starts an X10 mouse report only when nothing stands
+        // between [ and M; otherwise M is the final byte (delete lines).
+        state_ = State::Ground;
+        if (csiEmpty_) {
+          state_ = State::MouseX10;
+          remaining_ = 3;
+        }
+        csiEmpty_ = true;
+        return;
+      }
+      if (byte >= 0x40 && byte <= 0x7E) {
+        state_ = State::Ground;
+        csiEmpty_ = true;
+      } else if (byte >= 0x20 && byte <= 0x3F) {
+        csiEmpty_ = false;
+      } else {
+        // Not part of a sequence: the sequence was cut; start afresh.
+        state_ = State::Ground;
+        csiEmpty_ = true;
+        feed(byte, typed);
+      }
+      return;
+    case State::Ss3:
+      state_ = State::Ground;
+      return;
+    case State::String:
+      if (byte == kBell) {
+        state_ = State::Ground;
+      } else if (byte == kEsc) {
+        state_ = State::StringEscape;
+      }
+      return;
+    case State::StringEscape:
+      state_ = byte == '\\' ? State::Ground : State::String;
+      return;
+    case State::MouseX10:
+      if (--remaining_ == 0) state_ = State::Ground;
+      return;
+  }
+}
+
+void KeyDecoder::expire(std::vector<char>& typed) {
+  if (state_ == State::Escape) typed.push_back(static_cast<char>(kEsc));
+  state_ = State::Ground;
+  csiEmpty_ = true;
+  remaining_ = 0;
+}
+
+}  // namespace quimbrel

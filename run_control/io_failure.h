@@ -1,0 +1,61 @@
+// The failure of one checked file or console operation. Nothing in the
+// program catches it on its way: the program's entry hands it to
+// reportFailure, which reports it and ends the run with exit code 1.
+#pragma once
+
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+
+namespace quimbrel {
+
+// Where a failure was raised: the part of the program in the upper 16 bits,
+// the check within that part in the lower 16. Each check has its own value,
+// the same in every run; the report shows it as "PPPP:CCCC".
+using FailureLocation = uint32_t;
+
+enum class ProgramPart : uint16_t { ScoreFile = 1, Cleaner = 2, Console = 3, RunControl = 4 };
+
+constexpr FailureLocation failureLocation(ProgramPart part, uint16_t check) {
+  return (static_cast<FailureLocation>(part) << 16) | check;
+}
+
+// The I/O codes the program raises.
+namespace io_code {
+inline constexpr int16_t kFileNotFound = 2;
+inline constexpr int16_t kInvalidFilename = 3;  // a directory on the way is missing
+inline constexpr int16_t kTooManyOpenFiles = 4;
+inline constexpr int16_t kAccessDenied = 5;
+inline constexpr int16_t kReadBeyondEnd = 100;
+inline constexpr int16_t kDiskFull = 101;
+inline constexpr int16_t kConsoleNotOpen = 105;
+// Any other failure of the system carries kOtherErrnoBase + errno, which is
+// clear of every code above and tells the cause in the report.
+inline constexpr int16_t kOtherErrnoBase = 1000;
+}  // namespace io_code
+
+// The message for an I/O code, without a final full stop: the known codes'
+// own texts, "I/O error N" for every other code.
+std::string ioFailureMessage(int16_t code);
+
+class IoFailure : public std::runtime_error {
+ public:
+  // `code` is never 0; the message is looked up here, once.
+  IoFailure(int16_t code, FailureLocation location);
+
+  int16_t code() const { return code_; }
+  const std::string& message() const { return message_; }
+  FailureLocation location() const { return location_; }
+
+ private:
+  int16_t code_;
+  std::string message_;
+  FailureLocation location_;
+};
+
+// Raises IoFailure when `code` is not 0.
+inline void checkIoCode(int16_t code, FailureLocation location) {
+  if (code != 0) throw IoFailure(code, location);
+}
+
+}  // namespace quimbrel

@@ -240,12 +240,12 @@ void TerminalConsole::closedByUser() {
 void TerminalConsole::remove() {
   if (state_ != State::Shown) return;
   state_ = State::Removed;
-  if (caretShapeSet_) {
-    if (const char* reset = tigetstr("Se"); reset != nullptr && reset != (char*)-1) putp(reset);
-  }
   curs_set(1);
   endwin();
-  if (curses_->titles) writeRaw("\x1b[23;0t");  // the user's own title back
+  // The terminal's own configured caret shape back (terminfo's reset
+  // forces a block instead), and the user's own title.
+  if (caretShapeSet_) writeRaw("\x1b[0 q");
+  if (curses_->titles) writeRaw("\x1b[23;0t");
 }
 
 void TerminalConsole::closeConsole() {

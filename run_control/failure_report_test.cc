@@ -1,0 +1,117 @@
+#include "run_control/failure_report.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+
+#include "run_control/end_run.h"
+#include "run_control/own_executable.h"
+
+namespace quimbrel {
+namespace {
+
+TEST(FailureReportText, ThreeLinesEachEndingInALineFeed) {
+  EXPECT_EQ(failureReportText("EInOutError", "quimbrel-clean", 0x0001000A, "File not found"),
+            "Exception EInOutError in\n"
+            "module quimbrel-clean at 0001:000A.\n"
+            "File not found.\n");
+}
+
+TEST(FailureReportText, LocationIsEightUpperCaseHexDigitsWithAColon) {
+  const struct {
+    FailureLocation location;
+    const char* text;
+  } cases[] = {
+      {0x00000000, "0000:0000"},
+      {0x00020305, "0002:0305"},
+      {0xABCDEF01, "ABCD:EF01"},
+      {0xFFFFFFFF, "FFFF:FFFF"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(failureReportText("EInOutError", "m", c.location, "Disk full"),
+              std::string("Exception EInOutError in\nmodule m at ") + c.text + ".\nDisk full.\n");
+  }
+}
+
+TEST(FailureReportText, FullStopOnlyWhereTheMessageLacksOne) {
+  EXPECT_EQ(failureReportText("EInOutError", "m", 1, "I/O error 32"),
+            "Exception EInOutError in\nmodule m at 0000:0001.\nI/O error 32.\n");
+  EXPECT_EQ(failureReportText("EInOutError", "m", 1, "Done."),
+            "Exception EInOutError in\nmodule m at 0000:0001.\nDone.\n");
+  EXPECT_EQ(failureReportText("EInOutError", "m", 1, ""),
+            "Exception EInOutError in\nmodule m at 0000:0001.\n\n");
+}
+
+TEST(FailureReportText, LongModuleNameIsUsedWhole) {
+  const std::string module(300, 'q');
+  EXPECT_EQ(failureReportText("EOutOfMemory", module, 0x00040001, "Out of memory"),
+            "Exception EOutOfMemory in\nmodule " + module + " at 0004:0001.\nOut of memory.\n");
+}
+
+TEST(OwnExecutable, NameIsThePathBehindItsLastSlash) {
+  const std::string path = ownExecutablePath();
+  ASSERT_FALSE(path.empty());
+  EXPECT_EQ(path.front(), '/');
+  EXPECT_EQ(ownExecutableName(), "unit_tests");
+  EXPECT_EQ(path.substr(path.size() - ownExecutableName().size() - 1), "/unit_tests");
+}
+
+// A console that says on the error stream what the end of the run did to it.
+class NotingConsole final : public RunConsole {
+ public:
+  bool isShown() const override { return shown_; }
+  void hideCaret() override { std::fputs("caret hidden;", stderr); }
+  void remove() override {
+    std::fputs("removed;", stderr);
+    shown_ = false;
+  }
+
+ private:
+  bool shown_ = true;
+};
+
+using ::testing::ExitedWithCode;
+using StderrIs = ::testing::Matcher<const std::string&>;
+
+TEST(FailureEndDeathTest, ReportGoesToTheErrorStreamAndTheRunEndsWithOne) {
+  const FailureLocation where = 0x00010001;
+  EXPECT_EXIT(reportFailure(IoFailure(2, where), where), ExitedWithCode(1),
+              StderrIs("Exception EInOutError in\nmodule unit_tests at 0001:0001.\n"
+                       "File not found.\n"));
+  EXPECT_EXIT(reportOutOfMemory(0x00040001), ExitedWithCode(1),
+              StderrIs("Exception EOutOfMemory in\nmodule unit_tests at 0004:0001.\n"
+                       "Out of memory.\n"));
+}
+
+TEST(FailureEndDeathTest, AShownConsoleIsRemovedOnceBeforeTheReport) {
+  EXPECT_EXIT(
+      {
+        NotingConsole console;
+        setRunConsole(&console);
+        reportFailure(IoFailure(101, 0x0001000A), 0x0001000A);
+      },
+      ExitedWithCode(1),
+      StderrIs("removed;Exception EInOutError in\nmodule unit_tests at 0001:000A.\nDisk full.\n"));
+}
+
+TEST(RunEndDeathTest, ExitCodesOfTheNormalAndTheInterruptEnd) {
+  EXPECT_EXIT(endRun(kExitNormal), ExitedWithCode(0), StderrIs(""));
+  EXPECT_EXIT(
+      {
+        NotingConsole console;
+        setRunConsole(&console);
+        endRun(kExitNormal);
+      },
+      ExitedWithCode(0), StderrIs("removed;"));
+  EXPECT_EXIT(
+      {
+        NotingConsole console;
+        setRunConsole(&console);
+        interruptRun();
+      },
+      ExitedWithCode(255), StderrIs("caret hidden;removed;"));
+}
+
+}  // namespace
+}  // namespace quimbrel

@@ -1,0 +1,69 @@
+#include "run_control/io_failure.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+
+namespace quimbrel {
+namespace {
+
+TEST(IoFailureMessage, KnownCodesAndEveryOther) {
+  const struct {
+    int16_t code;
+    const char* message;
+  } cases[] = {
+      {2, "File not found"},
+      {3, "Invalid filename"},
+      {4, "Too many open files"},
+      {5, "File access denied"},
+      {15, "Invalid drive"},
+      {100, "Read beyond end of file"},
+      {101, "Disk full"},
+      {106, "Invalid numeric input"},
+      {32, "I/O error 32"},
+      {105, "I/O error 105"},
+      {1, "I/O error 1"},
+      {6, "I/O error 6"},
+      {102, "I/O error 102"},
+      {1005, "I/O error 1005"},
+      {0, "I/O error 0"},
+      {-7, "I/O error -7"},
+      {-2, "I/O error -2"},
+      {INT16_MAX, "I/O error 32767"},
+      {INT16_MIN, "I/O error -32768"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(ioFailureMessage(c.code), c.message) << "code " << c.code;
+  }
+}
+
+TEST(IoFailure, CarriesCodeMessageAndLocation) {
+  const FailureLocation where = failureLocation(ProgramPart::ScoreFile, 7);
+  const IoFailure failure(101, where);
+  EXPECT_EQ(failure.code(), 101);
+  EXPECT_EQ(failure.message(), "Disk full");  // no final full stop
+  EXPECT_EQ(failure.location(), where);
+}
+
+TEST(CheckIoCode, RaisesOnlyForANonzeroCode) {
+  const FailureLocation where = failureLocation(ProgramPart::Cleaner, 0x0203);
+  EXPECT_NO_THROW(checkIoCode(0, where));
+  try {
+    checkIoCode(105, where);
+    FAIL() << "no IoFailure raised";
+  } catch (const IoFailure& failure) {
+    EXPECT_EQ(failure.code(), 105);
+    EXPECT_EQ(failure.message(), "I/O error 105");
+    EXPECT_EQ(failure.location(), where);
+  }
+}
+
+TEST(FailureLocation, PartInTheUpperHalfCheckInTheLower) {
+  EXPECT_EQ(failureLocation(ProgramPart::ScoreFile, 0x000A), 0x0001000Au);
+  EXPECT_EQ(failureLocation(ProgramPart::RunControl, 0xFFFF), 0x0004FFFFu);
+  EXPECT_NE(failureLocation(ProgramPart::ScoreFile, 1), failureLocation(ProgramPart::Cleaner, 1));
+}
+
+}  // namespace
+}  // namespace quimbrel

@@ -52,6 +52,11 @@ void KeyDecoder::feed(uint8_t byte, std::vector<char>& typed) {
           return;
       }
     case State::Csi:
+      if (byte == '[' && csiEmpty_) {
+        // ESC [ [ A to E: the Linux console's F1 to F5.
+        state_ = State::Ss3;
+        return;
+      }
       if (byte == 'M') {
         // ESC [ M starts an X10 mouse report only when nothing stands
         // between [ and M; otherwise M is the final byte (delete lines).

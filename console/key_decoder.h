@@ -29,7 +29,7 @@ class KeyDecoder {
     Ground,
     Escape,        // after ESC
     Csi,           // ESC [ parameters and intermediates up to a final byte
-    Ss3,           // ESC O and one more byte
+    Ss3,           // ESC O (or ESC [ [) and one more byte
     String,        // ESC P, ESC ], ESC _, ESC ^, ESC X up to BEL or ESC backslash
     StringEscape,  // ESC inside a string
     MouseX10,      // the three bytes after ESC [ M

@@ -54,6 +54,9 @@ int16_t openFailureCode(int error, bool creating) {
     case EMFILE:
     case ENFILE:
       return io_code::kTooManyOpenFiles;
+    case ENOSPC:  // no room for another file's entry or inode
+    case EDQUOT:
+      return io_code::kDiskFull;
     case EACCES:
     case EPERM:
     case EROFS:
@@ -77,15 +80,6 @@ int16_t writeFailureCode(int error) {
   }
 }
 
-int16_t renameFailureCode(int error) {
-  switch (error) {
-    case ENOSPC:
-    case EDQUOT:
-      return io_code::kDiskFull;
-    default:
-      return openFailureCode(error, /*creating=*/true);
-  }
-}
 
 const uint8_t* recordBytes(const ScoreRecord& record) {
   return reinterpret_cast<const uint8_t*>(&record);
@@ -187,7 +181,7 @@ void saveThroughTemporary(FileSystem& fs, TemporaryFile temporary, const ScoreRe
   temporary.fd = -1;
   if (fs.close(fd) != 0) failAndRemove(fs, temporary, writeFailureCode(errno), kSaveCloseTemporary);
   if (fs.rename(temporary.name.c_str(), kScoreFileName) != 0) {
-    failAndRemove(fs, temporary, renameFailureCode(errno), kSaveRename);
+    failAndRemove(fs, temporary, openFailureCode(errno, /*creating=*/true), kSaveRename);
   }
   const int directory = fs.open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
   if (directory < 0) fail(openFailureCode(errno, /*creating=*/true), kSaveOpenDirectory);

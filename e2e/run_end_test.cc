@@ -1,0 +1,177 @@
+// How a run ends other than by 9 or ESC: the interrupt, a data file that
+// cannot be loaded, and no terminal at all.
+#include <gtest/gtest.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "e2e/quimbrel_fixture.h"
+#include "e2e/score_file_model.h"
+#include "e2e/screens.h"
+#include "terminal_harness/plain_run.h"
+#include "terminal_harness/terminal_session.h"
+
+namespace quimbrel_e2e {
+namespace {
+
+using terminal_harness::describeModes;
+using terminal_harness::exitedWith;
+using terminal_harness::TerminalSession;
+
+struct Interrupt {
+  const char* name;
+  std::function<void(TerminalSession&)> act;
+
+  friend void PrintTo(const Interrupt& param, std::ostream* out) { *out << param.name; }
+};
+
+class InterruptTest : public QuimbrelTest, public ::testing::WithParamInterface<Interrupt> {
+ protected:
+  void SetUp() override {
+    QuimbrelTest::SetUp();
+    writeSampleFile();
+    original_ = readDataFile();
+  }
+
+  std::string original_;
+};
+
+TEST_P(InterruptTest, EndsWithCode255AndGivesTheTerminalBack) {
+  auto options = session();
+  options.captureStandardError = true;
+  TerminalSession term(options);
+  ASSERT_TRUE(term.expectScreen(kMenu));
+  // The menu runs the terminal raw, so the modes compared at the end have
+  // been changed and must have been put back.
+  ASSERT_EQ(term.modesNow().c_lflag & (ICANON | ECHO), 0u);
+
+  GetParam().act(term);
+  ASSERT_EQ(term.waitExit(), exitedWith(255));
+  EXPECT_FALSE(term.altScreenActive());
+  EXPECT_TRUE(term.cursor().visible);
+  EXPECT_EQ(describeModes(term.modesNow()), describeModes(term.modesAtStart()));
+  EXPECT_EQ(term.standardError(), "") << "an interrupt shows no report";
+  EXPECT_TRUE(sameFileBytes(original_, readDataFile()));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ways, InterruptTest,
+    ::testing::Values(Interrupt{"CtrlC", [](TerminalSession& term) { term.type("\x03"); }},
+                      Interrupt{"CtrlBackslash", [](TerminalSession& term) { term.type("\x1c"); }},
+                      Interrupt{"Sigint", [](TerminalSession& term) { term.signal(SIGINT); }},
+                      Interrupt{"Sigquit", [](TerminalSession& term) { term.signal(SIGQUIT); }},
+                      Interrupt{"Sigterm", [](TerminalSession& term) { term.signal(SIGTERM); }},
+                      Interrupt{"Sighup", [](TerminalSession& term) { term.signal(SIGHUP); }},
+                      // Taken in together with the key before it: the run ends before
+                      // the key's command runs, so the file stays as it was.
+                      Interrupt{"CtrlCBehindACommandKey",
+                                [](TerminalSession& term) { term.typeWhileStopped("1\x03"); }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+enum class DataFile { Missing, OneByteShort, ReadOnly, Directory };
+
+struct LoadFailure {
+  const char* name;
+  DataFile dataFile;
+  std::string_view report;
+
+  friend void PrintTo(const LoadFailure& param, std::ostream* out) { *out << param.name; }
+};
+
+class LoadFailureTest : public QuimbrelTest, public ::testing::WithParamInterface<LoadFailure> {
+ protected:
+  // Puts the data file, or what stands in its place, into the directory.
+  void prepare(terminal_harness::SessionOptions& options) {
+    switch (GetParam().dataFile) {
+      case DataFile::Missing:
+        break;
+      case DataFile::OneByteShort:
+        writeDataFile(pseudoRandomBytes(kRecordSize - 1));
+        break;
+      case DataFile::ReadOnly:
+        // Mode 0444 is read-only for its owner too, except for root: as
+        // root, run the program as nobody, from a copy that nobody can
+        // reach wherever the build lies.
+        writeSampleFile();
+        std::filesystem::permissions(dataFile_, std::filesystem::perms(0444));
+        if (::geteuid() == 0) {
+          const auto copy = directory_ / "bin" / "quimbrel-clean";
+          std::filesystem::create_directory(directory_ / "bin");
+          std::filesystem::copy_file(programPath(), copy);
+          std::filesystem::permissions(copy, std::filesystem::perms(0755));
+          std::filesystem::permissions(directory_ / "bin", std::filesystem::perms(0755));
+          std::filesystem::permissions(directory_, std::filesystem::perms(0755));
+          options.program = copy.string();
+          options.uid = kNobody;
+          options.gid = kNobody;
+        }
+        break;
+      case DataFile::Directory:
+        std::filesystem::create_directory(dataFile_);
+        break;
+    }
+  }
+
+  static constexpr uid_t kNobody = 65534;
+};
+
+// The report goes to standard error before anything is drawn: the program
+// writes nothing to the terminal at all.
+TEST_P(LoadFailureTest, ReportsOnStandardErrorAndEndsWithCode1) {
+  auto options = session();
+  options.captureStandardError = true;
+  prepare(options);
+  TerminalSession term(options);
+  ASSERT_EQ(term.waitExit(), exitedWith(1));
+  EXPECT_EQ(term.standardError(), GetParam().report);
+  EXPECT_EQ(term.output(), "");
+  EXPECT_FALSE(term.altScreenEverEntered());
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, LoadFailureTest,
+                         ::testing::Values(LoadFailure{"Missing", DataFile::Missing,
+                                                       "Exception EInOutError in\n"
+                                                       "module quimbrel-clean at 0001:0001.\n"
+                                                       "File not found.\n"},
+                                           LoadFailure{"OneByteShort", DataFile::OneByteShort,
+                                                       "Exception EInOutError in\n"
+                                                       "module quimbrel-clean at 0001:0002.\n"
+                                                       "Read beyond end of file.\n"},
+                                           LoadFailure{"ReadOnly", DataFile::ReadOnly,
+                                                       "Exception EInOutError in\n"
+                                                       "module quimbrel-clean at 0001:0001.\n"
+                                                       "File access denied.\n"},
+                                           LoadFailure{"Directory", DataFile::Directory,
+                                                       "Exception EInOutError in\n"
+                                                       "module quimbrel-clean at 0001:0001.\n"
+                                                       "File access denied.\n"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+using NoTerminalTest = QuimbrelTest;
+
+// With no terminal the first text of the menu cannot be written: the report
+// names code 105, and nothing goes to standard output.
+TEST_F(NoTerminalTest, WithoutATerminalReportsIoError105AndEndsWithCode1) {
+  writeSampleFile();
+  const std::string original = readDataFile();
+  const terminal_harness::PlainRun run = terminal_harness::runWithoutTerminal(session());
+  ASSERT_EQ(run.status, exitedWith(1)) << run.standardError;
+  EXPECT_EQ(run.standardOutput, "");
+
+  const std::string& report = run.standardError;
+  const std::size_t firstEnd = report.find('\n');
+  const std::size_t secondEnd = report.find('\n', firstEnd + 1);
+  ASSERT_NE(secondEnd, std::string::npos) << report;
+  EXPECT_EQ(report.substr(0, firstEnd + 1), "Exception EInOutError in\n");
+  EXPECT_TRUE(report.substr(firstEnd + 1).starts_with("module quimbrel-clean at ")) << report;
+  EXPECT_EQ(report.substr(secondEnd + 1), "I/O error 105.\n");
+  EXPECT_TRUE(sameFileBytes(original, readDataFile()));
+}
+
+}  // namespace
+}  // namespace quimbrel_e2e

@@ -1,0 +1,110 @@
+#include "e2e/score_file_model.h"
+
+#include <array>
+#include <cstdio>
+
+namespace quimbrel_e2e {
+namespace {
+
+constexpr std::size_t kGameDataSize = 1031;
+constexpr std::size_t kListSize = 300;
+constexpr std::size_t kEntrySize = 25;
+
+using Names = std::array<std::string_view, 12>;
+
+// Indexed by list, 1 to 4 less one. Trailing blanks belong to the names.
+constexpr std::array<Names, 4> kSingleListNames = {{
+    {"Tolvardi ", "Parsik  ", "Wilbrocht  ", "Famorel ", "Kestrumbel ", "Dornick  ", "Vellostrum",
+     "Zambirosch", "Gundri  ", "Orbisan ", "Lurio  ", "Snurfel "},
+    {"Tolvardi  ", "Parsik  ", "Wilbrocht", "Famorel ", "Kestrumbel", "Dornick ", "Vellostrum ",
+     "Zambirosch ", "Gundri ", "Orbisan ", "Lurio ", "Mirto Galbe"},
+    {"Tolvardi ", "Parsik ", "Wilbrocht ", "Famorel ", "Kestrumbel ", "Dornick  ", "Vellostrum",
+     "Zambirosch ", "Gundri  ", "Orbisan  ", "Lurio ", "Bostel Quan"},
+    {"Tolvardi ", "Parsik  ", "Wilbrocht ", "Famorel ", "Kestrumbel ", "Dornick", "Vellostrum",
+     "Zambirosch ", "Gundri ", "Orbisan", "Lurio", "Ovo Tremalk"},
+}};
+
+constexpr std::array<Names, 4> kAllListsNames = {{
+    {"Tolvardi ", "Parsik ", "Wilbrocht", "Famorel", "Kestrumbel", "Dornick", "Vellostrum",
+     "Zambirosch ", "Gundri ", "Orbisan", "Lurio ", "Snurfel"},
+    {"Tolvardi ", "Parsik ", "Wilbrocht", "Famorel", "Kestrumbel", "Dornick", "Vellostrum ",
+     "Zambirosch ", "Gundri   ", "Orbisan  ", "Lurio ", "Ovo Tremalk"},
+    {"Tolvardi ", "Parsik   ", "Wilbrocht  ", "Famorel  ", "Kestrumbel ", "Dornick   ",
+     "Vellostrum ", "Zambirosch ", "Gundri   ", "Orbisan  ", "Lurio   ", "Mirtol Galbe"},
+    {"Tolvardi ", "Parsik   ", "Wilbrocht ", "Famorel  ", "Kestrumbel ", "Dornick   ",
+     "Vellostrum ", "Zambirosch ", "Gundri   ", "Orbisan  ", "Lurio   ", "Bostel Quan"},
+}};
+
+std::string whereIs(std::size_t offset) {
+  if (offset < kGameDataSize) return "game data byte " + std::to_string(offset);
+  if (offset >= kRecordSize) return "byte " + std::to_string(offset) + " behind the record";
+  const std::size_t inLists = offset - kGameDataSize;
+  const std::size_t inEntry = inLists % kListSize % kEntrySize;
+  std::string where = "list " + std::to_string(inLists / kListSize + 1) + " entry " +
+                      std::to_string(inLists % kListSize / kEntrySize + 1) + " ";
+  if (inEntry < 2) return where + "score byte " + std::to_string(inEntry);
+  if (inEntry == 2) return where + "name length";
+  if (inEntry < 23) return where + "name char " + std::to_string(inEntry - 2);
+  return where + "extra byte " + std::to_string(inEntry - 23);
+}
+
+std::string showByte(char c) {
+  const auto byte = static_cast<unsigned char>(c);
+  char text[16];
+  if (byte >= 0x20 && byte < 0x7F) {
+    std::snprintf(text, sizeof text, "0x%02X '%c'", byte, byte);
+  } else {
+    std::snprintf(text, sizeof text, "0x%02X", byte);
+  }
+  return text;
+}
+
+}  // namespace
+
+void writeDefaults(std::string& image, int list, Defaults defaults) {
+  const Names& names =
+      (defaults == Defaults::SingleList ? kSingleListNames : kAllListsNames)[list - 1];
+  for (std::size_t row = 0; row < names.size(); ++row) {
+    const std::size_t entry = kGameDataSize + kListSize * (list - 1) + kEntrySize * row;
+    image[entry] = static_cast<char>(12 - row);
+    image[entry + 1] = 0;
+    image[entry + 2] = static_cast<char>(names[row].size());
+    image.replace(entry + 3, names[row].size(), names[row]);
+    image[entry + 23] = 1;
+    image[entry + 24] = 0;
+  }
+}
+
+void applyKeys(std::string& image, std::string_view keys) {
+  for (char key : keys) {
+    if (key >= '1' && key <= '4') {
+      writeDefaults(image, key - '0', Defaults::SingleList);
+    } else if (key == '5') {
+      for (int list = 1; list <= 4; ++list) writeDefaults(image, list, Defaults::AllLists);
+    } else {
+      continue;
+    }
+    image.resize(kRecordSize);
+  }
+}
+
+::testing::AssertionResult sameFileBytes(const std::string& expected, const std::string& actual) {
+  if (expected == actual) return ::testing::AssertionSuccess();
+  auto failure = ::testing::AssertionFailure();
+  if (expected.size() != actual.size()) {
+    failure << "The file has " << actual.size() << " bytes, expected " << expected.size() << ".\n";
+  }
+  constexpr int kShown = 12;
+  int differing = 0;
+  for (std::size_t i = 0; i < std::min(expected.size(), actual.size()); ++i) {
+    if (expected[i] == actual[i]) continue;
+    if (++differing <= kShown) {
+      failure << "  offset " << i << " (" << whereIs(i) << "): expected " << showByte(expected[i])
+              << ", got " << showByte(actual[i]) << "\n";
+    }
+  }
+  if (differing > kShown) failure << "  ... " << differing << " differing bytes in all\n";
+  return failure;
+}
+
+}  // namespace quimbrel_e2e

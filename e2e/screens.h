@@ -1,0 +1,328 @@
+// The screens the user sees, as blocks for TerminalSession::expectScreen:
+// each row's text followed by '|', the caret shown as '^'. The menu takes
+// the grid's rows 1 to 14; commands write their clean lines over rows 9 to
+// 12 and their confirmation lines into rows 16 to 19, all from column 8.
+#pragma once
+
+#include <string_view>
+
+namespace quimbrel_e2e {
+
+// clang-format off
+// The menu as drawn, the caret waiting at column 8, row 20.
+inline constexpr std::string_view kMenu = R"(
+                                                                                |
+  With this program you can "clean" the High Score Lists Quimbrel 3.1           |
+  -------------------------------------------------------------------           |
+                                                                                |
+         Choose the list you want to clean..                                    |
+         Elige la lista que quieres limpiar..                                   |
+                                                                                |
+                                                                                |
+         1  =  Adding + Sumar + Optellen                                        |
+         2  =  Subtracting - Restar - Aftrekken                                 |
+         3  =  Multiplying x Multiplicar x Vermenig.                            |
+         4  =  Dividing : Dividir : Delen                                       |
+         5  =  All Lists Todo Alles                                             |
+         9  =  Exit                                                             |
+                                                                                |
+                                                                                |
+                                                                                |
+                                                                                |
+                                                                                |
+       ^                                                                        |
+                                                                                |
+                                                                                |
+                                                                                |
+                                                                                |
+                                                                                |
+)";
+
+// After 1: the adding list is clean.
+inline constexpr std::string_view kAfter1 = R"(
+                                                                                |
+  With this program you can "clean" the High Score Lists Quimbrel 3.1           |
+  -------------------------------------------------------------------           |
+                                                                                |
+         Choose the list you want to clean..                                    |
+         Elige la lista que quieres limpiar..                                   |
+                                                                                |
+                                                                                |
+         1  =  Clean + Limpio + Schoon                                          |
+         2  =  Subtracting - Restar - Aftrekken                                 |
+         3  =  Multiplying x Multiplicar x Vermenig.                            |
+         4  =  Dividing : Dividir : Delen                                       |
+         5  =  All Lists Todo Alles                                             |
+         9  =  Exit                                                             |
+                                                                                |
+         High Score list of Adding is clean now.                                |
+                                                                                |
+                                                                                |
+                                                                                |
+       ^                                                                        |
+                                                                                |
+                                                                                |
+                                                                                |
+                                                                                |
+                                                                                |
+)";
+
+// After 2: the subtracting list is clean.
+inline constexpr std::string_view kAfter2 = R"(
+                                                                                |
+  With this program you can "clean" the High Score Lists Quimbrel 3.1           |
+  -------------------------------------------------------------------           |
+                                                                                |
+         Choose the list you want to clean..                                    |
+         Elige la lista que quieres limpiar..                                   |
+                                                                                |
+                                                                                |
+         1  =  Adding + Sumar + Optellen                                        |
+         2  =  Clean - Limpio - Schoon                                          |
+         3  =  Multiplying x Multiplicar x Vermenig.                            |
+         4  =  Dividing : Dividir : Delen                                       |
+         5  =  All Lists Todo Alles                                             |
+         9  =  Exit                                                             |
+                                                                                |
+                                                                                |
+         High Score list of Subtracting is clean now.                           |
+                                                                                |
+                                                                                |
+       ^                                                                        |
+                                                                                |
+                                                                                |
+                                                                                |
+                                                                                |
+                                                                                |
+)";
+
+// After 3: the multiplying list is clean.
+inline constexpr std::string_view kAfter3 = R"(
+                                                                                |
+  With this program you can "clean" the High Score Lists Quimbrel 3.1           |
+  -------------------------------------------------------------------           |
+                                                                                |
+         Choose the list you want to clean..                                    |
+         Elige la lista que quieres limpiar..                                   |
+                                                                                |
+                                                                                |
+         1  =  Adding + Sumar + Optellen                                        |
+         2  =  Subtracting - Restar - Aftrekken                                 |
+         3  =  Clean x Limpio x Schoon                                          |
+         4  =  Dividing : Dividir : Delen                                       |
+         5  =  All Lists Todo Alles                                             |
+         9  =  Exit                                                             |
+                                                                                |
+                                                                                |
+                                                                                |
+         High Score list of Multiplying is clean now.                           |
+                                                                                |
+       ^                                                                        |
+                                                                                |
+                                                                                |
+                                                                                |
+                                                                                |
+                                                                                |
+)";
+
+// After 4: the dividing list is clean.
+inline constexpr std::string_view kAfter4 = R"(
+                                                                                |
+  With this program you can "clean" the High Score Lists Quimbrel 3.1           |
+  -------------------------------------------------------------------           |
+                                                                                |
+         Choose the list you want to clean..                                    |
+         Elige la lista que quieres limpiar..                                   |
+                                                                                |
+                                                                                |
+         1  =  Adding + Sumar + Optellen                                        |
+         2  =  Subtracting - Restar - Aftrekken                                 |
+         3  =  Multiplying x Multiplicar x Vermenig.                            |
+         4  =  Clean : Limpio : Schoon                                          |
+         5  =  All Lists Todo Alles                                             |
+         9  =  Exit                                                             |
+                                                                                |
+                                                                                |
+                                                                                |
+                                                                                |
+         High Score list of Dividing is clean now.                              |
+       ^                                                                        |
+                                                                                |
+                                                                                |
+                                                                                |
+                                                                                |
+                                                                                |
+)";
+
+// After 1 and then 2.
+inline constexpr std::string_view kAfter1And2 = R"(
+                                                                                |
+  With this program you can "clean" the High Score Lists Quimbrel 3.1           |
+  -------------------------------------------------------------------           |
+                                                                                |
+         Choose the list you want to clean..                                    |
+         Elige la lista que quieres limpiar..                                   |
+                                                                                |
+                                                                                |
+         1  =  Clean + Limpio + Schoon                                          |
+         2  =  Clean - Limpio - Schoon                                          |
+         3  =  Multiplying x Multiplicar x Vermenig.                            |
+         4  =  Dividing : Dividir : Delen                                       |
+         5  =  All Lists Todo Alles                                             |
+         9  =  Exit                                                             |
+                                                                                |
+         High Score list of Adding is clean now.                                |
+         High Score list of Subtracting is clean now.                           |
+                                                                                |
+                                                                                |
+       ^                                                                        |
+                                                                                |
+                                                                                |
+                                                                                |
+                                                                                |
+                                                                                |
+)";
+
+// After 1, 2 and 4.
+inline constexpr std::string_view kAfter1And2And4 = R"(
+                                                                                |
+  With this program you can "clean" the High Score Lists Quimbrel 3.1           |
+  -------------------------------------------------------------------           |
+                                                                                |
+         Choose the list you want to clean..                                    |
+         Elige la lista que quieres limpiar..                                   |
+                                                                                |
+                                                                                |
+         1  =  Clean + Limpio + Schoon                                          |
+         2  =  Clean - Limpio - Schoon                                          |
+         3  =  Multiplying x Multiplicar x Vermenig.                            |
+         4  =  Clean : Limpio : Schoon                                          |
+         5  =  All Lists Todo Alles                                             |
+         9  =  Exit                                                             |
+                                                                                |
+         High Score list of Adding is clean now.                                |
+         High Score list of Subtracting is clean now.                           |
+                                                                                |
+         High Score list of Dividing is clean now.                              |
+       ^                                                                        |
+                                                                                |
+                                                                                |
+                                                                                |
+                                                                                |
+                                                                                |
+)";
+
+// After 5, whatever ran before it: all four clean lines, all four
+// all-lists confirmation lines.
+inline constexpr std::string_view kAfter5 = R"(
+                                                                                |
+  With this program you can "clean" the High Score Lists Quimbrel 3.1           |
+  -------------------------------------------------------------------           |
+                                                                                |
+         Choose the list you want to clean..                                    |
+         Elige la lista que quieres limpiar..                                   |
+                                                                                |
+                                                                                |
+         1  =  Clean + Limpio + Schoon                                          |
+         2  =  Clean - Limpio - Schoon                                          |
+         3  =  Clean x Limpio x Schoon                                          |
+         4  =  Clean : Limpio : Schoon                                          |
+         5  =  All Lists Todo Alles                                             |
+         9  =  Exit                                                             |
+                                                                                |
+         High Score list of Adding is clean now.                                |
+         High Score list of Subtracting is clean now.                           |
+         High Score list of Multiplying is clean now.                           |
+         High Score list of Dividing is clean now.                              |
+       ^                                                                        |
+                                                                                |
+                                                                                |
+                                                                                |
+                                                                                |
+                                                                                |
+)";
+
+// The menu on a terminal of 80 x 24: grid rows 1 to 24.
+inline constexpr std::string_view kMenuAt80x24 = R"(
+                                                                                |
+  With this program you can "clean" the High Score Lists Quimbrel 3.1           |
+  -------------------------------------------------------------------           |
+                                                                                |
+         Choose the list you want to clean..                                    |
+         Elige la lista que quieres limpiar..                                   |
+                                                                                |
+                                                                                |
+         1  =  Adding + Sumar + Optellen                                        |
+         2  =  Subtracting - Restar - Aftrekken                                 |
+         3  =  Multiplying x Multiplicar x Vermenig.                            |
+         4  =  Dividing : Dividir : Delen                                       |
+         5  =  All Lists Todo Alles                                             |
+         9  =  Exit                                                             |
+                                                                                |
+                                                                                |
+                                                                                |
+                                                                                |
+                                                                                |
+       ^                                                                        |
+                                                                                |
+                                                                                |
+                                                                                |
+                                                                                |
+)";
+
+// The menu on a terminal of 40 x 12: the part of the grid that holds the
+// caret (column 8, row 20) nearest the top left, grid columns 1 to 40 and
+// rows 9 to 20.
+inline constexpr std::string_view kMenuAt40x12 = R"(
+         1  =  Adding + Sumar + Optellen|
+         2  =  Subtracting - Restar - Af|
+         3  =  Multiplying x Multiplicar|
+         4  =  Dividing : Dividir : Dele|
+         5  =  All Lists Todo Alles     |
+         9  =  Exit                     |
+                                        |
+                                        |
+                                        |
+                                        |
+                                        |
+       ^                                |
+)";
+
+// The menu on a terminal of 100 x 30: the grid at the top left, blank
+// around it.
+inline constexpr std::string_view kMenuAt100x30 = R"(
+                                                                                                    |
+  With this program you can "clean" the High Score Lists Quimbrel 3.1                               |
+  -------------------------------------------------------------------                               |
+                                                                                                    |
+         Choose the list you want to clean..                                                        |
+         Elige la lista que quieres limpiar..                                                       |
+                                                                                                    |
+                                                                                                    |
+         1  =  Adding + Sumar + Optellen                                                            |
+         2  =  Subtracting - Restar - Aftrekken                                                     |
+         3  =  Multiplying x Multiplicar x Vermenig.                                                |
+         4  =  Dividing : Dividir : Delen                                                           |
+         5  =  All Lists Todo Alles                                                                 |
+         9  =  Exit                                                                                 |
+                                                                                                    |
+                                                                                                    |
+                                                                                                    |
+                                                                                                    |
+                                                                                                    |
+       ^                                                                                            |
+                                                                                                    |
+                                                                                                    |
+                                                                                                    |
+                                                                                                    |
+                                                                                                    |
+                                                                                                    |
+                                                                                                    |
+                                                                                                    |
+                                                                                                    |
+                                                                                                    |
+)";
+
+// clang-format on
+
+}  // namespace quimbrel_e2e

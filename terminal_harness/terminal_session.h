@@ -1,0 +1,199 @@
+// Runs a program in a pseudo-terminal and looks at it the way a user would:
+// everything it prints goes through a libvterm terminal of the same size,
+// and tests compare that terminal's screen with a block of text.
+//
+//   TerminalSession term({.program = path, .workingDirectory = dir});
+//   ASSERT_TRUE(term.expectScreen(R"(
+//   Hello   |
+//   ^       |
+//   )"));
+//   term.type("q");
+//   EXPECT_EQ(term.waitExit(), exitedWith(0));
+//
+// Screen blocks. A block has one line per terminal row, top row first. Each
+// line is the row's text, one character per column, followed by '|', so that
+// trailing blanks show. A blank or never-written cell is a blank. When the
+// cursor is visible, its cell shows '^' in place of whatever the cell holds;
+// when it is hidden, no cell shows '^'. One newline at the very start of the
+// block and one at its very end are ignored, so a raw string literal can
+// start and end on lines of their own. Nothing else is trimmed or dedented.
+//
+// Waiting. expectScreen() and waitExit() are the only calls that wait; they
+// read the program's output while they wait (poll on the terminal, no
+// sleeps) and give up after the session's timeout. Output that arrives while
+// nobody waits stays in the kernel's buffer until the next wait.
+//
+// The terminal answers no queries: what the program asks of it is recorded
+// in output() like everything else, but nothing is sent back.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <sys/types.h>
+#include <termios.h>
+
+#include <chrono>
+#include <memory>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace terminal_harness {
+
+// How a program ended, or that it did not within the time allowed.
+struct ExitStatus {
+  enum class Kind { Exited, Signaled, StillRunning };
+  Kind kind = Kind::StillRunning;
+  int value = 0;  // the exit code (Exited) or the signal number (Signaled)
+
+  bool operator==(const ExitStatus&) const = default;
+};
+
+inline ExitStatus exitedWith(int code) {
+  return {ExitStatus::Kind::Exited, code};
+}
+inline ExitStatus killedBy(int signal) {
+  return {ExitStatus::Kind::Signaled, signal};
+}
+
+// "exit code 1", "killed by signal 9 (Killed)", "still running".
+std::ostream& operator<<(std::ostream& out, const ExitStatus& status);
+
+struct SessionOptions {
+  std::string program;                 // path of the executable
+  std::vector<std::string> arguments;  // argv[1] onwards
+  std::string workingDirectory;        // the program starts here
+  int columns = 80;
+  int rows = 25;
+  // When set, the program runs as this user and group (supplementary groups
+  // dropped). Needs root; lets a test that runs as root meet permission
+  // checks. The working directory must be reachable for that user.
+  std::optional<uid_t> uid;
+  std::optional<gid_t> gid;
+  // The environment is TERM=xterm-256color and PATH=/usr/bin:/bin, plus
+  // these (a name given here replaces the default). LINES and COLUMNS are
+  // never set, so the program takes its size from the terminal.
+  std::vector<std::pair<std::string, std::string>> extraEnvironment;
+  // When true, the program's standard error goes to a pipe of its own (see
+  // standardError()) instead of the terminal.
+  bool captureStandardError = false;
+  // How long expectScreen() and waitExit() wait.
+  std::chrono::milliseconds timeout{5000};
+};
+
+struct CursorState {
+  int column = 1;  // counted from 1, like the screen block's columns
+  int row = 1;
+  bool visible = true;
+
+  bool operator==(const CursorState&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const CursorState& cursor);
+
+class TerminalSession {
+ public:
+  // Starts the program on a new pseudo-terminal of the given size, as the
+  // session leader with that terminal as its controlling terminal, with all
+  // signals at their defaults and none blocked. Throws std::runtime_error
+  // (which fails the test) when the terminal or the process cannot be made;
+  // a program that cannot be executed exits with code 127 and says why on
+  // its standard error.
+  explicit TerminalSession(SessionOptions options);
+  // Kills the program (SIGKILL) if it still runs, and reaps it.
+  ~TerminalSession();
+
+  TerminalSession(const TerminalSession&) = delete;
+  TerminalSession& operator=(const TerminalSession&) = delete;
+
+  // Sends `bytes` as typed input, in one write to the terminal. Returns
+  // without waiting for the program to read them.
+  void type(std::string_view bytes);
+
+  // Stops the program (SIGSTOP), sends `bytes` in one write, waits until all
+  // of them sit in the terminal's input queue, and lets the program go on
+  // (SIGCONT). However the program reads, it then finds every one of these
+  // bytes waiting at once, at its next read: for tests in which keys must
+  // arrive together, independent of scheduling. Only for a terminal in raw
+  // (non-canonical) mode, where the input queue counts every byte; fails the
+  // test if the bytes do not all arrive.
+  void typeWhileStopped(std::string_view bytes);
+
+  // Changes the terminal's size, as a terminal emulator does: the new size
+  // on the terminal (TIOCSWINSZ) and SIGWINCH to the program. The screen
+  // model takes the new size at once; output read from now on is shown at
+  // the new size.
+  void resize(int columns, int rows);
+
+  // Sends `signal` to the program's process.
+  void signal(int signal);
+
+  // Waits until the whole screen equals `block` (see the top of this file),
+  // reading output meanwhile. Succeeds as soon as it does; fails after the
+  // timeout, or at once when the program has ended and its last output did
+  // not produce the block. The failure shows the expected block, then the
+  // actual screen with each row that differs marked, then the cursor, the
+  // alternate screen, and whether the program has ended.
+  //   ASSERT_TRUE(term.expectScreen(kBlock));
+  [[nodiscard]] ::testing::AssertionResult expectScreen(std::string_view block);
+
+  // Waits until the program ends, reading its output meanwhile, and then
+  // reads the rest of its output and standard error. Returns how it ended,
+  // or StillRunning after the timeout; then the program is left running and
+  // the test gets a failure that shows the screen.
+  ExitStatus waitExit();
+
+  // The screen as a block: what expectScreen() compares, without the
+  // leading and trailing newline. Reflects the output read so far.
+  std::string screen() const;
+  CursorState cursor() const;
+  // The title the program set last (OSC 0 or 2); empty if none.
+  const std::string& title() const;
+  bool altScreenActive() const;
+  // Whether the program switched to the alternate screen at any time.
+  bool altScreenEverEntered() const;
+
+  // Every byte the program wrote to the terminal so far, in order.
+  const std::string& output() const { return output_; }
+  // What the program wrote to its standard error so far; only with
+  // captureStandardError, else empty.
+  const std::string& standardError() const { return stderr_; }
+
+  // The terminal's modes (termios of the terminal's slave side) as they
+  // were before the program started, and as they are now. The session
+  // keeps the slave side open, so both can be read after the program ended.
+  const termios& modesAtStart() const { return modesAtStart_; }
+  termios modesNow() const;
+
+ private:
+  struct Vt;
+  using Clock = std::chrono::steady_clock;
+
+  bool pumpOnce(Clock::time_point deadline);
+  void readAvailable();
+  void reapIfEnded();
+  std::string describeState() const;
+
+  SessionOptions options_;
+  pid_t pid_ = -1;
+  int master_ = -1;
+  int slave_ = -1;
+  int stderrPipe_ = -1;
+  int pidfd_ = -1;
+  std::optional<ExitStatus> ended_;
+  std::unique_ptr<Vt> vt_;
+  std::string output_;
+  std::string stderr_;
+  termios modesAtStart_{};
+};
+
+// The modes as readable text: the four flag words in hex with the names of
+// the best-known flags set, every control character and the speeds. Two
+// sets of modes are the same exactly when their texts are, so
+//   EXPECT_EQ(describeModes(term.modesNow()), describeModes(term.modesAtStart()));
+// compares them and shows the difference.
+std::string describeModes(const termios& modes);
+
+}  // namespace terminal_harness

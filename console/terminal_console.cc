@@ -100,6 +100,13 @@ bool TerminalConsole::comeUp() {
   curses_->screen = newterm(nullptr, stdout, stdin);
   if (curses_->screen == nullptr) return false;
   set_term(curses_->screen);
+  // A terminal that cannot place the cursor cannot show the grid.
+  if (const char* place = tigetstr("cup"); place == nullptr || place == (char*)-1) {
+    endwin();
+    delscreen(curses_->screen);
+    curses_->screen = nullptr;
+    return false;
+  }
   raw();
   noecho();
   nonl();

@@ -14,6 +14,7 @@ int main() {
   // A file-size limit must make the save report a full disk, not kill us.
   std::signal(SIGXFSZ, SIG_IGN);
 
+  prepareOutOfMemoryReport();
   TerminalConsole console;
   setRunConsole(&console);
   try {
@@ -21,6 +22,6 @@ int main() {
   } catch (const IoFailure& failure) {
     reportFailure(failure, failure.location());
   } catch (const std::bad_alloc&) {
-    reportOutOfMemory(failureLocation(ProgramPart::RunControl, 1));
+    reportOutOfMemory();
   }
 }

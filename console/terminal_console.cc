@@ -9,11 +9,10 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <new>
-#include <vector>
 
 #include "console/held_signals.h"
+#include "console/report_box.h"
 #include "console/title_text.h"
 #include "run_control/io_failure.h"
 #include "run_control/own_executable.h"
@@ -28,9 +27,12 @@ struct TerminalConsole::Curses {
 
 namespace {
 
-constexpr char kInterruptKey = 3;     // Ctrl+C
-constexpr char kBreakKey = 28;        // Ctrl+\, the terminal's Ctrl+Break
-constexpr int kBlinkingUnderline = 3;  // DECSCUSR cursor style
+constexpr char kInterruptKey = 3;      // Ctrl+C
+constexpr char kBreakKey = 28;         // Ctrl+\, the terminal's Ctrl+Break
+constexpr char kCloseKey = 4;          // Ctrl+D, closes the inactive console
+constexpr int kBlinkingUnderline = 3;  // DECSCUSR caret style
+constexpr std::size_t kTitleCapacity = 127;
+constexpr std::string_view kCloseHint = "  Press Ctrl+D to close.";
 
 // Writes straight to the terminal, after whatever curses has buffered.
 void writeRaw(std::string_view bytes) {
@@ -61,11 +63,22 @@ chtype shown(char c) {
 // whenever the cursor fits, otherwise the one that puts the cursor last.
 int firstInView(int cursor, int visible) { return cursor <= visible ? 0 : cursor - visible; }
 
+int visibleRows() { return std::min(LINES, kGridRows); }
+int visibleColumns() { return std::min(COLS, kGridColumns); }
+
+void putText(WINDOW* window, int row, int column, std::string_view text, int room) {
+  if (room <= 0) return;
+  mvwaddnstr(window, row, column, text.data(),
+             static_cast<int>(std::min<std::size_t>(text.size(), static_cast<std::size_t>(room))));
+}
+
 }  // namespace
 
 TerminalConsole::TerminalConsole() : curses_(std::make_unique<Curses>()) {
   for (auto& row : grid_) row.fill(' ');
+  title_.reserve(kTitleCapacity + 1);
   title_ = terminalSafeTitle(ownExecutablePath());
+  typed_.reserve(512);
   holdConsoleSignals();
 }
 
@@ -87,6 +100,13 @@ bool TerminalConsole::comeUp() {
   curses_->screen = newterm(nullptr, stdout, stdin);
   if (curses_->screen == nullptr) return false;
   set_term(curses_->screen);
+  // A terminal that cannot place the cursor cannot show the grid.
+  if (const char* place = tigetstr("cup"); place == nullptr || place == (char*)-1) {
+    endwin();
+    delscreen(curses_->screen);
+    curses_->screen = nullptr;
+    return false;
+  }
   raw();
   noecho();
   nonl();
@@ -95,42 +115,123 @@ bool TerminalConsole::comeUp() {
   curses_->pad = newpad(kGridRows, kGridColumns);
   if (curses_->pad == nullptr) {
     endwin();
-    delscreen(curses_->screen);
-    throw std::bad_alloc();
+    throw std::bad_alloc();  // the memory for the grid's cells
   }
   state_ = State::Shown;
-  for (int row = 0; row < kGridRows; ++row) {
-    for (int column = 0; column < kGridColumns; ++column) putCell(row, column);
-  }
+  putGrid();
   repaintAll();
 
   curses_->titles = takesTitles();
   if (curses_->titles) {
-    // Save the user's title on the terminal's title stack, then set ours.
-    writeRaw("\x1b[22;0t\x1b]0;" + title_ + "\x07");
+    writeRaw("\x1b[22;0t");  // the user's title onto the terminal's title stack
+    sendTitle();
   }
   return true;
+}
+
+void TerminalConsole::sendTitle() {
+  writeRaw("\x1b]0;");
+  writeRaw(title_);
+  writeRaw("\x07");
+}
+
+void TerminalConsole::setTitle(std::string_view title) {
+  title_.assign(title.substr(0, kTitleCapacity));
+  if (state_ == State::Shown && curses_->titles) sendTitle();
 }
 
 void TerminalConsole::putCell(int row, int column) {
   mvwaddch(curses_->pad, row, column, shown(grid_[row][column]));
 }
 
+void TerminalConsole::putGrid() {
+  for (int row = 0; row < kGridRows; ++row) {
+    for (int column = 0; column < kGridColumns; ++column) putCell(row, column);
+  }
+}
+
+// Draws the report box into the part of the grid in view; the grid's own
+// cells stay as they are and come back when the box goes.
+void TerminalConsole::putReportBox() {
+  const int top = firstInView(row_, visibleRows());
+  const int left = firstInView(column_, visibleColumns());
+  const ReportBox box =
+      layOutReportBox(reportCaption_, reportText_, visibleColumns(), visibleRows());
+  WINDOW* pad = curses_->pad;
+  const int x = left + box.left;
+  const int inner = box.width - 2;
+  for (int i = 0; i < box.rowCount; ++i) {
+    const int y = top + box.top + i;
+    const ReportBox::Row kind = box.rows[static_cast<std::size_t>(i)];
+    if (kind == ReportBox::Row::TopEdge || kind == ReportBox::Row::BottomEdge) {
+      const bool topEdge = kind == ReportBox::Row::TopEdge;
+      mvwaddch(pad, y, x, topEdge ? ACS_ULCORNER : ACS_LLCORNER);
+      mvwhline(pad, y, x + 1, ACS_HLINE, inner);
+      if (box.width > 1) mvwaddch(pad, y, x + box.width - 1, topEdge ? ACS_URCORNER : ACS_LRCORNER);
+      if (topEdge) {
+        putText(pad, y, x + 2, " ", inner - 1);
+        putText(pad, y, x + 3, reportCaption_, inner - 3);
+        putText(pad, y, x + 3 + static_cast<int>(reportCaption_.size()), " ",
+                inner - 3 - static_cast<int>(reportCaption_.size()));
+      }
+      continue;
+    }
+    mvwaddch(pad, y, x, ACS_VLINE);
+    mvwhline(pad, y, x + 1, ' ', inner);
+    if (box.width > 1) mvwaddch(pad, y, x + box.width - 1, ACS_VLINE);
+    switch (kind) {
+      case ReportBox::Row::Line1:
+        wattron(pad, A_BOLD);
+        putText(pad, y, x + kMarkColumn, ReportBox::kMark, inner - kMarkColumn + 1);
+        wattroff(pad, A_BOLD);
+        [[fallthrough]];
+      case ReportBox::Row::Line2:
+      case ReportBox::Row::Line3: {
+        const auto line = static_cast<std::size_t>(static_cast<int>(kind) -
+                                                   static_cast<int>(ReportBox::Row::Line1));
+        putText(pad, y, x + kReportTextColumn, box.reportLines[line], inner - kReportTextColumn + 1);
+        break;
+      }
+      case ReportBox::Row::OkButton: {
+        const int button = static_cast<int>(ReportBox::kOkButton.size());
+        const int at = std::max(1, (box.width - button) / 2);
+        wattron(pad, A_REVERSE);
+        putText(pad, y, x + at, ReportBox::kOkButton, inner - at + 1);
+        wattroff(pad, A_REVERSE);
+        break;
+      }
+      default:
+        break;
+    }
+  }
+}
+
 void TerminalConsole::present() {
   if (state_ != State::Shown) return;
-  const int visibleRows = std::min(LINES, kGridRows);
-  const int visibleColumns = std::min(COLS, kGridColumns);
-  const int top = firstInView(row_, visibleRows);
-  const int left = firstInView(column_, visibleColumns);
+  const int shownRows = visibleRows();
+  const int shownColumns = visibleColumns();
+  const int top = firstInView(row_, shownRows);
+  const int left = firstInView(column_, shownColumns);
   wmove(curses_->pad, row_ - 1, column_ - 1);
-  pnoutrefresh(curses_->pad, top, left, 0, 0, visibleRows - 1, visibleColumns - 1);
+  pnoutrefresh(curses_->pad, top, left, 0, 0, shownRows - 1, shownColumns - 1);
   doupdate();
 }
 
 void TerminalConsole::repaintAll() {
   clearok(curscr, TRUE);
   werase(stdscr);
+  // Many terminals show no title bar: a row below the grid tells the
+  // inactive console's title and how to close it.
+  if (mode_ == Mode::Inactive && LINES > kGridRows) {
+    putText(stdscr, kGridRows, 0, title_, COLS);
+    putText(stdscr, kGridRows, static_cast<int>(title_.size()), kCloseHint,
+            COLS - static_cast<int>(title_.size()));
+  }
   wnoutrefresh(stdscr);
+  if (mode_ == Mode::Report) {
+    putGrid();
+    putReportBox();
+  }
   present();
 }
 
@@ -146,9 +247,7 @@ int16_t TerminalConsole::writeText(std::string_view text) {
         row_ = kGridRows;
         std::move(grid_.begin() + 1, grid_.end(), grid_.begin());
         grid_.back().fill(' ');
-        for (int row = 0; row < kGridRows; ++row) {
-          for (int column = 0; column < kGridColumns; ++column) putCell(row, column);
-        }
+        putGrid();
       }
     }
   }
@@ -158,9 +257,9 @@ int16_t TerminalConsole::writeText(std::string_view text) {
 }
 
 char TerminalConsole::waitKey() {
-  if (!comeUp()) closedByUser();  // no terminal: no key can ever come
+  if (!comeUp()) interruptRun();  // no terminal: as if it had been closed
   takeIn(/*wait=*/false);
-  if (typeAhead_.empty()) {
+  if (typeAheadCount_ == 0) {
     if (!caretShapeSet_) {
       caretShapeSet_ = true;
       if (const char* style = tigetstr("Ss"); style != nullptr && style != (char*)-1) {
@@ -173,8 +272,9 @@ char TerminalConsole::waitKey() {
     takeIn(/*wait=*/true);
     hideCaret();
   }
-  const char key = typeAhead_.front();
-  typeAhead_.pop_front();
+  const char key = typeAhead_[typeAheadStart_];
+  typeAheadStart_ = (typeAheadStart_ + 1) % kTypeAheadCapacity;
+  --typeAheadCount_;
   return key;
 }
 
@@ -185,20 +285,35 @@ void TerminalConsole::hideCaret() {
   doupdate();
 }
 
+bool TerminalConsole::satisfied() const {
+  switch (mode_) {
+    case Mode::Menu:
+      return typeAheadCount_ > 0;
+    case Mode::Report:
+      return dismissed_ || closed_;
+    case Mode::Inactive:
+      return closed_;
+  }
+  return true;
+}
+
 void TerminalConsole::takeIn(bool wait) {
-  std::vector<char> typed;
-  for (;;) {
+  while (!closed_) {
     int timeoutMs = 0;
     if (decoder_.pending()) {
       timeoutMs = kEscapeDelayMs;
-    } else if (wait && typeAhead_.empty()) {
+    } else if (wait && !satisfied()) {
       timeoutMs = -1;
     }
     pollfd input = {STDIN_FILENO, POLLIN, 0};
     HeldSignals arrived;
     const int ready = pollTakingSignals(&input, 1, timeoutMs, arrived);
-    if (arrived.closed) closedByUser();
-    if (arrived.interrupt) interruptRun();
+    if (arrived.closed) {
+      closedByUser();
+      continue;
+    }
+    // A report or the inactive console takes no interrupt.
+    if (arrived.interrupt && interruptKeysOn_ && mode_ == Mode::Menu) interruptRun();
     if (arrived.resized) {
       winsize size = {};
       if (::ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && size.ws_col > 0) {
@@ -207,34 +322,80 @@ void TerminalConsole::takeIn(bool wait) {
       repaintAll();
     }
     if (ready < 0) {
-      if (errno == EINTR || errno == EAGAIN) continue;
-      closedByUser();
+      if (errno != EINTR && errno != EAGAIN) closedByUser();
+      continue;
     }
     if (ready == 0) {
       if (!decoder_.pending()) return;
-      decoder_.expire(typed);
+      decoder_.expire(typed_);
     } else if ((input.revents & POLLIN) != 0) {
       unsigned char bytes[256];
       const ssize_t n = ::read(STDIN_FILENO, bytes, sizeof bytes);
       if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
-      if (n <= 0) closedByUser();  // the terminal went away
-      for (ssize_t i = 0; i < n; ++i) decoder_.feed(bytes[i], typed);
+      if (n <= 0) {
+        closedByUser();  // the terminal went away
+        continue;
+      }
+      for (ssize_t i = 0; i < n; ++i) decoder_.feed(bytes[i], typed_);
     } else {
       closedByUser();  // hang-up or error on the terminal
+      continue;
     }
-    for (char c : typed) accept(c);
-    typed.clear();
+    for (char c : typed_) accept(c);
+    typed_.clear();
   }
 }
 
 void TerminalConsole::accept(char typed) {
-  if (typed == kInterruptKey || typed == kBreakKey) interruptRun();
-  if (typeAhead_.size() < kTypeAheadCapacity) typeAhead_.push_back(typed);
+  switch (mode_) {
+    case Mode::Menu:
+      if (interruptKeysOn_ && (typed == kInterruptKey || typed == kBreakKey)) interruptRun();
+      if (typeAheadCount_ < kTypeAheadCapacity) {
+        typeAhead_[(typeAheadStart_ + typeAheadCount_) % kTypeAheadCapacity] = typed;
+        ++typeAheadCount_;
+      }
+      return;
+    case Mode::Report:
+      if (typed == '\r' || typed == '\n' || typed == ' ' || typed == '\x1b') dismissed_ = true;
+      return;
+    case Mode::Inactive:
+      if (typed == kCloseKey) closed_ = true;
+      return;
+  }
 }
 
+// The user closed the console, or the terminal went away: the console is
+// gone at once. During the run that is the interrupt; while a report or the
+// inactive console is up it ends that wait.
 void TerminalConsole::closedByUser() {
-  if (state_ == State::Shown) remove();
-  interruptRun();
+  closed_ = true;
+  remove();
+  if (mode_ == Mode::Menu) interruptRun();
+}
+
+bool TerminalConsole::showReport(std::string_view caption, std::string_view text) {
+  if (state_ != State::Shown) return false;
+  hideCaret();
+  mode_ = Mode::Report;
+  reportCaption_ = caption;
+  reportText_ = text;
+  dismissed_ = false;
+  repaintAll();
+  takeIn(/*wait=*/true);
+  mode_ = Mode::Menu;
+  if (closed_) return false;
+  putGrid();
+  present();
+  return true;
+}
+
+void TerminalConsole::serveUntilClosed() {
+  if (state_ != State::Shown) return;
+  hideCaret();
+  mode_ = Mode::Inactive;
+  repaintAll();
+  takeIn(/*wait=*/true);
+  remove();
 }
 
 void TerminalConsole::remove() {

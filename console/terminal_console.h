@@ -7,13 +7,13 @@
 // cell, as near the grid's top left as it can. Keys are taken in only while
 // waitKey runs and after each text written; so is the interrupt: Ctrl+C,
 // Ctrl+\, SIGINT and SIGQUIT interrupt, SIGHUP and SIGTERM close the
-// console. Both end the run through interruptRun.
+// console. Once the run is over, Ctrl+D closes the inactive console too.
 #pragma once
 
 #include <array>
-#include <deque>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "console/key_decoder.h"
 #include "console/text_console.h"
@@ -35,30 +35,54 @@ class TerminalConsole final : public TextConsole, public RunConsole {
 
   bool isShown() const override { return state_ == State::Shown; }
   void hideCaret() override;
+  std::string_view title() const override { return title_; }
+  void setTitle(std::string_view title) override;
+  bool showReport(std::string_view caption, std::string_view text) override;
+  void switchInterruptKeysOff() override { interruptKeysOn_ = false; }
+  void serveUntilClosed() override;
   void remove() override;
 
  private:
   enum class State { Prepared, Shown, Unavailable, Removed };
+  // What typed keys do: go to the type-ahead, dismiss the report, or
+  // nothing but Ctrl+D closing the inactive console.
+  enum class Mode { Menu, Report, Inactive };
   struct Curses;
 
   bool comeUp();
   void putCell(int row, int column);
+  void putGrid();
+  void putReportBox();
   void present();
   void repaintAll();
+  void sendTitle();
+  bool satisfied() const;
   void takeIn(bool wait);
   void accept(char typed);
-  [[noreturn]] void closedByUser();
+  void closedByUser();
 
   State state_ = State::Prepared;
+  Mode mode_ = Mode::Menu;
   std::unique_ptr<Curses> curses_;
   std::array<std::array<char, kGridColumns>, kGridRows> grid_;
   int column_ = 1;
   int row_ = 1;
-  std::deque<char> typeAhead_;
+
+  // The type-ahead, oldest first.
+  std::array<char, kTypeAheadCapacity> typeAhead_;
+  std::size_t typeAheadStart_ = 0;
+  std::size_t typeAheadCount_ = 0;
   KeyDecoder decoder_;
-  std::string title_;
+  std::vector<char> typed_;  // reserved up front: taking in keys allocates nothing
+
+  std::string title_;  // reserved up front, like typed_
+  bool interruptKeysOn_ = true;
   bool caretShown_ = false;
   bool caretShapeSet_ = false;
+  bool dismissed_ = false;
+  bool closed_ = false;
+  std::string_view reportCaption_;
+  std::string_view reportText_;
 };
 
 }  // namespace quimbrel

@@ -1,5 +1,6 @@
 #include "run_control/end_run.h"
 
+#include <array>
 #include <cstdio>
 #include <cstdlib>
 
@@ -11,17 +12,27 @@ RunConsole* gConsole = nullptr;
 void setRunConsole(RunConsole* console) { gConsole = console; }
 RunConsole* runConsole() { return gConsole; }
 
-void endRun(int exitCode) {
+void endRun(int exitCode) noexcept {
   static bool ending = false;
+  // A second end (a signal or key met while the first one serves the
+  // console) cannot change the exit code of the first.
   if (!ending) {
     ending = true;
-    if (gConsole != nullptr && gConsole->isShown()) gConsole->remove();
+    if (gConsole != nullptr && gConsole->isShown()) {
+      std::array<char, 160> inactive;
+      const std::string_view title = gConsole->title();
+      std::snprintf(inactive.data(), inactive.size(), "(Inactive %.*s)",
+                    static_cast<int>(title.size()), title.data());
+      gConsole->setTitle(inactive.data());
+      gConsole->switchInterruptKeysOff();
+      gConsole->serveUntilClosed();
+    }
   }
   std::fflush(nullptr);
   std::_Exit(exitCode);
 }
 
-void interruptRun() {
+void interruptRun() noexcept {
   if (gConsole != nullptr && gConsole->isShown()) gConsole->hideCaret();
   endRun(kExitInterrupt);
 }

@@ -1,6 +1,8 @@
-// The one end of every run: exit codes 0 (normal end), 1 (after a failure
-// report) and 255 (the interrupt).
+// The one end of every run. Exit codes: 0 after 9 or ESC, 1 after a
+// failure report, 255 after the interrupt.
 #pragma once
+
+#include <string_view>
 
 namespace quimbrel {
 
@@ -8,26 +10,46 @@ inline constexpr int kExitNormal = 0;
 inline constexpr int kExitFailure = 1;
 inline constexpr int kExitInterrupt = 255;
 
-// What the end of a run needs of the console.
+// What the report and the end of a run need of the console. None of these
+// allocate memory, so that running out of it can still be reported.
 class RunConsole {
  public:
   virtual ~RunConsole() = default;
+
   // Come up, and neither removed nor closed by the user.
   virtual bool isShown() const = 0;
   virtual void hideCaret() = 0;
+
+  virtual std::string_view title() const = 0;
+  // At most 127 bytes are kept.
+  virtual void setTitle(std::string_view title) = 0;
+
+  // Shows `text` in a modal box captioned `caption` over the grid, without
+  // writing into the grid, until the user dismisses it. Returns false when
+  // the user closed the console instead; it is gone then.
+  virtual bool showReport(std::string_view caption, std::string_view text) = 0;
+
+  // From now on the interrupt keys do nothing.
+  virtual void switchInterruptKeysOff() = 0;
+
+  // Keeps the console on the screen, repainting it and taking in keys that
+  // nothing reads, until the user closes it; then gives the terminal back.
+  virtual void serveUntilClosed() = 0;
+
   // Gives the terminal back exactly as the user had it.
   virtual void remove() = 0;
 };
 
-// The console that endRun and the report act on; none until it is set.
+// The console that the report and endRun act on; none until it is set.
 void setRunConsole(RunConsole* console);
 RunConsole* runConsole();
 
-// Gives the terminal back if the console is still shown, then ends the
-// process with `exitCode`. Only the first call ends the run.
-[[noreturn]] void endRun(int exitCode);
+// Fixes the exit code; if the console is still shown, turns it inactive
+// (title "(Inactive <title>)", interrupt keys off) and serves it until the
+// user closes it; then ends the process. Only the first call ends the run.
+[[noreturn]] void endRun(int exitCode) noexcept;
 
 // The interrupt: hides the caret, then endRun(255).
-[[noreturn]] void interruptRun();
+[[noreturn]] void interruptRun() noexcept;
 
 }  // namespace quimbrel

@@ -1,7 +1,12 @@
 #include "run_control/failure_report.h"
 
+#include <unistd.h>
+
+#include <algorithm>
 #include <array>
+#include <cerrno>
 #include <cstdio>
+#include <new>
 
 #include "run_control/end_run.h"
 #include "run_control/own_executable.h"
@@ -23,23 +28,50 @@ std::string failureReportText(std::string_view className, std::string_view modul
 
 namespace {
 
-[[noreturn]] void report(const std::string& text) {
-  // The report goes to the user's own screen, not the full-screen one.
-  if (RunConsole* console = runConsole(); console != nullptr && console->isShown()) {
-    console->remove();
+// The out-of-memory report, made before it can be needed.
+std::array<char, 4352> gOutOfMemoryReport;
+std::size_t gOutOfMemoryReportLength = 0;
+
+void writeToStandardError(std::string_view text) {
+  while (!text.empty()) {
+    const ssize_t n = ::write(STDERR_FILENO, text.data(), text.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;
+    text.remove_prefix(static_cast<std::size_t>(n));
   }
-  std::fwrite(text.data(), 1, text.size(), stderr);
+}
+
+[[noreturn]] void report(std::string_view text) noexcept {
+  RunConsole* console = runConsole();
+  if (console != nullptr && console->isShown()) {
+    console->showReport(kReportCaption, text);
+  } else {
+    writeToStandardError(text);
+  }
   endRun(kExitFailure);
 }
 
 }  // namespace
 
-void reportFailure(const IoFailure& failure, FailureLocation location) {
-  report(failureReportText("EInOutError", ownExecutableName(), location, failure.message()));
+void prepareOutOfMemoryReport() {
+  const std::string text =
+      failureReportText("EOutOfMemory", ownExecutableName(), kOutOfMemoryLocation, "Out of memory");
+  gOutOfMemoryReportLength = std::min(text.size(), gOutOfMemoryReport.size());
+  std::copy_n(text.begin(), gOutOfMemoryReportLength, gOutOfMemoryReport.begin());
 }
 
-void reportOutOfMemory(FailureLocation location) {
-  report(failureReportText("EOutOfMemory", ownExecutableName(), location, "Out of memory"));
+void reportFailure(const IoFailure& failure, FailureLocation location) noexcept {
+  try {
+    const std::string text =
+        failureReportText("EInOutError", ownExecutableName(), location, failure.message());
+    report(text);
+  } catch (const std::bad_alloc&) {
+    reportOutOfMemory();
+  }
+}
+
+void reportOutOfMemory() noexcept {
+  report(std::string_view(gOutOfMemoryReport.data(), gOutOfMemoryReportLength));
 }
 
 }  // namespace quimbrel

@@ -1,4 +1,6 @@
 // The failure report: which failure, where it was raised, and its message.
+// Before the console has come up it goes to standard error; once the
+// console is shown it is a modal box over it.
 #pragma once
 
 #include <string>
@@ -17,10 +19,18 @@ inline constexpr std::string_view kReportCaption = "Application Error";
 std::string failureReportText(std::string_view className, std::string_view moduleName,
                               FailureLocation location, std::string_view message);
 
-// Reports the failure and ends the run with exit code 1.
-[[noreturn]] void reportFailure(const IoFailure& failure, FailureLocation location);
+// Where running out of memory is reported from.
+inline constexpr FailureLocation kOutOfMemoryLocation =
+    failureLocation(ProgramPart::RunControl, 1);
 
-// The same for running out of memory.
-[[noreturn]] void reportOutOfMemory(FailureLocation location);
+// Makes the out-of-memory report in advance, so that reporting it later
+// needs no memory. Call once, before the first checked operation.
+void prepareOutOfMemoryReport();
+
+// Shows the report, then endRun(1).
+[[noreturn]] void reportFailure(const IoFailure& failure, FailureLocation location) noexcept;
+
+// The same for the out-of-memory failure; allocates nothing.
+[[noreturn]] void reportOutOfMemory() noexcept;
 
 }  // namespace quimbrel

@@ -60,8 +60,26 @@ TEST(OwnExecutable, NameIsThePathBehindItsLastSlash) {
 // A console that says on the error stream what the end of the run did to it.
 class NotingConsole final : public RunConsole {
  public:
+  explicit NotingConsole(bool dismissReport = true) : dismissReport_(dismissReport) {}
+
   bool isShown() const override { return shown_; }
   void hideCaret() override { std::fputs("caret hidden;", stderr); }
+  std::string_view title() const override { return title_; }
+  void setTitle(std::string_view title) override {
+    title_ = title;
+    std::fprintf(stderr, "title %s;", title_.c_str());
+  }
+  bool showReport(std::string_view caption, std::string_view text) override {
+    std::fprintf(stderr, "box %.*s: %.*s;", static_cast<int>(caption.size()), caption.data(),
+                 static_cast<int>(text.size()), text.data());
+    if (!dismissReport_) shown_ = false;  // the user closed the console instead
+    return dismissReport_;
+  }
+  void switchInterruptKeysOff() override { std::fputs("keys off;", stderr); }
+  void serveUntilClosed() override {
+    std::fputs("served;", stderr);
+    shown_ = false;
+  }
   void remove() override {
     std::fputs("removed;", stderr);
     shown_ = false;
@@ -69,22 +87,29 @@ class NotingConsole final : public RunConsole {
 
  private:
   bool shown_ = true;
+  bool dismissReport_;
+  std::string title_ = "/bin/q";
 };
 
 using ::testing::ExitedWithCode;
 using StderrIs = ::testing::Matcher<const std::string&>;
 
-TEST(FailureEndDeathTest, ReportGoesToTheErrorStreamAndTheRunEndsWithOne) {
+TEST(FailureEndDeathTest, WithoutAConsoleTheReportGoesToTheErrorStream) {
   const FailureLocation where = 0x00010001;
   EXPECT_EXIT(reportFailure(IoFailure(2, where), where), ExitedWithCode(1),
               StderrIs("Exception EInOutError in\nmodule unit_tests at 0001:0001.\n"
                        "File not found.\n"));
-  EXPECT_EXIT(reportOutOfMemory(0x00040001), ExitedWithCode(1),
-              StderrIs("Exception EOutOfMemory in\nmodule unit_tests at 0004:0001.\n"
-                       "Out of memory.\n"));
+  EXPECT_EXIT(
+      {
+        prepareOutOfMemoryReport();
+        reportOutOfMemory();
+      },
+      ExitedWithCode(1),
+      StderrIs("Exception EOutOfMemory in\nmodule unit_tests at 0004:0001.\n"
+               "Out of memory.\n"));
 }
 
-TEST(FailureEndDeathTest, AShownConsoleIsRemovedOnceBeforeTheReport) {
+TEST(FailureEndDeathTest, OverAShownConsoleTheReportIsABoxThenTheConsoleTurnsInactive) {
   EXPECT_EXIT(
       {
         NotingConsole console;
@@ -92,7 +117,21 @@ TEST(FailureEndDeathTest, AShownConsoleIsRemovedOnceBeforeTheReport) {
         reportFailure(IoFailure(101, 0x0001000A), 0x0001000A);
       },
       ExitedWithCode(1),
-      StderrIs("removed;Exception EInOutError in\nmodule unit_tests at 0001:000A.\nDisk full.\n"));
+      StderrIs("box Application Error: Exception EInOutError in\n"
+               "module unit_tests at 0001:000A.\nDisk full.\n;"
+               "title (Inactive /bin/q);keys off;served;"));
+}
+
+TEST(FailureEndDeathTest, ClosingTheConsoleAtTheReportEndsTheRunAtOnce) {
+  EXPECT_EXIT(
+      {
+        NotingConsole console(/*dismissReport=*/false);
+        setRunConsole(&console);
+        reportFailure(IoFailure(5, 0x00010005), 0x00010005);
+      },
+      ExitedWithCode(1),
+      StderrIs("box Application Error: Exception EInOutError in\n"
+               "module unit_tests at 0001:0005.\nFile access denied.\n;"));
 }
 
 TEST(RunEndDeathTest, ExitCodesOfTheNormalAndTheInterruptEnd) {
@@ -101,6 +140,7 @@ TEST(RunEndDeathTest, ExitCodesOfTheNormalAndTheInterruptEnd) {
       {
         NotingConsole console;
         setRunConsole(&console);
+        console.remove();  // as closeConsole does before it ends the run
         endRun(kExitNormal);
       },
       ExitedWithCode(0), StderrIs("removed;"));
@@ -110,7 +150,7 @@ TEST(RunEndDeathTest, ExitCodesOfTheNormalAndTheInterruptEnd) {
         setRunConsole(&console);
         interruptRun();
       },
-      ExitedWithCode(255), StderrIs("caret hidden;removed;"));
+      ExitedWithCode(255), StderrIs("caret hidden;title (Inactive /bin/q);keys off;served;"));
 }
 
 }  // namespace

@@ -260,10 +260,11 @@ char TerminalConsole::waitKey() {
   if (!comeUp()) interruptRun();  // no terminal: as if it had been closed
   takeIn(/*wait=*/false);
   if (typeAheadCount_ == 0) {
-    if (!caretShapeSet_) {
-      caretShapeSet_ = true;
+    if (!caretShapeAsked_) {
+      caretShapeAsked_ = true;
       if (const char* style = tigetstr("Ss"); style != nullptr && style != (char*)-1) {
         putp(tparm(style, kBlinkingUnderline));
+        caretShapeSet_ = true;
       }
     }
     curs_set(1);

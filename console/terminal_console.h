@@ -78,7 +78,8 @@ class TerminalConsole final : public TextConsole, public RunConsole {
   std::string title_;  // reserved up front, like typed_
   bool interruptKeysOn_ = true;
   bool caretShown_ = false;
-  bool caretShapeSet_ = false;
+  bool caretShapeAsked_ = false;
+  bool caretShapeSet_ = false;  // only where the terminal can change it back
   bool dismissed_ = false;
   bool closed_ = false;
   std::string_view reportCaption_;

@@ -21,6 +21,7 @@ class SystemFileSystem final : public FileSystem {
   int fsync(int fd) override { return ::fsync(fd); }
   int ftruncate(int fd, off_t length) override { return ::ftruncate(fd, length); }
   int fchmod(int fd, mode_t mode) override { return ::fchmod(fd, mode); }
+  int fchown(int fd, uid_t owner, gid_t group) override { return ::fchown(fd, owner, group); }
   int fstat(int fd, struct stat* status) override { return ::fstat(fd, status); }
   int lstat(const char* path, struct stat* status) override { return ::lstat(path, status); }
   int rename(const char* from, const char* to) override { return std::rename(from, to); }

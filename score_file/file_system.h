@@ -21,6 +21,7 @@ class FileSystem {
   virtual int fsync(int fd) = 0;
   virtual int ftruncate(int fd, off_t length) = 0;
   virtual int fchmod(int fd, mode_t mode) = 0;
+  virtual int fchown(int fd, uid_t owner, gid_t group) = 0;
   virtual int fstat(int fd, struct stat* status) = 0;
   virtual int lstat(const char* path, struct stat* status) = 0;
   virtual int rename(const char* from, const char* to) = 0;

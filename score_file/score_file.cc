@@ -33,6 +33,10 @@ enum Check : uint16_t {
   kSaveCutInPlace,
   kSaveFlushInPlace,
   kSaveCloseInPlace,
+  kLoadShort,
+  kSaveNameIsDirectory,
+  kSaveCreateTemporaryForNewFile,
+  kSaveKeepGroup,
 };
 
 [[noreturn]] void fail(int16_t code, Check check) {
@@ -80,7 +84,6 @@ int16_t writeFailureCode(int error) {
   }
 }
 
-
 const uint8_t* recordBytes(const ScoreRecord& record) {
   return reinterpret_cast<const uint8_t*>(&record);
 }
@@ -113,28 +116,36 @@ void closeQuietly(FileSystem& fs, int fd) {
 struct TemporaryFile {
   std::string name;
   int fd = -1;
+  int directory = -1;  // for flushing the rename; -1 where it cannot be read
 };
 
 // Creates a new file beside the data file, exclusively, under a name that
-// cannot be guessed in advance. The mode 0666 gives it the umask's default
-// permissions. On failure returns fd -1 with the cause in errno.
-TemporaryFile createTemporaryFile(FileSystem& fs) {
+// cannot be guessed in advance, into `temporary`. The mode 0666 gives it
+// the umask's default permissions. On failure leaves fd -1 with the cause
+// in errno.
+void createTemporaryFile(FileSystem& fs, TemporaryFile& temporary) {
   static constexpr char kLetters[] =
       "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-  TemporaryFile temporary;
   for (int attempt = 0; attempt < 100; ++attempt) {
     uint8_t random[12];
     if (fs.getrandom(random, sizeof random) != static_cast<ssize_t>(sizeof random)) {
       if (errno == EINTR) continue;
-      return temporary;
+      return;
     }
     temporary.name = std::string(".") + kScoreFileName + ".";
     for (uint8_t byte : random) temporary.name += kLetters[byte % (sizeof kLetters - 1)];
     temporary.fd = fs.open(temporary.name.c_str(),
                            O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY, 0666);
-    if (temporary.fd >= 0 || errno != EEXIST) return temporary;
+    if (temporary.fd >= 0 || errno != EEXIST) return;
   }
-  return temporary;
+}
+
+// Gives up a save before any temporary file exists.
+[[noreturn]] void failBeforeTemporary(FileSystem& fs, const TemporaryFile& temporary, int fd,
+                                      int16_t code, Check check) {
+  if (fd >= 0) closeQuietly(fs, fd);
+  if (temporary.directory >= 0) closeQuietly(fs, temporary.directory);
+  fail(code, check);
 }
 
 // Removes the temporary file after a failure; its own failure is not
@@ -142,8 +153,21 @@ TemporaryFile createTemporaryFile(FileSystem& fs) {
 [[noreturn]] void failAndRemove(FileSystem& fs, const TemporaryFile& temporary, int16_t code,
                                 Check check) {
   if (temporary.fd >= 0) closeQuietly(fs, temporary.fd);
+  if (temporary.directory >= 0) closeQuietly(fs, temporary.directory);
   fs.unlink(temporary.name.c_str());
   fail(code, check);
+}
+
+// Opens the directory whose entry the rename will change, before anything
+// is made, so that a failure here leaves everything as it was. A directory
+// that may be written but not read cannot be flushed: -1, and the rename
+// is as durable as the system makes it.
+int openDirectory(FileSystem& fs, int existingFd, Check check) {
+  const int directory = fs.open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
+  if (directory >= 0 || errno == EACCES || errno == EPERM) return directory;
+  const int error = errno;
+  if (existingFd >= 0) closeQuietly(fs, existingFd);
+  fail(openFailureCode(error, /*creating=*/true), check);
 }
 
 // Writes the record into an existing file through `fd`, for the setups in
@@ -170,7 +194,7 @@ void writeInPlace(FileSystem& fs, int fd, const ScoreRecord& record, bool regula
 
 // Writes, flushes and renames the temporary file into place, then flushes
 // the directory so that the rename itself survives a loss of power.
-void saveThroughTemporary(FileSystem& fs, TemporaryFile temporary, const ScoreRecord& record) {
+void saveThroughTemporary(FileSystem& fs, TemporaryFile& temporary, const ScoreRecord& record) {
   if (const int error = writeRecord(fs, temporary.fd, record); error != 0) {
     failAndRemove(fs, temporary, writeFailureCode(error), kSaveWriteTemporary);
   }
@@ -183,15 +207,14 @@ void saveThroughTemporary(FileSystem& fs, TemporaryFile temporary, const ScoreRe
   if (fs.rename(temporary.name.c_str(), kScoreFileName) != 0) {
     failAndRemove(fs, temporary, openFailureCode(errno, /*creating=*/true), kSaveRename);
   }
-  const int directory = fs.open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
-  if (directory < 0) fail(openFailureCode(errno, /*creating=*/true), kSaveOpenDirectory);
+  if (temporary.directory < 0) return;
   // Some file systems cannot flush a directory (EINVAL); theirs is durable.
-  if (fs.fsync(directory) != 0 && errno != EINVAL) {
+  if (fs.fsync(temporary.directory) != 0 && errno != EINVAL) {
     const int error = errno;
-    closeQuietly(fs, directory);
+    closeQuietly(fs, temporary.directory);
     fail(otherFailureCode(error), kSaveFlushDirectory);
   }
-  closeQuietly(fs, directory);  // read-only: nothing can be lost
+  closeQuietly(fs, temporary.directory);  // read-only: nothing can be lost
 }
 
 }  // namespace
@@ -213,7 +236,7 @@ ScoreRecord loadScoreFile(FileSystem& fs) {
     }
     if (n == 0) {
       closeQuietly(fs, fd);
-      fail(io_code::kReadBeyondEnd, kLoadRead);
+      fail(io_code::kReadBeyondEnd, kLoadShort);
     }
     done += static_cast<std::size_t>(n);
   }
@@ -229,7 +252,7 @@ void saveScoreFile(const ScoreRecord& record, FileSystem& fs) {
     exists = false;
   }
 
-  if (exists && S_ISDIR(existing.st_mode)) fail(io_code::kAccessDenied, kSaveInspect);
+  if (exists && S_ISDIR(existing.st_mode)) fail(io_code::kAccessDenied, kSaveNameIsDirectory);
 
   if (exists && S_ISLNK(existing.st_mode)) {
     // Through the link, as the game would; a dangling link gets its target.
@@ -241,43 +264,72 @@ void saveScoreFile(const ScoreRecord& record, FileSystem& fs) {
     return;
   }
 
-  mode_t permissions = 0;
-  if (exists) {
-    // Opening for writing refuses a read-only file or file system exactly
-    // as recreating the file would, and keeps a way to write in place.
-    const int fd = fs.open(kScoreFileName, O_WRONLY | O_CLOEXEC | O_NOCTTY, 0);
-    if (fd < 0) fail(openFailureCode(errno, /*creating=*/true), kSaveOpenExisting);
-    if (fs.fstat(fd, &existing) != 0) {
-      const int error = errno;
-      closeQuietly(fs, fd);
-      fail(otherFailureCode(error), kSaveStatExisting);
-    }
-    const bool regular = S_ISREG(existing.st_mode);
-    if (!regular || existing.st_nlink > 1 || existing.st_uid != ::geteuid()) {
-      writeInPlace(fs, fd, record, regular);
-      return;
-    }
-    TemporaryFile temporary = createTemporaryFile(fs);
+  // Opening for writing refuses a read-only file or file system exactly as
+  // recreating the file would, and keeps a way to write in place. A file
+  // that vanished since the look is made anew.
+  const int fd = exists ? fs.open(kScoreFileName, O_WRONLY | O_CLOEXEC | O_NOCTTY, 0) : -1;
+  if (exists && fd < 0) {
+    if (errno != ENOENT) fail(openFailureCode(errno, /*creating=*/true), kSaveOpenExisting);
+    exists = false;
+  }
+
+  if (!exists) {
+    TemporaryFile temporary;
+    temporary.directory = openDirectory(fs, -1, kSaveOpenDirectory);
+    createTemporaryFile(fs, temporary);
     if (temporary.fd < 0) {
-      if (errno == EACCES || errno == EPERM) {
-        writeInPlace(fs, fd, record, regular);
-        return;
-      }
-      const int error = errno;
-      closeQuietly(fs, fd);
-      fail(openFailureCode(error, /*creating=*/true), kSaveCreateTemporary);
-    }
-    closeQuietly(fs, fd);  // nothing was written through it
-    permissions = existing.st_mode & 07777;
-    if (fs.fchmod(temporary.fd, permissions) != 0) {
-      failAndRemove(fs, temporary, otherFailureCode(errno), kSaveKeepPermissions);
+      failBeforeTemporary(fs, temporary, -1, openFailureCode(errno, /*creating=*/true),
+                          kSaveCreateTemporaryForNewFile);
     }
     saveThroughTemporary(fs, temporary, record);
     return;
   }
 
-  TemporaryFile temporary = createTemporaryFile(fs);
-  if (temporary.fd < 0) fail(openFailureCode(errno, /*creating=*/true), kSaveCreateTemporary);
+  if (fs.fstat(fd, &existing) != 0) {
+    const int error = errno;
+    closeQuietly(fs, fd);
+    fail(otherFailureCode(error), kSaveStatExisting);
+  }
+  const bool regular = S_ISREG(existing.st_mode);
+  if (!regular || existing.st_nlink > 1 || existing.st_uid != ::geteuid()) {
+    writeInPlace(fs, fd, record, regular);
+    return;
+  }
+
+  TemporaryFile temporary;
+  temporary.directory = openDirectory(fs, fd, kSaveOpenDirectory);
+  createTemporaryFile(fs, temporary);
+  if (temporary.fd < 0) {
+    const int error = errno;
+    if (error != EACCES && error != EPERM) {
+      failBeforeTemporary(fs, temporary, fd, openFailureCode(error, /*creating=*/true),
+                          kSaveCreateTemporary);
+    }
+    // The directory takes no new file, but the file itself may be written.
+    if (temporary.directory >= 0) closeQuietly(fs, temporary.directory);
+    writeInPlace(fs, fd, record, regular);
+    return;
+  }
+  if (fs.fchmod(temporary.fd, existing.st_mode & 07777) != 0) {
+    const int error = errno;
+    closeQuietly(fs, fd);
+    failAndRemove(fs, temporary, otherFailureCode(error), kSaveKeepPermissions);
+  }
+  // Other players of the game may reach the file through its group alone.
+  if (fs.fchown(temporary.fd, static_cast<uid_t>(-1), existing.st_gid) != 0) {
+    const int error = errno;
+    if (error != EPERM) {
+      closeQuietly(fs, fd);
+      failAndRemove(fs, temporary, otherFailureCode(error), kSaveKeepGroup);
+    }
+    // Not a member of the file's group: only writing in place keeps it.
+    closeQuietly(fs, temporary.fd);
+    if (temporary.directory >= 0) closeQuietly(fs, temporary.directory);
+    fs.unlink(temporary.name.c_str());
+    writeInPlace(fs, fd, record, regular);
+    return;
+  }
+  closeQuietly(fs, fd);  // nothing was written through it
   saveThroughTemporary(fs, temporary, record);
 }
 

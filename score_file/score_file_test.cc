@@ -302,6 +302,21 @@ TEST_F(ScoreFileTest, FileOfAnotherUserKeepsItsOwner) {
   EXPECT_EQ(permissionsOf(kData), 0664);
 }
 
+TEST_F(ScoreFileTest, ReplacedFileKeepsItsGroup) {
+  if (!runningAsRoot()) GTEST_SKIP() << "only root can give a file any group";
+  writeFile(kData, randomBytes(2231, 23));
+  const gid_t games = 60;
+  ASSERT_EQ(::chown(kData, ::geteuid(), games), 0);
+  ASSERT_EQ(::chmod(kData, 0664), 0);
+  const ino_t before = statOf(kData).st_ino;
+  const std::string record = randomBytes(2231, 24);
+  saveScoreFile(recordOf(record));
+  EXPECT_TRUE(sameBytes(readFile(kData), record));
+  EXPECT_NE(statOf(kData).st_ino, before);  // replaced, not written in place
+  EXPECT_EQ(statOf(kData).st_gid, games);
+  EXPECT_EQ(permissionsOf(kData), 0664);
+}
+
 TEST_F(ScoreFileTest, WritableFileInAClosedDirectoryIsWrittenInPlace) {
   if (runningAsRoot()) GTEST_SKIP() << "directory modes do not bind root";
   writeFile(kData, randomBytes(2231, 21));
@@ -361,7 +376,7 @@ const std::vector<SaveCase>& saveCases() {
       {"fstat EIO", E, {failing(C::Fstat, EIO, 1, kData)}, 1005, "stat", Old},
 
       {"getrandom EIO", E, {failing(C::Getrandom, EIO)}, 1005, "create", Old},
-      {"getrandom EIO, no file", M, {failing(C::Getrandom, EIO)}, 1005, "create", Old},
+      {"getrandom EIO, no file", M, {failing(C::Getrandom, EIO)}, 1005, "create, no file", Old},
       {"getrandom EINTR once", E, {failing(C::Getrandom, EINTR)}, 0, "", New},
 
       {"create EROFS", E, {failing(C::Open, EROFS, 1, kTemp)}, 5, "create", Old},
@@ -373,11 +388,31 @@ const std::vector<SaveCase>& saveCases() {
       {"create EIO", E, {failing(C::Open, EIO, 1, kTemp)}, 1005, "create", Old},
       {"create EEXIST once", E, {failing(C::Open, EEXIST, 1, kTemp)}, 0, "", New},
       {"create EACCES: in place", E, {failing(C::Open, EACCES, 1, kTemp)}, 0, "", New},
-      {"create ENOENT, no file", M, {failing(C::Open, ENOENT, 1, kTemp)}, 3, "create", Old},
-      {"create EACCES, no file", M, {failing(C::Open, EACCES, 1, kTemp)}, 5, "create", Old},
-      {"create EROFS, no file", M, {failing(C::Open, EROFS, 1, kTemp)}, 5, "create", Old},
-      {"create EMFILE, no file", M, {failing(C::Open, EMFILE, 1, kTemp)}, 4, "create", Old},
-      {"create ENOSPC, no file", M, {failing(C::Open, ENOSPC, 1, kTemp)}, 101, "create", Old},
+      {"create ENOENT, no file",
+       M,
+       {failing(C::Open, ENOENT, 1, kTemp)},
+       3,
+       "create, no file",
+       Old},
+      {"create EACCES, no file",
+       M,
+       {failing(C::Open, EACCES, 1, kTemp)},
+       5,
+       "create, no file",
+       Old},
+      {"create EROFS, no file", M, {failing(C::Open, EROFS, 1, kTemp)}, 5, "create, no file", Old},
+      {"create EMFILE, no file",
+       M,
+       {failing(C::Open, EMFILE, 1, kTemp)},
+       4,
+       "create, no file",
+       Old},
+      {"create ENOSPC, no file",
+       M,
+       {failing(C::Open, ENOSPC, 1, kTemp)},
+       101,
+       "create, no file",
+       Old},
 
       {"fchmod EIO", E, {failing(C::Fchmod, EIO, 1, kTemp)}, 1005, "chmod", Old},
       {"fchmod EPERM", E, {failing(C::Fchmod, EPERM, 1, kTemp)}, 1001, "chmod", Old},
@@ -416,9 +451,24 @@ const std::vector<SaveCase>& saveCases() {
       {"rename EIO", E, {failing(C::Rename, EIO, 1, kTemp)}, 1005, "rename", Old},
       {"rename EBUSY", E, {failing(C::Rename, EBUSY, 1, kTemp)}, 1016, "rename", Old},
 
-      {"open dir EMFILE", E, {failing(C::Open, EMFILE, 1, kDirectory)}, 4, "open dir", New},
-      {"open dir EACCES", E, {failing(C::Open, EACCES, 1, kDirectory)}, 5, "open dir", New},
-      {"open dir EIO", E, {failing(C::Open, EIO, 1, kDirectory)}, 1005, "open dir", New},
+      // The directory is opened before the temporary file is made.
+      {"open dir EMFILE", E, {failing(C::Open, EMFILE, 1, kDirectory)}, 4, "open dir", Old},
+      {"open dir EMFILE, no file",
+       M,
+       {failing(C::Open, EMFILE, 1, kDirectory)},
+       4,
+       "open dir",
+       Old},
+      {"open dir EIO", E, {failing(C::Open, EIO, 1, kDirectory)}, 1005, "open dir", Old},
+      // Writable but not readable: the rename cannot be flushed, the save stands.
+      {"open dir EACCES", E, {failing(C::Open, EACCES, 1, kDirectory)}, 0, "", New},
+
+      // Keeping the file's group: not a member writes in place instead.
+      {"fchown EPERM", E, {failing(C::Fchown, EPERM, 1, kTemp)}, 0, "", New},
+      {"fchown EIO", E, {failing(C::Fchown, EIO, 1, kTemp)}, 1005, "keep group", Old},
+
+      // The file vanished between the look and the open: it is made anew.
+      {"open ENOENT", E, {failing(C::Open, ENOENT, 1, kData)}, 0, "", Any},
       {"fsync dir EIO", E, {failing(C::Fsync, EIO, 1, kDirectory)}, 1005, "flush dir", New},
       {"fsync dir EINVAL", E, {failing(C::Fsync, EINVAL, 1, kDirectory)}, 0, "", New},
 
@@ -472,11 +522,11 @@ const std::vector<LoadCase>& loadCases() {
        {shortened(C::Read, 1000), failing(C::Read, EIO, 2)},
        1005,
        "load read"},
-      {"end of file at once", {shortened(C::Read, 0)}, 100, "load read"},
+      {"end of file at once", {shortened(C::Read, 0)}, 100, "load short"},
       {"short read, then end of file",
        {shortened(C::Read, 2230), shortened(C::Read, 0, 2)},
        100,
-       "load read"},
+       "load short"},
       {"short reads that go on", {shortened(C::Read, 1000), shortened(C::Read, 1, 2)}, 0, ""},
       {"read EINTR once", {failing(C::Read, EINTR)}, 0, ""},
       {"close EIO", {failing(C::Close, EIO)}, 1005, "load close"},

@@ -36,6 +36,8 @@ const char* fsCallName(FsCall call) {
       return "ftruncate";
     case FsCall::Fchmod:
       return "fchmod";
+    case FsCall::Fchown:
+      return "fchown";
     case FsCall::Fstat:
       return "fstat";
     case FsCall::Lstat:
@@ -123,6 +125,11 @@ int TestingFileSystem::fsync(int fd) {
 int TestingFileSystem::ftruncate(int fd, off_t length) {
   if (const FsFault* fault = hit(FsCall::Ftruncate, pathOf(fd))) return failWith(fault->error);
   return systemFileSystem().ftruncate(fd, length);
+}
+
+int TestingFileSystem::fchown(int fd, uid_t owner, gid_t group) {
+  if (const FsFault* fault = hit(FsCall::Fchown, pathOf(fd))) return failWith(fault->error);
+  return systemFileSystem().fchown(fd, owner, group);
 }
 
 int TestingFileSystem::fchmod(int fd, mode_t mode) {

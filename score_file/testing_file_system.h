@@ -29,6 +29,7 @@ enum class FsCall {
   Fsync,
   Ftruncate,
   Fchmod,
+  Fchown,
   Fstat,
   Lstat,
   Rename,
@@ -74,6 +75,7 @@ class TestingFileSystem final : public FileSystem {
   int fsync(int fd) override;
   int ftruncate(int fd, off_t length) override;
   int fchmod(int fd, mode_t mode) override;
+  int fchown(int fd, uid_t owner, gid_t group) override;
   int fstat(int fd, struct stat* status) override;
   int lstat(const char* path, struct stat* status) override;
   int rename(const char* from, const char* to) override;

@@ -18,6 +18,7 @@ int main() {
   TerminalConsole console;
   setRunConsole(&console);
   try {
+    console.prepare();
     runMenu(console);
   } catch (const IoFailure& failure) {
     reportFailure(failure, failure.location());

@@ -47,6 +47,14 @@ void KeyDecoder::feed(uint8_t byte, std::vector<char>& typed) {
           // Alt with a key that itself sends ESC: still one key.
           return;
         default:
+          if (byte < 0x20 || byte == 0x7F) {
+            // No key sends ESC and a control character together: ESC was
+            // a key of its own, and so is this one (Ctrl+C must act).
+            state_ = State::Ground;
+            typed.push_back(static_cast<char>(kEsc));
+            feed(byte, typed);
+            return;
+          }
           // Alt with a key: ESC and the key's byte, consumed together.
           state_ = State::Ground;
           return;

@@ -37,7 +37,7 @@ class KeyDecoder {
   };
 
   State state_ = State::Ground;
-  int remaining_ = 0;    // bytes still owed in MouseX10 or Utf8
+  int remaining_ = 0;     // bytes still owed in MouseX10 or Utf8
   bool csiEmpty_ = true;  // nothing yet between ESC [ and the final byte
 };
 

@@ -60,6 +60,10 @@ TEST(KeyDecoder, SequencesGiveNothingAndTheNextKeyStillCounts) {
       {"Alt+1", "\0331", ""},  // octal 033 is ESC
       {"Alt+a", "\033a", ""},
       {"Alt+Up", "\x1b\x1b[A", ""},
+      // No key sends ESC with a control character: two keys, both kept.
+      {"ESC then Ctrl+C", "\x1b\x03", "\x1b\x03"},
+      {"ESC then Ctrl+\\", "\x1b\x1c", "\x1b\x1c"},
+      {"ESC then Enter", "\x1b\r", "\x1b\r"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

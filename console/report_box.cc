@@ -24,13 +24,14 @@ ReportBox layOutReportBox(std::string_view caption, std::string_view text, int a
   const int fitting = std::clamp(areaRows, 1, ReportBox::kMostRows);
   for (int i = 0; i < ReportBox::kMostRows; ++i) {
     // Kept when fewer than `fitting` rows outrank it.
-    const int outranking =
-        static_cast<int>(std::count_if(kKeep.begin(), kKeep.end(), [&](int k) { return k > kKeep[i]; }));
+    const int outranking = static_cast<int>(
+        std::count_if(kKeep.begin(), kKeep.end(), [&](int k) { return k > kKeep[i]; }));
     if (outranking < fitting) box.rows[box.rowCount++] = kFull[i];
   }
 
   std::size_t widest = caption.size() + 4;
-  for (std::string_view line : box.reportLines) widest = std::max(widest, line.size() + kReportTextColumn + 2);
+  for (std::string_view line : box.reportLines)
+    widest = std::max(widest, line.size() + kReportTextColumn + 2);
   widest = std::max(widest, ReportBox::kOkButton.size() + 4);
   box.width = std::min(static_cast<int>(widest), std::max(areaColumns, 1));
   box.left = std::max(0, (areaColumns - box.width) / 2);

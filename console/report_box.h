@@ -28,7 +28,8 @@ struct ReportBox {
 
 // Places the box for `text` (three lines, each ending in a line feed) in
 // the middle of an area of `columns` x `rows` cells.
-ReportBox layOutReportBox(std::string_view caption, std::string_view text, int areaColumns, int areaRows);
+ReportBox layOutReportBox(std::string_view caption, std::string_view text, int areaColumns,
+                          int areaRows);
 
 // Column, within the box, where a row's content starts: the report's lines
 // stand right of the mark.

@@ -67,8 +67,8 @@ TEST(ReportBoxTest, NarrowAreaGetsABoxAsWideAsItself) {
 }
 
 TEST(ReportBoxTest, LongModuleNameWidensTheBox) {
-  const std::string text = "Exception EInOutError in\nmodule " + std::string(60, 'm') +
-                           " at 0001:0009.\nDisk full.\n";
+  const std::string text =
+      "Exception EInOutError in\nmodule " + std::string(60, 'm') + " at 0001:0009.\nDisk full.\n";
   const ReportBox box = layOutReportBox("Application Error", text, 200, 60);
   EXPECT_EQ(box.width, 8 + static_cast<int>(box.reportLines[1].size()) + 2);
 }

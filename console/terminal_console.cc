@@ -3,6 +3,7 @@
 #include <curses.h>
 #include <sys/ioctl.h>
 #include <term.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -31,7 +32,6 @@ constexpr char kInterruptKey = 3;      // Ctrl+C
 constexpr char kBreakKey = 28;         // Ctrl+\, the terminal's Ctrl+Break
 constexpr char kCloseKey = 4;          // Ctrl+D, closes the inactive console
 constexpr int kBlinkingUnderline = 3;  // DECSCUSR caret style
-constexpr std::size_t kTitleCapacity = 127;
 constexpr std::string_view kCloseHint = "  Press Ctrl+D to close.";
 
 // Writes straight to the terminal, after whatever curses has buffered.
@@ -61,10 +61,16 @@ chtype shown(char c) {
 
 // The first row or column of the grid in view: the grid's own first one
 // whenever the cursor fits, otherwise the one that puts the cursor last.
-int firstInView(int cursor, int visible) { return cursor <= visible ? 0 : cursor - visible; }
+int firstInView(int cursor, int visible) {
+  return cursor <= visible ? 0 : cursor - visible;
+}
 
-int visibleRows() { return std::min(LINES, kGridRows); }
-int visibleColumns() { return std::min(COLS, kGridColumns); }
+int visibleRows() {
+  return std::min(LINES, kGridRows);
+}
+int visibleColumns() {
+  return std::min(COLS, kGridColumns);
+}
 
 void putText(WINDOW* window, int row, int column, std::string_view text, int room) {
   if (room <= 0) return;
@@ -74,11 +80,18 @@ void putText(WINDOW* window, int row, int column, std::string_view text, int roo
 
 }  // namespace
 
-TerminalConsole::TerminalConsole() : curses_(std::make_unique<Curses>()) {
+TerminalConsole::Curses& TerminalConsole::curses() {
+  static Curses state;  // one terminal per process
+  return state;
+}
+
+TerminalConsole::TerminalConsole() : curses_(&curses()) {
   for (auto& row : grid_) row.fill(' ');
-  title_.reserve(kTitleCapacity + 1);
-  title_ = terminalSafeTitle(ownExecutablePath());
-  typed_.reserve(512);
+}
+
+void TerminalConsole::prepare() {
+  setTitle(terminalSafeTitle(ownExecutablePath()));
+  typed_.reserve(kMostTypedPerRead);
   holdConsoleSignals();
 }
 
@@ -97,8 +110,12 @@ bool TerminalConsole::comeUp() {
   state_ = State::Unavailable;
   if (!::isatty(STDIN_FILENO) || !::isatty(STDOUT_FILENO)) return false;
 
+  errno = 0;
   curses_->screen = newterm(nullptr, stdout, stdin);
-  if (curses_->screen == nullptr) return false;
+  if (curses_->screen == nullptr) {
+    if (errno == ENOMEM) throw std::bad_alloc();  // the console's first memory
+    return false;
+  }
   set_term(curses_->screen);
   // A terminal that cannot place the cursor cannot show the grid.
   if (const char* place = tigetstr("cup"); place == nullptr || place == (char*)-1) {
@@ -129,14 +146,18 @@ bool TerminalConsole::comeUp() {
   return true;
 }
 
+// The whole sequence in one write: some terminals drop a title that
+// arrives in pieces.
 void TerminalConsole::sendTitle() {
-  writeRaw("\x1b]0;");
-  writeRaw(title_);
-  writeRaw("\x07");
+  std::array<char, kTitleCapacity + 8> sequence;
+  const int length = std::snprintf(sequence.data(), sequence.size(), "\x1b]0;%.*s\x07",
+                                   static_cast<int>(titleLength_), titleText_.data());
+  writeRaw(std::string_view(sequence.data(), static_cast<std::size_t>(length)));
 }
 
 void TerminalConsole::setTitle(std::string_view title) {
-  title_.assign(title.substr(0, kTitleCapacity));
+  titleLength_ = std::min(title.size(), kTitleCapacity);
+  std::copy_n(title.begin(), titleLength_, titleText_.begin());
   if (state_ == State::Shown && curses_->titles) sendTitle();
 }
 
@@ -189,7 +210,8 @@ void TerminalConsole::putReportBox() {
       case ReportBox::Row::Line3: {
         const auto line = static_cast<std::size_t>(static_cast<int>(kind) -
                                                    static_cast<int>(ReportBox::Row::Line1));
-        putText(pad, y, x + kReportTextColumn, box.reportLines[line], inner - kReportTextColumn + 1);
+        putText(pad, y, x + kReportTextColumn, box.reportLines[line],
+                inner - kReportTextColumn + 1);
         break;
       }
       case ReportBox::Row::OkButton: {
@@ -223,9 +245,9 @@ void TerminalConsole::repaintAll() {
   // Many terminals show no title bar: a row below the grid tells the
   // inactive console's title and how to close it.
   if (mode_ == Mode::Inactive && LINES > kGridRows) {
-    putText(stdscr, kGridRows, 0, title_, COLS);
-    putText(stdscr, kGridRows, static_cast<int>(title_.size()), kCloseHint,
-            COLS - static_cast<int>(title_.size()));
+    const int length = static_cast<int>(titleLength_);
+    putText(stdscr, kGridRows, 0, title(), COLS);
+    putText(stdscr, kGridRows, length, kCloseHint, COLS - length);
   }
   wnoutrefresh(stdscr);
   if (mode_ == Mode::Report) {
@@ -309,6 +331,7 @@ void TerminalConsole::takeIn(bool wait) {
     pollfd input = {STDIN_FILENO, POLLIN, 0};
     HeldSignals arrived;
     const int ready = pollTakingSignals(&input, 1, timeoutMs, arrived);
+    const int pollError = errno;
     if (arrived.closed) {
       closedByUser();
       continue;
@@ -323,7 +346,7 @@ void TerminalConsole::takeIn(bool wait) {
       repaintAll();
     }
     if (ready < 0) {
-      if (errno != EINTR && errno != EAGAIN) closedByUser();
+      if (pollError != EINTR && pollError != EAGAIN) closedByUser();
       continue;
     }
     if (ready == 0) {
@@ -377,6 +400,11 @@ void TerminalConsole::closedByUser() {
 bool TerminalConsole::showReport(std::string_view caption, std::string_view text) {
   if (state_ != State::Shown) return false;
   hideCaret();
+  // Keys typed before the report appeared were meant for the menu; they
+  // must not dismiss a report the user has not seen.
+  tcflush(STDIN_FILENO, TCIFLUSH);
+  decoder_.expire(typed_);
+  typed_.clear();
   mode_ = Mode::Report;
   reportCaption_ = caption;
   reportText_ = text;

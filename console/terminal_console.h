@@ -11,7 +11,6 @@
 #pragma once
 
 #include <array>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -23,10 +22,14 @@ namespace quimbrel {
 
 class TerminalConsole final : public TextConsole, public RunConsole {
  public:
-  // Prepares the console without touching the terminal: its title is the
-  // program's own path, and the interrupt signals are held from now on.
+  // Allocates nothing and touches nothing.
   TerminalConsole();
   ~TerminalConsole() override;
+
+  // Prepares the console without touching the terminal: its title is the
+  // program's own path, and the interrupt signals are held from now on.
+  // Call once, before the first text is written.
+  void prepare();
 
   void moveCursor(int16_t column, int16_t row) override;
   int16_t writeText(std::string_view text) override;
@@ -35,7 +38,7 @@ class TerminalConsole final : public TextConsole, public RunConsole {
 
   bool isShown() const override { return state_ == State::Shown; }
   void hideCaret() override;
-  std::string_view title() const override { return title_; }
+  std::string_view title() const override { return {titleText_.data(), titleLength_}; }
   void setTitle(std::string_view title) override;
   bool showReport(std::string_view caption, std::string_view text) override;
   void switchInterruptKeysOff() override { interruptKeysOn_ = false; }
@@ -48,6 +51,9 @@ class TerminalConsole final : public TextConsole, public RunConsole {
   // nothing but Ctrl+D closing the inactive console.
   enum class Mode { Menu, Report, Inactive };
   struct Curses;
+  static Curses& curses();
+  static constexpr std::size_t kTitleCapacity = 127;
+  static constexpr std::size_t kMostTypedPerRead = 512;
 
   bool comeUp();
   void putCell(int row, int column);
@@ -63,7 +69,7 @@ class TerminalConsole final : public TextConsole, public RunConsole {
 
   State state_ = State::Prepared;
   Mode mode_ = Mode::Menu;
-  std::unique_ptr<Curses> curses_;
+  Curses* curses_;
   std::array<std::array<char, kGridColumns>, kGridRows> grid_;
   int column_ = 1;
   int row_ = 1;
@@ -75,7 +81,8 @@ class TerminalConsole final : public TextConsole, public RunConsole {
   KeyDecoder decoder_;
   std::vector<char> typed_;  // reserved up front: taking in keys allocates nothing
 
-  std::string title_;  // reserved up front, like typed_
+  std::array<char, kTitleCapacity> titleText_;
+  std::size_t titleLength_ = 0;
   bool interruptKeysOn_ = true;
   bool caretShown_ = false;
   bool caretShapeAsked_ = false;

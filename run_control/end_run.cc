@@ -9,15 +9,21 @@ namespace {
 RunConsole* gConsole = nullptr;
 }  // namespace
 
-void setRunConsole(RunConsole* console) { gConsole = console; }
-RunConsole* runConsole() { return gConsole; }
+void setRunConsole(RunConsole* console) {
+  gConsole = console;
+}
+RunConsole* runConsole() {
+  return gConsole;
+}
 
 void endRun(int exitCode) noexcept {
   static bool ending = false;
+  static int fixedExitCode = 0;
   // A second end (a signal or key met while the first one serves the
   // console) cannot change the exit code of the first.
   if (!ending) {
     ending = true;
+    fixedExitCode = exitCode;
     if (gConsole != nullptr && gConsole->isShown()) {
       std::array<char, 160> inactive;
       const std::string_view title = gConsole->title();
@@ -29,7 +35,7 @@ void endRun(int exitCode) noexcept {
     }
   }
   std::fflush(nullptr);
-  std::_Exit(exitCode);
+  std::_Exit(fixedExitCode);
 }
 
 void interruptRun() noexcept {

@@ -6,6 +6,7 @@
 #include <array>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <new>
 
 #include "run_control/end_run.h"
@@ -54,10 +55,20 @@ void writeToStandardError(std::string_view text) {
 }  // namespace
 
 void prepareOutOfMemoryReport() {
-  const std::string text =
-      failureReportText("EOutOfMemory", ownExecutableName(), kOutOfMemoryLocation, "Out of memory");
-  gOutOfMemoryReportLength = std::min(text.size(), gOutOfMemoryReport.size());
-  std::copy_n(text.begin(), gOutOfMemoryReportLength, gOutOfMemoryReport.begin());
+  // Built from fixed buffers only, so that it cannot run out of memory
+  // itself.
+  std::array<char, 4096> path;
+  const ssize_t n = ::readlink("/proc/self/exe", path.data(), path.size() - 1);
+  path[n > 0 ? static_cast<std::size_t>(n) : 0] = '\0';
+  const char* slash = std::strrchr(path.data(), '/');
+  const char* name = slash != nullptr ? slash + 1 : path.data();
+  const int length =
+      std::snprintf(gOutOfMemoryReport.data(), gOutOfMemoryReport.size(),
+                    "Exception EOutOfMemory in\nmodule %s at %04X:%04X.\nOut of memory.\n", name,
+                    static_cast<unsigned>(kOutOfMemoryLocation >> 16),
+                    static_cast<unsigned>(kOutOfMemoryLocation & 0xFFFF));
+  gOutOfMemoryReportLength =
+      std::min(static_cast<std::size_t>(std::max(length, 0)), gOutOfMemoryReport.size() - 1);
 }
 
 void reportFailure(const IoFailure& failure, FailureLocation location) noexcept {

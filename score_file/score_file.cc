@@ -33,7 +33,7 @@ enum Check : uint16_t {
   kSaveCutInPlace,
   kSaveFlushInPlace,
   kSaveCloseInPlace,
-  kLoadShort,
+  kLoadReadError,
   kSaveNameIsDirectory,
   kSaveCreateTemporaryForNewFile,
   kSaveKeepGroup,
@@ -232,11 +232,11 @@ ScoreRecord loadScoreFile(FileSystem& fs) {
       if (errno == EINTR) continue;
       const int error = errno;
       closeQuietly(fs, fd);
-      fail(otherFailureCode(error), kLoadRead);
+      fail(otherFailureCode(error), kLoadReadError);
     }
     if (n == 0) {
       closeQuietly(fs, fd);
-      fail(io_code::kReadBeyondEnd, kLoadShort);
+      fail(io_code::kReadBeyondEnd, kLoadRead);
     }
     done += static_cast<std::size_t>(n);
   }

@@ -3,7 +3,10 @@
 # only those that are missing. Uses sudo when not run as root.
 set -euo pipefail
 
-packages=(g++ cmake ninja-build pkg-config libncurses-dev libvterm-dev libgtest-dev libgmock-dev)
+# dpkg-dev (dpkg-shlibdeps) and file make the Debian package; groff-base lints
+# the manual page.
+packages=(g++ cmake ninja-build pkg-config libncurses-dev libvterm-dev libgtest-dev libgmock-dev
+  dpkg-dev file groff-base)
 
 missing=()
 for package in "${packages[@]}"; do

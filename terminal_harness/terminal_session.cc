@@ -69,6 +69,25 @@ struct TerminalSession::Vt {
   Vt(const Vt&) = delete;
   Vt& operator=(const Vt&) = delete;
 
+  // Hands the program's output to libvterm. libvterm 0.1 drops an OSC
+  // string (the window title) that arrives in two writes, so an OSC whose
+  // terminator (BEL, or ESC and a backslash) has not come yet, or an ESC
+  // that may start one, waits here for the rest of it.
+  void feed(std::string_view bytes) {
+    pending.append(bytes);
+    std::size_t ready = pending.size();
+    if (const std::size_t start = pending.rfind("\x1b]"); start != std::string::npos) {
+      const bool ended = pending.find('\x07', start + 2) != std::string::npos ||
+                         pending.find("\x1b\\", start + 2) != std::string::npos;
+      if (!ended) ready = start;
+    }
+    if (ready == pending.size() && ready > 0 && pending.back() == '\x1b') --ready;
+    vterm_input_write(term, pending.data(), ready);
+    pending.erase(0, ready);
+  }
+
+  std::string pending;
+
   static int setTermProp(VTermProp prop, VTermValue* value, void* user) {
     Vt& vt = *static_cast<Vt*>(user);
     switch (prop) {
@@ -341,7 +360,7 @@ void TerminalSession::readAvailable() {
     const ssize_t n = ::read(master_, buffer, sizeof buffer);
     if (n <= 0) break;  // EAGAIN: nothing more for now
     output_.append(buffer, static_cast<std::size_t>(n));
-    vterm_input_write(vt_->term, buffer, static_cast<std::size_t>(n));
+    vt_->feed(std::string_view(buffer, static_cast<std::size_t>(n)));
   }
   while (stderrPipe_ >= 0) {
     const ssize_t n = ::read(stderrPipe_, buffer, sizeof buffer);

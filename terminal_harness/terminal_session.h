@@ -24,7 +24,8 @@
 // nobody waits stays in the kernel's buffer until the next wait.
 //
 // The terminal answers no queries: what the program asks of it is recorded
-// in output() like everything else, but nothing is sent back.
+// in output() like everything else, but nothing is sent back. Like a real
+// terminal it takes a sequence that arrives in pieces, a title included.
 #pragma once
 
 #include <gtest/gtest.h>

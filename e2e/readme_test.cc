@@ -1,0 +1,79 @@
+// The README shows the menu as the terminal shows it. This compares that
+// picture with the real screen, so that it never drifts from the program.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "e2e/quimbrel_fixture.h"
+#include "terminal_harness/terminal_session.h"
+
+namespace quimbrel_e2e {
+namespace {
+
+using terminal_harness::exitedWith;
+using terminal_harness::TerminalSession;
+
+constexpr std::string_view kBegin = "<!-- menu screen: begin -->";
+constexpr std::string_view kEnd = "<!-- menu screen: end -->";
+constexpr int kColumns = 80;
+
+std::vector<std::string> readmeLines() {
+  std::ifstream in(README_PATH);
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+// The picture between the markers: a fenced block that frames the 80 x 25
+// screen with '+', '-' and '|', the caret drawn as '_'. Turned into the
+// harness's screen block: each row's text followed by '|', the caret '^'.
+::testing::AssertionResult readmeMenuBlock(std::string& block) {
+  const std::vector<std::string> lines = readmeLines();
+  if (lines.empty()) return ::testing::AssertionFailure() << "cannot read " << README_PATH;
+  std::size_t at = 0;
+  while (at < lines.size() && lines[at] != kBegin) ++at;
+  if (at + 2 >= lines.size() || lines[at + 1] != "```text") {
+    return ::testing::AssertionFailure()
+           << "README.md needs a line " << kBegin << " followed by a line ```text";
+  }
+  const std::string edge = "+" + std::string(kColumns, '-') + "+";
+  at += 2;
+  if (lines[at] != edge) return ::testing::AssertionFailure() << "no top edge: " << lines[at];
+  std::ostringstream out;
+  for (++at; at < lines.size() && lines[at] != edge; ++at) {
+    const std::string& row = lines[at];
+    if (row.size() != kColumns + 2 || row.front() != '|' || row.back() != '|') {
+      return ::testing::AssertionFailure()
+             << "not a framed row of " << kColumns << " columns: \"" << row << '"';
+    }
+    std::string text = row.substr(1);
+    for (char& c : text) {
+      if (c == '_') c = '^';
+    }
+    out << '\n' << text;
+  }
+  if (at + 2 >= lines.size() || lines[at + 1] != "```" || lines[at + 2] != kEnd) {
+    return ::testing::AssertionFailure()
+           << "the picture must end with its bottom edge, ``` and " << kEnd;
+  }
+  block = out.str() + "\n";
+  return ::testing::AssertionSuccess();
+}
+
+using ReadmeTest = QuimbrelTest;
+
+TEST_F(ReadmeTest, MenuPictureIsTheScreenAsTheTerminalShowsIt) {
+  std::string block;
+  ASSERT_TRUE(readmeMenuBlock(block));
+  writeSampleFile();
+  TerminalSession term(session());
+  EXPECT_TRUE(term.expectScreen(block));
+  term.type("9");
+  EXPECT_EQ(term.waitExit(), exitedWith(0));
+}
+
+}  // namespace
+}  // namespace quimbrel_e2e

@@ -32,6 +32,7 @@ constexpr char kBreakKey = 28;         // Ctrl+\, the terminal's Ctrl+Break
 constexpr char kCloseKey = 4;          // Ctrl+D, closes the inactive console
 constexpr int kBlinkingUnderline = 3;  // DECSCUSR caret style
 constexpr std::size_t kTitleCapacity = 127;
+constexpr std::size_t kTitleSequenceCapacity = kTitleCapacity + 16;
 constexpr std::string_view kCloseHint = "  Press Ctrl+D to close.";
 
 // Writes straight to the terminal, after whatever curses has buffered.
@@ -118,21 +119,28 @@ bool TerminalConsole::comeUp() {
     throw std::bad_alloc();  // the memory for the grid's cells
   }
   state_ = State::Shown;
-  putGrid();
-  repaintAll();
+  // The new pad is blank, like the grid before the first text; the first
+  // frame, at showWritten or waitKey, clears the screen and draws it.
+  clearok(curscr, TRUE);
 
   curses_->titles = takesTitles();
-  if (curses_->titles) {
-    writeRaw("\x1b[22;0t");  // the user's title onto the terminal's title stack
-    sendTitle();
-  }
+  if (curses_->titles) sendTitle(/*saveUsersTitle=*/true);
   return true;
 }
 
-void TerminalConsole::sendTitle() {
-  writeRaw("\x1b]0;");
-  writeRaw(title_);
-  writeRaw("\x07");
+// In one write, and without allocating. The user's own title can go onto
+// the terminal's title stack first, to come back when the console goes.
+void TerminalConsole::sendTitle(bool saveUsersTitle) {
+  std::array<char, kTitleSequenceCapacity> sequence;
+  std::size_t length = 0;
+  const auto append = [&](std::string_view part) {
+    length += part.copy(sequence.data() + length, sequence.size() - length);
+  };
+  if (saveUsersTitle) append("\x1b[22;0t");
+  append("\x1b]0;");
+  append(title_);
+  append("\x07");
+  writeRaw(std::string_view(sequence.data(), length));
 }
 
 void TerminalConsole::setTitle(std::string_view title) {

@@ -259,7 +259,7 @@ int16_t TerminalConsole::writeText(std::string_view text) {
       }
     }
   }
-  present();
+  // One frame for many texts: showWritten or waitKey presents it.
   takeIn(/*wait=*/false);
   return 0;
 }

@@ -107,6 +107,7 @@ class ScriptedConsole final : public TextConsole {
     written_ += text;
     return 0;
   }
+  void showWritten() override {}
   char waitKey() override {
     if (keys_.empty()) throw std::logic_error("waited for a key that never comes");
     const char key = keys_.front();

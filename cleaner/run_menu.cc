@@ -64,6 +64,7 @@ void runMenu(TextConsole& console, FileSystem& fileSystem) {
       writeAt(console, kCommandColumn, confirmationRow(kind), confirmLine(kind),
               checkFor(kConfirmLineCheck, kind));
     }
+    console.showWritten();  // the command's lines are on the screen before the save
     saveScoreFile(record, fileSystem);
   }
 }

@@ -135,24 +135,29 @@ bool TerminalConsole::comeUp() {
     throw std::bad_alloc();  // the memory for the grid's cells
   }
   state_ = State::Shown;
-  putGrid();
-  repaintAll();
+  // The new pad is blank, like the grid before the first text; the first
+  // frame, at showWritten or waitKey, clears the screen and draws it.
+  clearok(curscr, TRUE);
 
   curses_->titles = takesTitles();
-  if (curses_->titles) {
-    writeRaw("\x1b[22;0t");  // the user's title onto the terminal's title stack
-    sendTitle();
-  }
+  if (curses_->titles) sendTitle(/*saveUsersTitle=*/true);
   return true;
 }
 
-// The whole sequence in one write: some terminals drop a title that
-// arrives in pieces.
-void TerminalConsole::sendTitle() {
-  std::array<char, kTitleCapacity + 8> sequence;
-  const int length = std::snprintf(sequence.data(), sequence.size(), "\x1b]0;%.*s\x07",
-                                   static_cast<int>(titleLength_), titleText_.data());
-  writeRaw(std::string_view(sequence.data(), static_cast<std::size_t>(length)));
+// In one write (some terminals drop a title that arrives in pieces), and
+// without allocating. The user's own title can go onto the terminal's
+// title stack first, to come back when the console goes.
+void TerminalConsole::sendTitle(bool saveUsersTitle) {
+  std::array<char, kTitleCapacity + 16> sequence;
+  std::size_t length = 0;
+  const auto append = [&](std::string_view part) {
+    length += part.copy(sequence.data() + length, sequence.size() - length);
+  };
+  if (saveUsersTitle) append("\x1b[22;0t");
+  append("\x1b]0;");
+  append(title());
+  append("\x07");
+  writeRaw(std::string_view(sequence.data(), length));
 }
 
 void TerminalConsole::setTitle(std::string_view title) {
@@ -273,7 +278,7 @@ int16_t TerminalConsole::writeText(std::string_view text) {
       }
     }
   }
-  present();
+  // One frame for many texts: showWritten or waitKey presents it.
   takeIn(/*wait=*/false);
   return 0;
 }

@@ -33,6 +33,7 @@ class TerminalConsole final : public TextConsole, public RunConsole {
 
   void moveCursor(int16_t column, int16_t row) override;
   int16_t writeText(std::string_view text) override;
+  void showWritten() override { present(); }
   char waitKey() override;
   [[noreturn]] void closeConsole() override;
 
@@ -61,7 +62,7 @@ class TerminalConsole final : public TextConsole, public RunConsole {
   void putReportBox();
   void present();
   void repaintAll();
-  void sendTitle();
+  void sendTitle(bool saveUsersTitle = false);
   bool satisfied() const;
   void takeIn(bool wait);
   void accept(char typed);

@@ -25,8 +25,14 @@ class TextConsole {
   // up by one. The first text with characters brings the console up. An
   // empty text does nothing at all. Returns 0, or 105 when the console is
   // not open for output (then nothing is written). After a text with
-  // characters, takes in typed keys and acts on the interrupt.
+  // characters, takes in typed keys and acts on the interrupt. The screen
+  // may show the text only at the next showWritten or waitKey.
   virtual int16_t writeText(std::string_view text) = 0;
+
+  // Puts everything written so far on the screen, in one frame. waitKey
+  // does this too; the menu calls it before each save, so that a command's
+  // lines are shown before its file is written.
+  virtual void showWritten() = 0;
 
   // Returns the oldest typed character, waiting with the caret shown at the
   // cursor while none is there. Never echoes. Ends only with a character or

@@ -4,9 +4,9 @@
 set -euo pipefail
 
 # dpkg-dev (dpkg-shlibdeps) and file make the Debian package; groff-base lints
-# the manual page.
+# the manual page; valgrind counts the benchmark's instructions.
 packages=(g++ cmake ninja-build pkg-config libncurses-dev libvterm-dev libgtest-dev libgmock-dev
-  dpkg-dev file groff-base)
+  dpkg-dev file groff-base valgrind)
 
 missing=()
 for package in "${packages[@]}"; do

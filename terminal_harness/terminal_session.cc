@@ -166,6 +166,7 @@ TerminalSession::TerminalSession(SessionOptions options) : options_(std::move(op
                                  options_.workingDirectory, options_.uid, options_.gid);
   vt_ = std::make_unique<Vt>(options_.rows, options_.columns);
 
+  startedAt_ = Clock::now();
   pid_ = ::fork();
   if (pid_ < 0) fail("fork");
   if (pid_ == 0) {
@@ -227,10 +228,12 @@ void TerminalSession::typeWhileStopped(std::string_view bytes) {
   }
   ::kill(pid_, SIGSTOP);
   int status = 0;
-  while (::waitpid(pid_, &status, WUNTRACED) < 0 && errno == EINTR) {
+  rusage usage = {};
+  while (::wait4(pid_, &status, WUNTRACED, &usage) < 0 && errno == EINTR) {
   }
   if (!WIFSTOPPED(status)) {
     ended_ = detail::statusFromWait(status);
+    usage_ = usage;
     type(bytes);
     return;
   }
@@ -378,7 +381,11 @@ void TerminalSession::readAvailable() {
 void TerminalSession::reapIfEnded() {
   if (ended_ || pid_ <= 0) return;
   int status = 0;
-  if (::waitpid(pid_, &status, WNOHANG) == pid_) ended_ = detail::statusFromWait(status);
+  rusage usage = {};
+  if (::wait4(pid_, &status, WNOHANG, &usage) == pid_) {
+    ended_ = detail::statusFromWait(status);
+    usage_ = usage;
+  }
 }
 
 std::string TerminalSession::screen() const {

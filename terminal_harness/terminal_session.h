@@ -29,6 +29,7 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/types.h>
 #include <termios.h>
 
@@ -96,6 +97,8 @@ std::ostream& operator<<(std::ostream& out, const CursorState& cursor);
 
 class TerminalSession {
  public:
+  using Clock = std::chrono::steady_clock;
+
   // Starts the program on a new pseudo-terminal of the given size, as the
   // session leader with that terminal as its controlling terminal, with all
   // signals at their defaults and none blocked. Throws std::runtime_error
@@ -168,9 +171,17 @@ class TerminalSession {
   const termios& modesAtStart() const { return modesAtStart_; }
   termios modesNow() const;
 
+  // For measuring. The moment just before the program's process was made
+  // (fork), and the kernel's accounting of the ended program as wait4 gave
+  // it (ru_maxrss: its peak resident memory in kilobytes); empty until the
+  // session has seen the program end. The peak is the larger of the
+  // program's own and the resident anonymous memory of this process at the
+  // fork, which the child starts with.
+  Clock::time_point startedAt() const { return startedAt_; }
+  const std::optional<rusage>& resourceUsage() const { return usage_; }
+
  private:
   struct Vt;
-  using Clock = std::chrono::steady_clock;
 
   bool pumpOnce(Clock::time_point deadline);
   void readAvailable();
@@ -184,6 +195,8 @@ class TerminalSession {
   int stderrPipe_ = -1;
   int pidfd_ = -1;
   std::optional<ExitStatus> ended_;
+  std::optional<rusage> usage_;
+  Clock::time_point startedAt_;
   std::unique_ptr<Vt> vt_;
   std::string output_;
   std::string stderr_;

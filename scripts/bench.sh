@@ -1,0 +1,11 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds, and measures quimbrel-clean against the
+# floor program: start to ready, key to durable save, peak memory, and the
+# instructions of one session under callgrind. Extra arguments go to the
+# benchmark (--runs N, --warmup N, --out DIR, --no-callgrind).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/install-deps.sh
+scripts/build.sh
+build_dir=${BUILD_DIR:-build}
+"$build_dir/bench/quimbrel_bench" --out "$build_dir/bench-results" "$@"

@@ -14,7 +14,10 @@
 // line is the row's text, one character per column, followed by '|', so that
 // trailing blanks show. A blank or never-written cell is a blank. When the
 // cursor is visible, its cell shows '^' in place of whatever the cell holds;
-// when it is hidden, no cell shows '^'. One newline at the very start of the
+// when it is hidden, no cell shows '^'. A character that is not ASCII shows
+// in UTF-8; the DEC line-drawing characters of a curses box show as the
+// Unicode box characters (─ │ ┌ ┐ └ ┘). Attributes (bold, reverse) do not
+// show. One newline at the very start of the
 // block and one at its very end are ignored, so a raw string literal can
 // start and end on lines of their own. Nothing else is trimmed or dedented.
 //
@@ -28,6 +31,7 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/types.h>
 #include <termios.h>
 
@@ -76,6 +80,12 @@ struct SessionOptions {
   // these (a name given here replaces the default). LINES and COLUMNS are
   // never set, so the program takes its size from the terminal.
   std::vector<std::pair<std::string, std::string>> extraEnvironment;
+  // Resource limits the program starts with, each as {resource, value}
+  // (RLIMIT_FSIZE, RLIMIT_NOFILE, ...): the value becomes both the soft and
+  // the hard limit, set just before the program is executed. The dynamic
+  // loader needs a free descriptor of its own, so a descriptor limit that
+  // leaves none for the program is made with setLimit() once it runs.
+  std::vector<std::pair<int, rlim_t>> limits;
   // When true, the program's standard error goes to a pipe of its own (see
   // standardError()) instead of the terminal.
   bool captureStandardError = false;
@@ -129,6 +139,11 @@ class TerminalSession {
 
   // Sends `signal` to the program's process.
   void signal(int signal);
+
+  // Sets a resource limit (soft and hard) of the running program, as
+  // prlimit(1) does; for a limit that must not hold while it starts. Fails
+  // the test if the limit cannot be set.
+  void setLimit(int resource, rlim_t value);
 
   // Waits until the whole screen equals `block` (see the top of this file),
   // reading output meanwhile. Succeeds as soon as it does; fails after the

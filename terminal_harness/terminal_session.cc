@@ -338,24 +338,27 @@ void TerminalSession::setLimit(int resource, rlim_t value) {
   }
 }
 
-::testing::AssertionResult TerminalSession::expectScreen(std::string_view block) {
-  const std::string_view want = withoutFramingNewlines(block);
+template <typename Done>
+bool TerminalSession::readUntil(Done done) {
   const auto deadline = Clock::now() + options_.timeout;
   for (;;) {
     readAvailable();
-    if (screen() == want) return ::testing::AssertionSuccess();
+    if (done()) return true;
     reapIfEnded();
     if (ended_) {
       readAvailable();  // all it wrote is in the terminal by now
-      if (screen() == want) return ::testing::AssertionSuccess();
-      break;
+      return done();
     }
     if (!pumpOnce(deadline)) {
       readAvailable();
-      if (screen() == want) return ::testing::AssertionSuccess();
-      break;
+      return done();
     }
   }
+}
+
+::testing::AssertionResult TerminalSession::expectScreen(std::string_view block) {
+  const std::string_view want = withoutFramingNewlines(block);
+  if (readUntil([&] { return screen() == want; })) return ::testing::AssertionSuccess();
 
   const std::string actual = screen();
   const std::vector<std::string_view> wantRows = splitLines(want);
@@ -379,6 +382,17 @@ void TerminalSession::setLimit(int resource, rlim_t value) {
             << ")\n";
   }
   message << describeState();
+  return ::testing::AssertionFailure() << message.str();
+}
+
+::testing::AssertionResult TerminalSession::expectTitle(std::string_view title) {
+  if (readUntil([&] { return vt_->title == title; })) return ::testing::AssertionSuccess();
+  std::ostringstream message;
+  message << "The title did not become \"" << title << "\""
+          << (ended_ ? " before the program ended" : " within the timeout") << "; it is \""
+          << vt_->title << "\". The screen:\n"
+          << screen() << "\n"
+          << describeState();
   return ::testing::AssertionFailure() << message.str();
 }
 

@@ -21,7 +21,8 @@
 // block and one at its very end are ignored, so a raw string literal can
 // start and end on lines of their own. Nothing else is trimmed or dedented.
 //
-// Waiting. expectScreen() and waitExit() are the only calls that wait; they
+// Waiting. expectScreen(), expectTitle() and waitExit() are the only calls
+// that wait; they
 // read the program's output while they wait (poll on the terminal, no
 // sleeps) and give up after the session's timeout. Output that arrives while
 // nobody waits stays in the kernel's buffer until the next wait.
@@ -154,6 +155,10 @@ class TerminalSession {
   //   ASSERT_TRUE(term.expectScreen(kBlock));
   [[nodiscard]] ::testing::AssertionResult expectScreen(std::string_view block);
 
+  // Waits, in the same way, until the title the program set last equals
+  // `title`. The failure shows the title and the screen.
+  [[nodiscard]] ::testing::AssertionResult expectTitle(std::string_view title);
+
   // Waits until the program ends, reading its output meanwhile, and then
   // reads the rest of its output and standard error. Returns how it ended,
   // or StillRunning after the timeout; then the program is left running and
@@ -187,6 +192,10 @@ class TerminalSession {
   using Clock = std::chrono::steady_clock;
 
   bool pumpOnce(Clock::time_point deadline);
+  // Reads output until `done()` holds, the program has ended or the
+  // timeout has passed; returns done().
+  template <typename Done>
+  bool readUntil(Done done);
   void readAvailable();
   void reapIfEnded();
   std::string describeState() const;

@@ -54,7 +54,7 @@ TEST_P(InterruptTest, TurnsTheConsoleInactiveUntilCtrlDThenEndsWithCode255) {
   GetParam().act(term);
   const std::string inactive = withoutCaret(kMenu);
   ASSERT_TRUE(term.expectScreen(inactive));
-  EXPECT_EQ(term.title(), "(Inactive " + titleFor(programPath()) + ")");
+  EXPECT_TRUE(term.expectTitle("(Inactive " + titleFor(programPath()) + ")"));
 
   // A second interrupt and the menu's keys do nothing now (ESC may run
   // into the key behind it; that does nothing either); a resize still
@@ -67,7 +67,7 @@ TEST_P(InterruptTest, TurnsTheConsoleInactiveUntilCtrlDThenEndsWithCode255) {
   ASSERT_TRUE(term.expectScreen(withoutCaret(kMenuAt40x12)));
   term.resize(80, 25);
   ASSERT_TRUE(term.expectScreen(inactive));
-  EXPECT_EQ(term.title(), "(Inactive " + titleFor(programPath()) + ")");
+  EXPECT_TRUE(term.expectTitle("(Inactive " + titleFor(programPath()) + ")"));
 
   term.type("\x04");
   ASSERT_EQ(term.waitExit(), exitedWith(255));

@@ -264,6 +264,37 @@ inline constexpr std::string_view kAfter5 = R"(
                                                                                 |
 )";
 
+// After 1 with a save that failed for want of room: the failure report in
+// its box over the grid, which shows the clean and the confirmation line.
+// The caret is hidden while the box is up.
+inline constexpr std::string_view kReportOverAfter1 = R"(
+                                                                                |
+  With this program you can "clean" the High Score Lists Quimbrel 3.1           |
+  -------------------------------------------------------------------           |
+                                                                                |
+         Choose the list you want to clean..                                    |
+         Elige la lista que quieres limpiar..                                   |
+                                                                                |
+                                                                                |
+         1  =  Cl┌─ Application Error ───────────────────────┐                  |
+         2  =  Su│                                           │                  |
+         3  =  Mu│  (X)  Exception EInOutError in            │                  |
+         4  =  Di│       module quimbrel-clean at 0001:0009. │                  |
+         5  =  Al│       Disk full.                          │                  |
+         9  =  Ex│                                           │                  |
+                 │                 [  OK  ]                  │                  |
+         High Sco└───────────────────────────────────────────┘                  |
+                                                                                |
+                                                                                |
+                                                                                |
+                                                                                |
+                                                                                |
+                                                                                |
+                                                                                |
+                                                                                |
+                                                                                |
+)";
+
 // The menu on a terminal of 80 x 24: grid rows 1 to 24.
 inline constexpr std::string_view kMenuAt80x24 = R"(
                                                                                 |

@@ -70,6 +70,7 @@ TEST_P(DismissTest, GivesBackTheGridUnderTheInactiveTitleUntilCtrlD) {
   term.type("\x04");
   ASSERT_EQ(term.waitExit(), exitedWith(1));
   EXPECT_TRUE(terminalGivenBack(term));
+  EXPECT_NE(term.output().find(kTitlePop), std::string::npos) << "the user's title is not back";
   EXPECT_EQ(term.standardError(), "");
   expectFileAsItWas();
 }

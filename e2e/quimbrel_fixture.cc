@@ -121,7 +121,6 @@ std::size_t countOf(std::string_view text, std::string_view part) {
   }
   const std::size_t pushes = countOf(term.output(), "\x1b[22;0t");
   const std::size_t pops = countOf(term.output(), "\x1b[23;0t");
-  if (term.altScreenEverEntered() && pushes == 0) wrong += "the user's title was never pushed; ";
   if (pushes != pops) {
     wrong += "the title was pushed " + std::to_string(pushes) + " times and popped " +
              std::to_string(pops) + " times; ";

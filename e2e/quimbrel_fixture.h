@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "terminal_harness/terminal_session.h"
@@ -55,7 +56,9 @@ std::vector<std::string> temporaryFilesIn(const std::filesystem::path& directory
 
 // The terminal as the user had it before the program ran, once it has
 // ended: the alternate screen left, the cursor visible, the modes as at the
-// start, and the user's title popped back as often as it was pushed.
+// start, and the user's title popped back as often as it was pushed. (A
+// console that came up pushes it once: kTitlePop must be in the output.)
+inline constexpr std::string_view kTitlePop = "\x1b[23;0t";
 ::testing::AssertionResult terminalGivenBack(const terminal_harness::TerminalSession& term);
 
 // `size` bytes that are the same in every run.

@@ -1,12 +1,14 @@
 // How a run ends other than by 9 or ESC: the interrupt, the terminal
 // closed, a data file that cannot be loaded, and no terminal at all.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <csignal>
 #include <filesystem>
 #include <functional>
+#include <set>
 #include <string>
 #include <string_view>
 
@@ -72,6 +74,7 @@ TEST_P(InterruptTest, TurnsTheConsoleInactiveUntilCtrlDThenEndsWithCode255) {
   term.type("\x04");
   ASSERT_EQ(term.waitExit(), exitedWith(255));
   EXPECT_TRUE(terminalGivenBack(term));
+  EXPECT_NE(term.output().find(kTitlePop), std::string::npos) << "the user's title is not back";
   EXPECT_EQ(term.standardError(), "") << "an interrupt shows no report";
   EXPECT_TRUE(sameFileBytes(original_, readDataFile()));
 }
@@ -198,6 +201,66 @@ INSTANTIATE_TEST_SUITE_P(
                                   "module quimbrel-clean at 0001:0001.\n"
                                   "File access denied.\n"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+using OutOfMemoryTest = QuimbrelTest;
+
+// No memory for the console's grid when the menu's first line brings it up:
+// the report made in advance goes to standard error, as nothing is shown.
+TEST_F(OutOfMemoryTest, ReportsEOutOfMemoryAndEndsWithCode1) {
+  writeSampleFile();
+  const std::string original = readDataFile();
+  auto options = session();
+  options.captureStandardError = true;
+  options.extraEnvironment = {{"LD_PRELOAD", NO_GRID_MEMORY_PATH}};
+  TerminalSession term(options);
+  ASSERT_EQ(term.waitExit(), exitedWith(1));
+  EXPECT_EQ(term.standardError(),
+            "Exception EOutOfMemory in\n"
+            "module quimbrel-clean at 0004:0001.\n"
+            "Out of memory.\n");
+  EXPECT_TRUE(terminalGivenBack(term));
+  EXPECT_TRUE(sameFileBytes(original, readDataFile()));
+}
+
+using FailureLocationTest = QuimbrelTest;
+
+// The location in a report's second line ("module ... at 0001:0002."), or
+// an empty text where there is none.
+std::string locationIn(std::string_view report) {
+  const std::string_view before = "quimbrel-clean at ";
+  const std::size_t at = report.find(before);
+  return at == std::string_view::npos ? "" : std::string(report.substr(at + before.size(), 9));
+}
+
+// Three places that fail, each run twice: a missing file and a short file
+// at the load, and the save's write on a full disk. Each place has a
+// location of its own, and the same one in both runs.
+TEST_F(FailureLocationTest, EachPlaceHasItsOwnLocationInEveryRun) {
+  for (int run = 1; run <= 2; ++run) {
+    std::set<std::string> seen;
+    std::filesystem::remove(dataFile_);
+    const terminal_harness::PlainRun missing = terminal_harness::runWithoutTerminal(session());
+    ASSERT_EQ(missing.status, exitedWith(1)) << missing.standardError;
+    seen.insert(locationIn(missing.standardError));
+
+    writeDataFile(pseudoRandomBytes(100));
+    const terminal_harness::PlainRun shortFile = terminal_harness::runWithoutTerminal(session());
+    ASSERT_EQ(shortFile.status, exitedWith(1)) << shortFile.standardError;
+    seen.insert(locationIn(shortFile.standardError));
+
+    writeSampleFile();
+    auto options = session();
+    options.limits = {{RLIMIT_FSIZE, kRecordSize - 1}};
+    TerminalSession term(options);
+    ASSERT_TRUE(term.expectScreen(kMenu));
+    term.type("1");
+    ASSERT_TRUE(term.expectScreen(kReportOverAfter1)) << "run " << run;
+    seen.insert(locationIn(kReportOverAfter1));
+
+    EXPECT_EQ(seen, (std::set<std::string>{"0001:0001", "0001:0002", "0001:0009"}))
+        << "run " << run;
+  }
+}
 
 using NoTerminalTest = QuimbrelTest;
 

@@ -25,8 +25,8 @@ class ChildSetup {
   // In the child, with its standard descriptors 0, 1 and 2 in place: puts
   // every signal back to its default and unblocks it, closes every other
   // descriptor, changes to the working directory, drops to the user and
-  // group if asked, sets the limits, and executes the program. On any failure it writes the
-  // reason to descriptor 2 and exits with code 127.
+  // group if asked, sets the limits, and executes the program. On any
+  // failure it writes the reason to descriptor 2 and exits with code 127.
   [[noreturn]] void exec() const;
 
  private:

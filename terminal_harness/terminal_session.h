@@ -17,15 +17,20 @@
 // when it is hidden, no cell shows '^'. A character that is not ASCII shows
 // in UTF-8; the DEC line-drawing characters of a curses box show as the
 // Unicode box characters (─ │ ┌ ┐ └ ┘). Attributes (bold, reverse) do not
-// show. One newline at the very start of the
-// block and one at its very end are ignored, so a raw string literal can
-// start and end on lines of their own. Nothing else is trimmed or dedented.
+// show. One newline at the very start of the block and one at its very end
+// are ignored, so a raw string literal can start and end on lines of their
+// own. Nothing else is trimmed or dedented.
+//
+// The screen model is libvterm's, with two of its faults worked around: a
+// title sequence that arrives in pieces is taken whole, and a repeat (REP)
+// that ends just short of the right margin no longer wraps the character
+// after it.
 //
 // Waiting. expectScreen(), expectTitle() and waitExit() are the only calls
-// that wait; they
-// read the program's output while they wait (poll on the terminal, no
-// sleeps) and give up after the session's timeout. Output that arrives while
-// nobody waits stays in the kernel's buffer until the next wait.
+// that wait; they read the program's output while they wait (poll on the
+// terminal, no sleeps) and give up after the session's timeout. Output that
+// arrives while nobody waits stays in the kernel's buffer until the next
+// wait.
 //
 // The terminal answers no queries: what the program asks of it is recorded
 // in output() like everything else, but nothing is sent back.

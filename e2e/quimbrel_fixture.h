@@ -6,6 +6,8 @@
 
 #include <filesystem>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "terminal_harness/terminal_session.h"
 
@@ -30,9 +32,34 @@ class QuimbrelTest : public ::testing::Test {
   void writeDataFile(const std::string& bytes);
   std::string readDataFile() const;
 
+  // A copy of the binary under `fileName` in this test's directory, which
+  // every user can reach and run; the options run it from there.
+  void runCopyNamed(terminal_harness::SessionOptions& options, const std::string& fileName);
+
+  // Root ignores file modes. When the test runs as root, the program runs
+  // as nobody instead, from a copy of the binary (the build may lie where
+  // nobody cannot reach), in this test's directory opened for reading; a
+  // data file already there is given to nobody. Otherwise the program runs
+  // as the test's own user, to whom the modes apply anyway.
+  void runUnprivileged(terminal_harness::SessionOptions& options);
+
   std::filesystem::path directory_;
   std::filesystem::path dataFile_;
 };
+
+// The console's title: the program's own path as the system reports it,
+// cut to 79 characters.
+std::string titleFor(const std::string& programPath);
+
+// The dot-files a save leaves behind in `directory`: its temporary files.
+std::vector<std::string> temporaryFilesIn(const std::filesystem::path& directory);
+
+// The terminal as the user had it before the program ran, once it has
+// ended: the alternate screen left, the cursor visible, the modes as at the
+// start, and the user's title popped back as often as it was pushed. (A
+// console that came up pushes it once: kTitlePop must be in the output.)
+inline constexpr std::string_view kTitlePop = "\x1b[23;0t";
+::testing::AssertionResult terminalGivenBack(const terminal_harness::TerminalSession& term);
 
 // `size` bytes that are the same in every run.
 std::string pseudoRandomBytes(std::size_t size);

@@ -1,12 +1,14 @@
-// How a run ends other than by 9 or ESC: the interrupt, a data file that
-// cannot be loaded, and no terminal at all.
+// How a run ends other than by 9 or ESC: the interrupt, the terminal
+// closed, a data file that cannot be loaded, and no terminal at all.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <csignal>
 #include <filesystem>
 #include <functional>
+#include <set>
 #include <string>
 #include <string_view>
 
@@ -19,7 +21,6 @@
 namespace quimbrel_e2e {
 namespace {
 
-using terminal_harness::describeModes;
 using terminal_harness::exitedWith;
 using terminal_harness::TerminalSession;
 
@@ -41,7 +42,9 @@ class InterruptTest : public QuimbrelTest, public ::testing::WithParamInterface<
   std::string original_;
 };
 
-TEST_P(InterruptTest, EndsWithCode255AndGivesTheTerminalBack) {
+// The interrupt at the prompt shows no report: the console turns inactive
+// at once, as it was, and stays until Ctrl+D closes it.
+TEST_P(InterruptTest, TurnsTheConsoleInactiveUntilCtrlDThenEndsWithCode255) {
   auto options = session();
   options.captureStandardError = true;
   TerminalSession term(options);
@@ -51,10 +54,27 @@ TEST_P(InterruptTest, EndsWithCode255AndGivesTheTerminalBack) {
   ASSERT_EQ(term.modesNow().c_lflag & (ICANON | ECHO), 0u);
 
   GetParam().act(term);
+  const std::string inactive = withoutCaret(kMenu);
+  ASSERT_TRUE(term.expectScreen(inactive));
+  EXPECT_TRUE(term.expectTitle("(Inactive " + titleFor(programPath()) + ")"));
+
+  // A second interrupt and the menu's keys do nothing now (ESC may run
+  // into the key behind it; that does nothing either); a resize still
+  // repaints.
+  for (std::string_view key : {"\x03", "\x1c", "1", "5", "9", "\x1b"}) term.type(key);
+  term.signal(SIGINT);
+  term.signal(SIGQUIT);
+  term.type("2");
+  term.resize(40, 12);
+  ASSERT_TRUE(term.expectScreen(withoutCaret(kMenuAt40x12)));
+  term.resize(80, 25);
+  ASSERT_TRUE(term.expectScreen(inactive));
+  EXPECT_TRUE(term.expectTitle("(Inactive " + titleFor(programPath()) + ")"));
+
+  term.type("\x04");
   ASSERT_EQ(term.waitExit(), exitedWith(255));
-  EXPECT_FALSE(term.altScreenActive());
-  EXPECT_TRUE(term.cursor().visible);
-  EXPECT_EQ(describeModes(term.modesNow()), describeModes(term.modesAtStart()));
+  EXPECT_TRUE(terminalGivenBack(term));
+  EXPECT_NE(term.output().find(kTitlePop), std::string::npos) << "the user's title is not back";
   EXPECT_EQ(term.standardError(), "") << "an interrupt shows no report";
   EXPECT_TRUE(sameFileBytes(original_, readDataFile()));
 }
@@ -65,15 +85,39 @@ INSTANTIATE_TEST_SUITE_P(
                       Interrupt{"CtrlBackslash", [](TerminalSession& term) { term.type("\x1c"); }},
                       Interrupt{"Sigint", [](TerminalSession& term) { term.signal(SIGINT); }},
                       Interrupt{"Sigquit", [](TerminalSession& term) { term.signal(SIGQUIT); }},
-                      Interrupt{"Sigterm", [](TerminalSession& term) { term.signal(SIGTERM); }},
-                      Interrupt{"Sighup", [](TerminalSession& term) { term.signal(SIGHUP); }},
                       // Taken in together with the key before it: the run ends before
-                      // the key's command runs, so the file stays as it was.
+                      // the key's command runs, so the screen and the file stay as they were.
                       Interrupt{"CtrlCBehindACommandKey",
                                 [](TerminalSession& term) { term.typeWhileStopped("1\x03"); }}),
     [](const auto& info) { return std::string(info.param.name); });
 
-enum class DataFile { Missing, OneByteShort, ReadOnly, Directory };
+class ClosedTerminalTest : public InterruptTest {};
+
+// The terminal closed (SIGHUP) or SIGTERM at the prompt: the run ends at
+// once, with no inactive console and nothing more on the screen.
+TEST_P(ClosedTerminalTest, EndsAtOnceWithCode255) {
+  auto options = session();
+  options.captureStandardError = true;
+  TerminalSession term(options);
+  ASSERT_TRUE(term.expectScreen(kMenu));
+  const std::size_t shownBefore = term.output().size();
+
+  GetParam().act(term);
+  ASSERT_EQ(term.waitExit(), exitedWith(255));
+  EXPECT_TRUE(terminalGivenBack(term));
+  EXPECT_EQ(term.output().find("Inactive", shownBefore), std::string::npos)
+      << "an inactive console was shown";
+  EXPECT_EQ(term.standardError(), "");
+  EXPECT_TRUE(sameFileBytes(original_, readDataFile()));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ways, ClosedTerminalTest,
+    ::testing::Values(Interrupt{"Sigterm", [](TerminalSession& term) { term.signal(SIGTERM); }},
+                      Interrupt{"Sighup", [](TerminalSession& term) { term.signal(SIGHUP); }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+enum class DataFile { Missing, Empty, HundredBytes, OneByteShort, ReadOnly, Directory };
 
 struct LoadFailure {
   const char* name;
@@ -90,26 +134,20 @@ class LoadFailureTest : public QuimbrelTest, public ::testing::WithParamInterfac
     switch (GetParam().dataFile) {
       case DataFile::Missing:
         break;
+      case DataFile::Empty:
+        writeDataFile("");
+        break;
+      case DataFile::HundredBytes:
+        writeDataFile(pseudoRandomBytes(100));
+        break;
       case DataFile::OneByteShort:
         writeDataFile(pseudoRandomBytes(kRecordSize - 1));
         break;
       case DataFile::ReadOnly:
-        // Mode 0444 is read-only for its owner too, except for root: as
-        // root, run the program as nobody, from a copy that nobody can
-        // reach wherever the build lies.
+        // Mode 0444 is read-only for its owner too.
         writeSampleFile();
         std::filesystem::permissions(dataFile_, std::filesystem::perms(0444));
-        if (::geteuid() == 0) {
-          const auto copy = directory_ / "bin" / "quimbrel-clean";
-          std::filesystem::create_directory(directory_ / "bin");
-          std::filesystem::copy_file(programPath(), copy);
-          std::filesystem::permissions(copy, std::filesystem::perms(0755));
-          std::filesystem::permissions(directory_ / "bin", std::filesystem::perms(0755));
-          std::filesystem::permissions(directory_, std::filesystem::perms(0755));
-          options.program = copy.string();
-          options.uid = kNobody;
-          options.gid = kNobody;
-        }
+        runUnprivileged(options);
         break;
       case DataFile::Directory:
         std::filesystem::create_directory(dataFile_);
@@ -117,40 +155,112 @@ class LoadFailureTest : public QuimbrelTest, public ::testing::WithParamInterfac
     }
   }
 
-  static constexpr uid_t kNobody = 65534;
+  // What stands at the data file's name: its bytes, or what it is.
+  std::string dataFileState() const {
+    if (!std::filesystem::exists(dataFile_)) return "(missing)";
+    if (std::filesystem::is_directory(dataFile_)) return "(a directory)";
+    return readDataFile();
+  }
 };
 
 // The report goes to standard error before anything is drawn: the program
-// writes nothing to the terminal at all.
+// writes nothing to the terminal at all, and leaves the data file alone.
 TEST_P(LoadFailureTest, ReportsOnStandardErrorAndEndsWithCode1) {
   auto options = session();
   options.captureStandardError = true;
   prepare(options);
+  const std::string before = dataFileState();
   TerminalSession term(options);
   ASSERT_EQ(term.waitExit(), exitedWith(1));
   EXPECT_EQ(term.standardError(), GetParam().report);
   EXPECT_EQ(term.output(), "");
   EXPECT_FALSE(term.altScreenEverEntered());
+  EXPECT_TRUE(sameFileBytes(before, dataFileState()));
 }
 
-INSTANTIATE_TEST_SUITE_P(Files, LoadFailureTest,
-                         ::testing::Values(LoadFailure{"Missing", DataFile::Missing,
-                                                       "Exception EInOutError in\n"
-                                                       "module quimbrel-clean at 0001:0001.\n"
-                                                       "File not found.\n"},
-                                           LoadFailure{"OneByteShort", DataFile::OneByteShort,
-                                                       "Exception EInOutError in\n"
-                                                       "module quimbrel-clean at 0001:0002.\n"
-                                                       "Read beyond end of file.\n"},
-                                           LoadFailure{"ReadOnly", DataFile::ReadOnly,
-                                                       "Exception EInOutError in\n"
-                                                       "module quimbrel-clean at 0001:0001.\n"
-                                                       "File access denied.\n"},
-                                           LoadFailure{"Directory", DataFile::Directory,
-                                                       "Exception EInOutError in\n"
-                                                       "module quimbrel-clean at 0001:0001.\n"
-                                                       "File access denied.\n"}),
-                         [](const auto& info) { return std::string(info.param.name); });
+constexpr std::string_view kTooShortReport =
+    "Exception EInOutError in\n"
+    "module quimbrel-clean at 0001:0002.\n"
+    "Read beyond end of file.\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, LoadFailureTest,
+    ::testing::Values(LoadFailure{"Missing", DataFile::Missing,
+                                  "Exception EInOutError in\n"
+                                  "module quimbrel-clean at 0001:0001.\n"
+                                  "File not found.\n"},
+                      LoadFailure{"Empty", DataFile::Empty, kTooShortReport},
+                      LoadFailure{"HundredBytes", DataFile::HundredBytes, kTooShortReport},
+                      LoadFailure{"OneByteShort", DataFile::OneByteShort, kTooShortReport},
+                      LoadFailure{"ReadOnly", DataFile::ReadOnly,
+                                  "Exception EInOutError in\n"
+                                  "module quimbrel-clean at 0001:0001.\n"
+                                  "File access denied.\n"},
+                      LoadFailure{"Directory", DataFile::Directory,
+                                  "Exception EInOutError in\n"
+                                  "module quimbrel-clean at 0001:0001.\n"
+                                  "File access denied.\n"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+using OutOfMemoryTest = QuimbrelTest;
+
+// No memory for the console's grid when the menu's first line brings it up:
+// the report made in advance goes to standard error, as nothing is shown.
+TEST_F(OutOfMemoryTest, ReportsEOutOfMemoryAndEndsWithCode1) {
+  writeSampleFile();
+  const std::string original = readDataFile();
+  auto options = session();
+  options.captureStandardError = true;
+  options.extraEnvironment = {{"LD_PRELOAD", NO_GRID_MEMORY_PATH}};
+  TerminalSession term(options);
+  ASSERT_EQ(term.waitExit(), exitedWith(1));
+  EXPECT_EQ(term.standardError(),
+            "Exception EOutOfMemory in\n"
+            "module quimbrel-clean at 0004:0001.\n"
+            "Out of memory.\n");
+  EXPECT_TRUE(terminalGivenBack(term));
+  EXPECT_TRUE(sameFileBytes(original, readDataFile()));
+}
+
+using FailureLocationTest = QuimbrelTest;
+
+// The location in a report's second line ("module ... at 0001:0002."), or
+// an empty text where there is none.
+std::string locationIn(std::string_view report) {
+  const std::string_view before = "quimbrel-clean at ";
+  const std::size_t at = report.find(before);
+  return at == std::string_view::npos ? "" : std::string(report.substr(at + before.size(), 9));
+}
+
+// Three places that fail, each run twice: a missing file and a short file
+// at the load, and the save's write on a full disk. Each place has a
+// location of its own, and the same one in both runs.
+TEST_F(FailureLocationTest, EachPlaceHasItsOwnLocationInEveryRun) {
+  for (int run = 1; run <= 2; ++run) {
+    std::set<std::string> seen;
+    std::filesystem::remove(dataFile_);
+    const terminal_harness::PlainRun missing = terminal_harness::runWithoutTerminal(session());
+    ASSERT_EQ(missing.status, exitedWith(1)) << missing.standardError;
+    seen.insert(locationIn(missing.standardError));
+
+    writeDataFile(pseudoRandomBytes(100));
+    const terminal_harness::PlainRun shortFile = terminal_harness::runWithoutTerminal(session());
+    ASSERT_EQ(shortFile.status, exitedWith(1)) << shortFile.standardError;
+    seen.insert(locationIn(shortFile.standardError));
+
+    writeSampleFile();
+    auto options = session();
+    options.limits = {{RLIMIT_FSIZE, kRecordSize - 1}};
+    TerminalSession term(options);
+    ASSERT_TRUE(term.expectScreen(kMenu));
+    term.type("1");
+    ASSERT_TRUE(term.expectScreen(kReportOverAfter1)) << "run " << run;
+    seen.insert(locationIn(kReportOverAfter1));
+
+    EXPECT_EQ(seen, (std::set<std::string>{"0001:0001", "0001:0002", "0001:0009"}))
+        << "run " << run;
+  }
+}
 
 using NoTerminalTest = QuimbrelTest;
 

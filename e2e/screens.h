@@ -4,9 +4,31 @@
 // 12 and their confirmation lines into rows 16 to 19, all from column 8.
 #pragma once
 
+#include <string>
 #include <string_view>
 
 namespace quimbrel_e2e {
+
+// `screen` as it shows with the caret hidden: no cell holds '^'.
+inline std::string withoutCaret(std::string_view screen) {
+  std::string hidden(screen);
+  for (char& c : hidden) {
+    if (c == '^') c = ' ';
+  }
+  return hidden;
+}
+
+// `screen` with one more row at its bottom that shows `text`, filled with
+// blanks or cut to the width of the screen's first row.
+inline std::string withRowBelow(std::string_view screen, std::string_view text) {
+  const std::size_t start = screen.starts_with('\n') ? 1 : 0;
+  const std::size_t width = screen.find('|', start) - start;
+  std::string row(text.substr(0, width));
+  row.resize(width, ' ');
+  std::string longer(screen);
+  if (!longer.ends_with('\n')) longer += '\n';
+  return longer + row + "|\n";
+}
 
 // clang-format off
 // The menu as drawn, the caret waiting at column 8, row 20.
@@ -235,6 +257,37 @@ inline constexpr std::string_view kAfter5 = R"(
          High Score list of Multiplying is clean now.                           |
          High Score list of Dividing is clean now.                              |
        ^                                                                        |
+                                                                                |
+                                                                                |
+                                                                                |
+                                                                                |
+                                                                                |
+)";
+
+// After 1 with a save that failed for want of room: the failure report in
+// its box over the grid, which shows the clean and the confirmation line.
+// The caret is hidden while the box is up.
+inline constexpr std::string_view kReportOverAfter1 = R"(
+                                                                                |
+  With this program you can "clean" the High Score Lists Quimbrel 3.1           |
+  -------------------------------------------------------------------           |
+                                                                                |
+         Choose the list you want to clean..                                    |
+         Elige la lista que quieres limpiar..                                   |
+                                                                                |
+                                                                                |
+         1  =  Cl┌─ Application Error ───────────────────────┐                  |
+         2  =  Su│                                           │                  |
+         3  =  Mu│  (X)  Exception EInOutError in            │                  |
+         4  =  Di│       module quimbrel-clean at 0001:0009. │                  |
+         5  =  Al│       Disk full.                          │                  |
+         9  =  Ex│                                           │                  |
+                 │                 [  OK  ]                  │                  |
+         High Sco└───────────────────────────────────────────┘                  |
+                                                                                |
+                                                                                |
+                                                                                |
+                                                                                |
                                                                                 |
                                                                                 |
                                                                                 |

@@ -26,17 +26,18 @@ namespace {
 
 }  // namespace
 
-ChildSetup::ChildSetup(const std::string& program, const std::vector<std::string>& arguments,
-                       const std::vector<std::pair<std::string, std::string>>& extraEnvironment,
-                       std::string workingDirectory, std::optional<uid_t> uid,
-                       std::optional<gid_t> gid)
-    : workingDirectory_(std::move(workingDirectory)), uid_(uid), gid_(gid) {
-  argumentStorage_.push_back(program);
-  argumentStorage_.insert(argumentStorage_.end(), arguments.begin(), arguments.end());
+ChildSetup::ChildSetup(const SessionOptions& options)
+    : workingDirectory_(options.workingDirectory),
+      uid_(options.uid),
+      gid_(options.gid),
+      limits_(options.limits) {
+  argumentStorage_.push_back(options.program);
+  argumentStorage_.insert(argumentStorage_.end(), options.arguments.begin(),
+                          options.arguments.end());
 
   std::vector<std::pair<std::string, std::string>> environment = {{"TERM", "xterm-256color"},
                                                                   {"PATH", "/usr/bin:/bin"}};
-  for (const auto& [name, value] : extraEnvironment) {
+  for (const auto& [name, value] : options.extraEnvironment) {
     bool replaced = false;
     for (auto& entry : environment) {
       if (entry.first == name) {
@@ -72,8 +73,16 @@ void ChildSetup::exec() const {
   }
   if (gid_ && ::setgid(*gid_) != 0) failInChild("setgid");
   if (uid_ && ::setuid(*uid_) != 0) failInChild("setuid");
+  for (const auto& [resource, value] : limits_) {
+    if (setResourceLimit(0, resource, value) != 0) failInChild("setrlimit");
+  }
   ::execve(argv_[0], argv_.data(), envp_.data());
   failInChild("execve");
+}
+
+int setResourceLimit(pid_t pid, int resource, rlim_t value) {
+  const rlimit limit = {value, value};
+  return ::prlimit(pid, static_cast<enum __rlimit_resource>(resource), &limit, nullptr);
 }
 
 ExitStatus statusFromWait(int waitStatus) {

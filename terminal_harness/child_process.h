@@ -18,15 +18,15 @@ namespace terminal_harness::detail {
 // makes system calls.
 class ChildSetup {
  public:
-  ChildSetup(const std::string& program, const std::vector<std::string>& arguments,
-             const std::vector<std::pair<std::string, std::string>>& extraEnvironment,
-             std::string workingDirectory, std::optional<uid_t> uid, std::optional<gid_t> gid);
+  // Takes the options' program, arguments, environment, working directory,
+  // user, group and limits.
+  explicit ChildSetup(const SessionOptions& options);
 
   // In the child, with its standard descriptors 0, 1 and 2 in place: puts
   // every signal back to its default and unblocks it, closes every other
   // descriptor, changes to the working directory, drops to the user and
-  // group if asked, and executes the program. On any failure it writes the
-  // reason to descriptor 2 and exits with code 127.
+  // group if asked, sets the limits, and executes the program. On any
+  // failure it writes the reason to descriptor 2 and exits with code 127.
   [[noreturn]] void exec() const;
 
  private:
@@ -37,7 +37,11 @@ class ChildSetup {
   std::string workingDirectory_;
   std::optional<uid_t> uid_;
   std::optional<gid_t> gid_;
+  std::vector<std::pair<int, rlim_t>> limits_;
 };
+
+// setrlimit/prlimit for `pid` (0: this process), soft and hard limit alike.
+int setResourceLimit(pid_t pid, int resource, rlim_t value);
 
 ExitStatus statusFromWait(int waitStatus);
 

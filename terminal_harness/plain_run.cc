@@ -22,8 +22,7 @@ PlainRun runWithoutTerminal(const SessionOptions& options) {
   if (::pipe2(outPipe, O_CLOEXEC) != 0 || ::pipe2(errPipe, O_CLOEXEC) != 0) {
     throw std::runtime_error(std::string("terminal_harness: pipe2: ") + std::strerror(errno));
   }
-  const detail::ChildSetup child(options.program, options.arguments, options.extraEnvironment,
-                                 options.workingDirectory, options.uid, options.gid);
+  const detail::ChildSetup child(options);
   const pid_t pid = ::fork();
   if (pid < 0) throw std::runtime_error(std::string("terminal_harness: fork: ") + strerror(errno));
   if (pid == 0) {

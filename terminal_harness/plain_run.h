@@ -17,7 +17,7 @@ struct PlainRun {
 // Runs the program with standard input from /dev/null and standard output
 // and standard error into pipes of their own, in a session of its own, so
 // it has no controlling terminal. Uses the options' program, arguments,
-// working directory, user, group, environment and timeout; the terminal's
+// working directory, user, group, environment, limits and timeout; the terminal's
 // size and captureStandardError do not apply. Waits for the program to end
 // and for both pipes to close; after the timeout the program is killed and
 // the status is StillRunning.

@@ -39,8 +39,87 @@ std::ostream& operator<<(std::ostream& out, const CursorState& cursor) {
              << (cursor.visible ? "visible" : "hidden");
 }
 
+// Two shortcomings of libvterm 0.1, worked around before it sees the bytes
+// (the program's output as recorded stays as it was):
+// - An OSC string (the title) that reaches it in two writes is dropped; a
+//   program may well send one in pieces. An unfinished one is held back
+//   until its end has arrived.
+// - REP (CSI n b: repeat the preceding character n times) that ends one
+//   column before the right margin makes the next character wrap to the
+//   next row instead of filling the last column. Curses sends REP for runs
+//   of one character (a box's edge, say) right behind the character, so
+//   that character goes in n more times in its place.
+class VtInputFilter {
+ public:
+  std::string feed(std::string_view bytes) {
+    std::string data = std::move(pending_);
+    pending_.clear();
+    data.append(bytes);
+    std::string out;
+    std::size_t i = 0;
+    while (i < data.size()) {
+      const char c = data[i];
+      if (c != '\x1b') {
+        out += c;
+        repeatable_ = c >= 0x20 && c < 0x7F ? c : 0;
+        ++i;
+        continue;
+      }
+      const std::size_t end = sequenceEnd(data, i);
+      if (end == std::string::npos) {  // cut off by the end of a read
+        pending_ = data.substr(i);
+        break;
+      }
+      const std::string_view sequence = std::string_view(data).substr(i, end - i);
+      if (repeatable_ != 0 && sequence.size() >= 3 && sequence[1] == '[' &&
+          sequence.back() == 'b' &&
+          sequence.substr(2, sequence.size() - 3).find_first_not_of("0123456789") ==
+              std::string_view::npos) {
+        const std::string digits(sequence.substr(2, sequence.size() - 3));
+        const std::size_t count = digits.empty() ? 1 : std::stoul(digits);
+        out.append(std::min(count, kMostRepeats), repeatable_);
+      } else {
+        out.append(sequence);
+      }
+      repeatable_ = 0;
+      i = end;
+    }
+    return out;
+  }
+
+ private:
+  // Where the escape sequence at `at` ends (one past its last byte), or npos
+  // when it has not ended yet. CSI ends with its final byte, OSC with BEL or
+  // ESC \, and anything else after ESC with the next byte that is not an
+  // intermediate (0x20 to 0x2F).
+  static std::size_t sequenceEnd(std::string_view data, std::size_t at) {
+    std::size_t i = at + 1;
+    if (i >= data.size()) return std::string::npos;
+    if (data[i] == '[') {
+      for (++i; i < data.size(); ++i) {
+        if (data[i] >= 0x40 && data[i] <= 0x7E) return i + 1;
+      }
+      return std::string::npos;
+    }
+    if (data[i] == ']') {
+      for (++i; i < data.size(); ++i) {
+        if (data[i] == '\x07') return i + 1;
+        if (data[i] == '\x1b' && i + 1 < data.size() && data[i + 1] == '\\') return i + 2;
+      }
+      return std::string::npos;
+    }
+    while (i < data.size() && data[i] >= 0x20 && data[i] <= 0x2F) ++i;
+    return i < data.size() ? i + 1 : std::string::npos;
+  }
+
+  static constexpr std::size_t kMostRepeats = 1000;  // more than any row holds
+  std::string pending_;  // the start of an escape sequence that a read cut off
+  char repeatable_ = 0;  // the character just passed on, if REP may repeat it
+};
+
 struct TerminalSession::Vt {
   VTerm* term = nullptr;
+  VtInputFilter input;
   VTermScreen* screen = nullptr;
   std::string title;
   bool altScreen = false;
@@ -68,25 +147,6 @@ struct TerminalSession::Vt {
   ~Vt() { vterm_free(term); }
   Vt(const Vt&) = delete;
   Vt& operator=(const Vt&) = delete;
-
-  // Hands the program's output to libvterm. libvterm 0.1 drops an OSC
-  // string (the window title) that arrives in two writes, so an OSC whose
-  // terminator (BEL, or ESC and a backslash) has not come yet, or an ESC
-  // that may start one, waits here for the rest of it.
-  void feed(std::string_view bytes) {
-    pending.append(bytes);
-    std::size_t ready = pending.size();
-    if (const std::size_t start = pending.rfind("\x1b]"); start != std::string::npos) {
-      const bool ended = pending.find('\x07', start + 2) != std::string::npos ||
-                         pending.find("\x1b\\", start + 2) != std::string::npos;
-      if (!ended) ready = start;
-    }
-    if (ready == pending.size() && ready > 0 && pending.back() == '\x1b') --ready;
-    vterm_input_write(term, pending.data(), ready);
-    pending.erase(0, ready);
-  }
-
-  std::string pending;
 
   static int setTermProp(VTermProp prop, VTermValue* value, void* user) {
     Vt& vt = *static_cast<Vt*>(user);
@@ -162,8 +222,7 @@ TerminalSession::TerminalSession(SessionOptions options) : options_(std::move(op
   int errorPipe[2] = {-1, -1};
   if (options_.captureStandardError && ::pipe2(errorPipe, O_CLOEXEC) != 0) fail("pipe2");
 
-  const detail::ChildSetup child(options_.program, options_.arguments, options_.extraEnvironment,
-                                 options_.workingDirectory, options_.uid, options_.gid);
+  const detail::ChildSetup child(options_);
   vt_ = std::make_unique<Vt>(options_.rows, options_.columns);
 
   startedAt_ = Clock::now();
@@ -274,24 +333,35 @@ void TerminalSession::signal(int signal) {
   if (!ended_) ::kill(pid_, signal);
 }
 
-::testing::AssertionResult TerminalSession::expectScreen(std::string_view block) {
-  const std::string_view want = withoutFramingNewlines(block);
+void TerminalSession::setLimit(int resource, rlim_t value) {
+  reapIfEnded();
+  if (ended_ || detail::setResourceLimit(pid_, resource, value) != 0) {
+    ADD_FAILURE() << "cannot set limit " << resource
+                  << " of the program: " << (ended_ ? "it has ended" : std::strerror(errno));
+  }
+}
+
+template <typename Done>
+bool TerminalSession::readUntil(Done done) {
   const auto deadline = Clock::now() + options_.timeout;
   for (;;) {
     readAvailable();
-    if (screen() == want) return ::testing::AssertionSuccess();
+    if (done()) return true;
     reapIfEnded();
     if (ended_) {
       readAvailable();  // all it wrote is in the terminal by now
-      if (screen() == want) return ::testing::AssertionSuccess();
-      break;
+      return done();
     }
     if (!pumpOnce(deadline)) {
       readAvailable();
-      if (screen() == want) return ::testing::AssertionSuccess();
-      break;
+      return done();
     }
   }
+}
+
+::testing::AssertionResult TerminalSession::expectScreen(std::string_view block) {
+  const std::string_view want = withoutFramingNewlines(block);
+  if (readUntil([&] { return screen() == want; })) return ::testing::AssertionSuccess();
 
   const std::string actual = screen();
   const std::vector<std::string_view> wantRows = splitLines(want);
@@ -315,6 +385,17 @@ void TerminalSession::signal(int signal) {
             << ")\n";
   }
   message << describeState();
+  return ::testing::AssertionFailure() << message.str();
+}
+
+::testing::AssertionResult TerminalSession::expectTitle(std::string_view title) {
+  if (readUntil([&] { return vt_->title == title; })) return ::testing::AssertionSuccess();
+  std::ostringstream message;
+  message << "The title did not become \"" << title << "\""
+          << (ended_ ? " before the program ended" : " within the timeout") << "; it is \""
+          << vt_->title << "\". The screen:\n"
+          << screen() << "\n"
+          << describeState();
   return ::testing::AssertionFailure() << message.str();
 }
 
@@ -363,7 +444,8 @@ void TerminalSession::readAvailable() {
     const ssize_t n = ::read(master_, buffer, sizeof buffer);
     if (n <= 0) break;  // EAGAIN: nothing more for now
     output_.append(buffer, static_cast<std::size_t>(n));
-    vt_->feed(std::string_view(buffer, static_cast<std::size_t>(n)));
+    const std::string shown = vt_->input.feed({buffer, static_cast<std::size_t>(n)});
+    vterm_input_write(vt_->term, shown.data(), shown.size());
   }
   while (stderrPipe_ >= 0) {
     const ssize_t n = ::read(stderrPipe_, buffer, sizeof buffer);

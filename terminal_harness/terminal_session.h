@@ -14,14 +14,23 @@
 // line is the row's text, one character per column, followed by '|', so that
 // trailing blanks show. A blank or never-written cell is a blank. When the
 // cursor is visible, its cell shows '^' in place of whatever the cell holds;
-// when it is hidden, no cell shows '^'. One newline at the very start of the
-// block and one at its very end are ignored, so a raw string literal can
-// start and end on lines of their own. Nothing else is trimmed or dedented.
+// when it is hidden, no cell shows '^'. A character that is not ASCII shows
+// in UTF-8; the DEC line-drawing characters of a curses box show as the
+// Unicode box characters (─ │ ┌ ┐ └ ┘). Attributes (bold, reverse) do not
+// show. One newline at the very start of the block and one at its very end
+// are ignored, so a raw string literal can start and end on lines of their
+// own. Nothing else is trimmed or dedented.
 //
-// Waiting. expectScreen() and waitExit() are the only calls that wait; they
-// read the program's output while they wait (poll on the terminal, no
-// sleeps) and give up after the session's timeout. Output that arrives while
-// nobody waits stays in the kernel's buffer until the next wait.
+// The screen model is libvterm's, with two of its faults worked around: a
+// title sequence that arrives in pieces is taken whole, and a repeat (REP)
+// that ends just short of the right margin no longer wraps the character
+// after it.
+//
+// Waiting. expectScreen(), expectTitle() and waitExit() are the only calls
+// that wait; they read the program's output while they wait (poll on the
+// terminal, no sleeps) and give up after the session's timeout. Output that
+// arrives while nobody waits stays in the kernel's buffer until the next
+// wait.
 //
 // The terminal answers no queries: what the program asks of it is recorded
 // in output() like everything else, but nothing is sent back. Like a real
@@ -78,6 +87,12 @@ struct SessionOptions {
   // these (a name given here replaces the default). LINES and COLUMNS are
   // never set, so the program takes its size from the terminal.
   std::vector<std::pair<std::string, std::string>> extraEnvironment;
+  // Resource limits the program starts with, each as {resource, value}
+  // (RLIMIT_FSIZE, RLIMIT_NOFILE, ...): the value becomes both the soft and
+  // the hard limit, set just before the program is executed. The dynamic
+  // loader needs a free descriptor of its own, so a descriptor limit that
+  // leaves none for the program is made with setLimit() once it runs.
+  std::vector<std::pair<int, rlim_t>> limits;
   // When true, the program's standard error goes to a pipe of its own (see
   // standardError()) instead of the terminal.
   bool captureStandardError = false;
@@ -134,6 +149,11 @@ class TerminalSession {
   // Sends `signal` to the program's process.
   void signal(int signal);
 
+  // Sets a resource limit (soft and hard) of the running program, as
+  // prlimit(1) does; for a limit that must not hold while it starts. Fails
+  // the test if the limit cannot be set.
+  void setLimit(int resource, rlim_t value);
+
   // Waits until the whole screen equals `block` (see the top of this file),
   // reading output meanwhile. Succeeds as soon as it does; fails after the
   // timeout, or at once when the program has ended and its last output did
@@ -142,6 +162,10 @@ class TerminalSession {
   // alternate screen, and whether the program has ended.
   //   ASSERT_TRUE(term.expectScreen(kBlock));
   [[nodiscard]] ::testing::AssertionResult expectScreen(std::string_view block);
+
+  // Waits, in the same way, until the title the program set last equals
+  // `title`. The failure shows the title and the screen.
+  [[nodiscard]] ::testing::AssertionResult expectTitle(std::string_view title);
 
   // Waits until the program ends, reading its output meanwhile, and then
   // reads the rest of its output and standard error. Returns how it ended,
@@ -184,6 +208,10 @@ class TerminalSession {
   struct Vt;
 
   bool pumpOnce(Clock::time_point deadline);
+  // Reads output until `done()` holds, the program has ended or the
+  // timeout has passed; returns done().
+  template <typename Done>
+  bool readUntil(Done done);
   void readAvailable();
   void reapIfEnded();
   std::string describeState() const;

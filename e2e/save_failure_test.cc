@@ -1,0 +1,178 @@
+// Saves that fail for real after key 1: the report comes up in its box over
+// the console, which already shows the command's lines, and the data file
+// stays exactly as it was.
+#include <gtest/gtest.h>
+#include <sys/mount.h>
+#include <sys/resource.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "e2e/quimbrel_fixture.h"
+#include "e2e/score_file_model.h"
+#include "e2e/screens.h"
+#include "terminal_harness/terminal_session.h"
+
+namespace quimbrel_e2e {
+namespace {
+
+namespace fs = std::filesystem;
+using terminal_harness::exitedWith;
+using terminal_harness::SessionOptions;
+using terminal_harness::TerminalSession;
+
+// kReportOverAfter1 with another location and message in the box.
+std::string reportOverAfter1(std::string_view location, std::string_view message) {
+  constexpr std::size_t kMessageRoom = 36;  // from the message's column to the frame
+  std::string screen(kReportOverAfter1);
+  screen.replace(screen.find("0001:0009"), location.size(), location);
+  std::string padded(message);
+  padded.resize(kMessageRoom, ' ');
+  screen.replace(screen.find("Disk full."), kMessageRoom, padded);
+  return screen;
+}
+
+enum class Fault {
+  DirectoryRemoved,
+  NoFreeDescriptor,
+  DeletedInAClosedDirectory,
+  FileSizeLimit,
+  SmallFileSystem,
+};
+
+struct SaveFailure {
+  const char* name;
+  Fault fault;
+  std::string_view location;
+  std::string_view message;
+
+  friend void PrintTo(const SaveFailure& param, std::ostream* out) { *out << param.name; }
+};
+
+class SaveFailureTest : public QuimbrelTest, public ::testing::WithParamInterface<SaveFailure> {
+ protected:
+  void TearDown() override {
+    if (mounted_) ::umount2(workDirectory_.c_str(), MNT_DETACH);
+    fs::permissions(directory_, fs::perms(0755));
+    QuimbrelTest::TearDown();
+  }
+
+  // Sets up the data file and the program's run for the fault; skips the
+  // test where this machine cannot make it.
+  void prepare(SessionOptions& options) {
+    switch (GetParam().fault) {
+      case Fault::DirectoryRemoved:
+        // The program runs in a directory of its own; a second link keeps
+        // the data file's bytes to look at once the directory is gone.
+        useWorkDirectory(options, "work");
+        writeSampleFile();
+        fs::create_hard_link(dataFile_, directory_ / "kept.dat");
+        keptFile_ = directory_ / "kept.dat";
+        break;
+      case Fault::NoFreeDescriptor:
+        writeSampleFile();
+        break;
+      case Fault::DeletedInAClosedDirectory:
+        writeSampleFile();
+        runUnprivileged(options);
+        break;
+      case Fault::FileSizeLimit:
+        writeSampleFile();
+        options.limits = {{RLIMIT_FSIZE, kRecordSize - 1}};
+        break;
+      case Fault::SmallFileSystem:
+        // One page: the data file fills it, the new record finds no room.
+        useWorkDirectory(options, "small");
+        if (::mount("tmpfs", workDirectory_.c_str(), "tmpfs", 0, "size=4k,mode=0755") != 0) {
+          GTEST_SKIP() << "this machine lets the test mount no file system";
+        }
+        mounted_ = true;
+        writeSampleFile();
+        break;
+    }
+    if (keptFile_.empty()) keptFile_ = dataFile_;
+    original_ = readDataFile();
+  }
+
+  // While the menu waits.
+  void strike(TerminalSession& term) {
+    switch (GetParam().fault) {
+      case Fault::DirectoryRemoved:
+        fs::remove_all(workDirectory_);
+        break;
+      case Fault::NoFreeDescriptor:
+        term.setLimit(RLIMIT_NOFILE, 3);  // standard input, output and error
+        break;
+      case Fault::DeletedInAClosedDirectory:
+        fs::remove(dataFile_);
+        fs::permissions(directory_, fs::perms(0555));
+        break;
+      case Fault::FileSizeLimit:
+      case Fault::SmallFileSystem:
+        break;
+    }
+  }
+
+  void useWorkDirectory(SessionOptions& options, const char* name) {
+    workDirectory_ = directory_ / name;
+    fs::create_directory(workDirectory_);
+    dataFile_ = workDirectory_ / "quimbrel.dat";
+    options.workingDirectory = workDirectory_.string();
+  }
+
+  fs::path workDirectory_;
+  fs::path keptFile_;  // where the data file's bytes can be read afterwards
+  bool mounted_ = false;
+  std::string original_;
+};
+
+TEST_P(SaveFailureTest, ReportsOverTheCleanLinesAndLeavesTheFileAsItWas) {
+  auto options = session();
+  options.captureStandardError = true;
+  prepare(options);
+  if (IsSkipped() || HasFatalFailure()) return;
+
+  TerminalSession term(options);
+  ASSERT_TRUE(term.expectScreen(kMenu));
+  strike(term);
+  term.type("1");
+  ASSERT_TRUE(term.expectScreen(reportOverAfter1(GetParam().location, GetParam().message)));
+  EXPECT_EQ(term.title(), titleFor(options.program)) << "the title stays while the box is up";
+
+  term.type("\r");
+  ASSERT_TRUE(term.expectScreen(withoutCaret(kAfter1)));
+  EXPECT_TRUE(term.expectTitle("(Inactive " + titleFor(options.program) + ")"));
+  term.type("\x04");
+  ASSERT_EQ(term.waitExit(), exitedWith(1));
+  EXPECT_TRUE(terminalGivenBack(term));
+  EXPECT_EQ(term.standardError(), "") << "the report was in the box";
+
+  if (GetParam().fault == Fault::DeletedInAClosedDirectory) {
+    EXPECT_FALSE(fs::exists(dataFile_)) << "the save made a data file after all";
+  } else {
+    std::ifstream in(keptFile_, std::ios::binary);
+    EXPECT_TRUE(sameFileBytes(original_, {std::istreambuf_iterator<char>(in), {}}));
+  }
+  if (fs::exists(dataFile_.parent_path())) {
+    EXPECT_EQ(temporaryFilesIn(dataFile_.parent_path()), std::vector<std::string>{});
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, SaveFailureTest,
+    ::testing::Values(
+        SaveFailure{"DirectoryRemoved", Fault::DirectoryRemoved, "0001:0016", "Invalid filename."},
+        SaveFailure{"NoFreeDescriptor", Fault::NoFreeDescriptor, "0001:0005",
+                    "Too many open files."},
+        SaveFailure{"DeletedInAClosedDirectory", Fault::DeletedInAClosedDirectory, "0001:0016",
+                    "File access denied."},
+        SaveFailure{"FileSizeLimit", Fault::FileSizeLimit, "0001:0009", "Disk full."},
+        SaveFailure{"SmallFileSystem", Fault::SmallFileSystem, "0001:0009", "Disk full."}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace quimbrel_e2e

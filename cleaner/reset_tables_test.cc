@@ -9,6 +9,8 @@
 #include <string>
 #include <string_view>
 
+#include "score_file/testing_record_image.h"
+
 namespace quimbrel {
 namespace {
 
@@ -132,38 +134,6 @@ const std::array<ListNames, 4> kDefaults = {{
        {"Lurio   ", 8},
        {"Bostel Quan", 11}}}},
 }};
-
-using Image = std::array<uint8_t, 2231>;
-
-Image randomImage(uint32_t seed) {
-  std::mt19937 random(seed);
-  Image image;
-  for (uint8_t& byte : image) byte = static_cast<uint8_t>(random());
-  return image;
-}
-
-ScoreRecord recordOf(const Image& image) {
-  ScoreRecord record;
-  std::memcpy(&record, image.data(), image.size());
-  return record;
-}
-
-Image imageOf(const ScoreRecord& record) {
-  Image image;
-  std::memcpy(image.data(), &record, image.size());
-  return image;
-}
-
-// Compares two record images, naming the first byte that differs.
-::testing::AssertionResult sameImage(const Image& actual, const Image& expected) {
-  for (std::size_t at = 0; at < actual.size(); ++at) {
-    if (actual[at] != expected[at]) {
-      return ::testing::AssertionFailure()
-             << "byte " << at << " is " << int{actual[at]} << ", expected " << int{expected[at]};
-    }
-  }
-  return ::testing::AssertionSuccess();
-}
 
 // The bytes a reset of list `kind` with `names` must leave, worked out on
 // the raw image: entry n of list k begins at 1031 + 300 (k - 1) + 25 (n - 1)

@@ -8,40 +8,10 @@
 #include <random>
 #include <string>
 
+#include "score_file/testing_record_image.h"
+
 namespace quimbrel {
 namespace {
-
-using Image = std::array<uint8_t, 2231>;
-
-Image randomImage(uint32_t seed) {
-  std::mt19937 random(seed);
-  Image image;
-  for (uint8_t& byte : image) byte = static_cast<uint8_t>(random());
-  return image;
-}
-
-ScoreRecord recordOf(const Image& image) {
-  ScoreRecord record;
-  std::memcpy(&record, image.data(), image.size());
-  return record;
-}
-
-Image imageOf(const ScoreRecord& record) {
-  Image image;
-  std::memcpy(image.data(), &record, image.size());
-  return image;
-}
-
-// Compares two record images, naming the first byte that differs.
-::testing::AssertionResult sameImage(const Image& actual, const Image& expected) {
-  for (std::size_t at = 0; at < actual.size(); ++at) {
-    if (actual[at] != expected[at]) {
-      return ::testing::AssertionFailure()
-             << "byte " << at << " is " << int{actual[at]} << ", expected " << int{expected[at]};
-    }
-  }
-  return ::testing::AssertionSuccess();
-}
 
 // Where entry n (1 to 12) of list k (1 to 4) begins in the record.
 std::size_t entryOffset(int k, int n) {

@@ -46,6 +46,7 @@ struct TerminalSession::Vt {
   bool altScreen = false;
   bool altScreenEntered = false;
   bool cursorVisible = true;
+  int cursorShowings = 0;
 
   Vt(int rows, int columns) {
     term = vterm_new(rows, columns);
@@ -81,6 +82,7 @@ struct TerminalSession::Vt {
         vt.altScreenEntered = vt.altScreenEntered || vt.altScreen;
         break;
       case VTERM_PROP_CURSORVISIBLE:
+        if (value->boolean != 0 && !vt.cursorVisible) ++vt.cursorShowings;
         vt.cursorVisible = value->boolean != 0;
         break;
       default:
@@ -296,6 +298,44 @@ void TerminalSession::signal(int signal) {
   return ::testing::AssertionFailure() << message.str();
 }
 
+template <typename Done>
+bool TerminalSession::waitUntil(Done done) {
+  const auto deadline = Clock::now() + options_.timeout;
+  for (;;) {
+    readAvailable();
+    if (done()) return true;
+    reapIfEnded();
+    if (ended_ || !pumpOnce(deadline)) {
+      readAvailable();
+      return done();
+    }
+  }
+}
+
+::testing::AssertionResult TerminalSession::expectTitle(std::string_view title) {
+  if (waitUntil([&] { return vt_->title == title; })) return ::testing::AssertionSuccess();
+  const std::size_t tail = std::min<std::size_t>(output_.size(), 300);
+  return ::testing::AssertionFailure()
+         << "The title did not become \"" << title << "\"; it is \"" << vt_->title
+         << "\".\nThe program's last output: "
+         << ::testing::PrintToString(output_.substr(output_.size() - tail)) << "\n"
+         << describeState();
+}
+
+int TerminalSession::cursorShowings() const {
+  return vt_->cursorShowings;
+}
+
+::testing::AssertionResult TerminalSession::waitForCursorShowings(int count) {
+  if (waitUntil([&] { return vt_->cursorShowings >= count; })) {
+    return ::testing::AssertionSuccess();
+  }
+  return ::testing::AssertionFailure() << "The cursor was shown " << vt_->cursorShowings
+                                       << " times, not " << count << ". The screen:\n"
+                                       << screen() << "\n"
+                                       << describeState();
+}
+
 ExitStatus TerminalSession::waitExit() {
   const auto deadline = Clock::now() + options_.timeout;
   for (;;) {
@@ -341,8 +381,18 @@ void TerminalSession::readAvailable() {
     const ssize_t n = ::read(master_, buffer, sizeof buffer);
     if (n <= 0) break;  // EAGAIN: nothing more for now
     output_.append(buffer, static_cast<std::size_t>(n));
-    vterm_input_write(vt_->term, buffer, static_cast<std::size_t>(n));
+    unshown_.append(buffer, static_cast<std::size_t>(n));
   }
+  // libvterm 0.1 loses a title (OSC) sequence that reaches it in two
+  // writes; one that is not complete yet waits for the rest.
+  std::size_t shown = unshown_.size();
+  const std::size_t osc = unshown_.rfind("\x1b]");
+  if (osc != std::string::npos && unshown_.find('\a', osc) == std::string::npos &&
+      unshown_.find("\x1b\\", osc) == std::string::npos && shown - osc < 4096) {
+    shown = osc;
+  }
+  vterm_input_write(vt_->term, unshown_.data(), shown);
+  unshown_.erase(0, shown);
   while (stderrPipe_ >= 0) {
     const ssize_t n = ::read(stderrPipe_, buffer, sizeof buffer);
     if (n > 0) {

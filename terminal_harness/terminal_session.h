@@ -18,9 +18,10 @@
 // block and one at its very end are ignored, so a raw string literal can
 // start and end on lines of their own. Nothing else is trimmed or dedented.
 //
-// Waiting. expectScreen() and waitExit() are the only calls that wait; they
-// read the program's output while they wait (poll on the terminal, no
-// sleeps) and give up after the session's timeout. Output that arrives while
+// Waiting. expectScreen(), expectTitle(), waitForCursorShowings() and
+// waitExit() are the only calls that wait; they read the program's output
+// while they wait (poll on the terminal, no sleeps) and give up after the
+// session's timeout. Output that arrives while
 // nobody waits stays in the kernel's buffer until the next wait.
 //
 // The terminal answers no queries: what the program asks of it is recorded
@@ -139,6 +140,20 @@ class TerminalSession {
   //   ASSERT_TRUE(term.expectScreen(kBlock));
   [[nodiscard]] ::testing::AssertionResult expectScreen(std::string_view block);
 
+  // Waits until the title that the program set last equals `title`, like
+  // expectScreen() for the screen.
+  [[nodiscard]] ::testing::AssertionResult expectTitle(std::string_view title);
+
+  // How many times the cursor went from hidden to visible so far. A program
+  // that hides its caret while it works and shows it each time it waits for
+  // a key counts its waits in this way: once the count has gone up after
+  // typeWhileStopped(), the program has taken in all those bytes, done what
+  // they asked and waits again.
+  int cursorShowings() const;
+  // Waits until cursorShowings() has reached `count`; fails after the
+  // timeout, or at once when the program has ended without.
+  [[nodiscard]] ::testing::AssertionResult waitForCursorShowings(int count);
+
   // Waits until the program ends, reading its output meanwhile, and then
   // reads the rest of its output and standard error. Returns how it ended,
   // or StillRunning after the timeout; then the program is left running and
@@ -172,6 +187,10 @@ class TerminalSession {
   using Clock = std::chrono::steady_clock;
 
   bool pumpOnce(Clock::time_point deadline);
+  // Reads output until `done` holds; false after the timeout, or when the
+  // program has ended and its output did not make it hold.
+  template <typename Done>
+  bool waitUntil(Done done);
   void readAvailable();
   void reapIfEnded();
   std::string describeState() const;
@@ -185,6 +204,7 @@ class TerminalSession {
   std::optional<ExitStatus> ended_;
   std::unique_ptr<Vt> vt_;
   std::string output_;
+  std::string unshown_;  // read, but not yet given to the screen model
   std::string stderr_;
   termios modesAtStart_{};
 };

@@ -61,10 +61,16 @@ chtype shown(char c) {
 
 // The first row or column of the grid in view: the grid's own first one
 // whenever the cursor fits, otherwise the one that puts the cursor last.
-int firstInView(int cursor, int visible) { return cursor <= visible ? 0 : cursor - visible; }
+int firstInView(int cursor, int visible) {
+  return cursor <= visible ? 0 : cursor - visible;
+}
 
-int visibleRows() { return std::min(LINES, kGridRows); }
-int visibleColumns() { return std::min(COLS, kGridColumns); }
+int visibleRows() {
+  return std::min(LINES, kGridRows);
+}
+int visibleColumns() {
+  return std::min(COLS, kGridColumns);
+}
 
 void putText(WINDOW* window, int row, int column, std::string_view text, int room) {
   if (room <= 0) return;
@@ -189,7 +195,8 @@ void TerminalConsole::putReportBox() {
       case ReportBox::Row::Line3: {
         const auto line = static_cast<std::size_t>(static_cast<int>(kind) -
                                                    static_cast<int>(ReportBox::Row::Line1));
-        putText(pad, y, x + kReportTextColumn, box.reportLines[line], inner - kReportTextColumn + 1);
+        putText(pad, y, x + kReportTextColumn, box.reportLines[line],
+                inner - kReportTextColumn + 1);
         break;
       }
       case ReportBox::Row::OkButton: {
@@ -298,6 +305,7 @@ bool TerminalConsole::satisfied() const {
 }
 
 void TerminalConsole::takeIn(bool wait) {
+  acceptTyped();  // typed behind an interrupt
   while (!closed_) {
     int timeoutMs = 0;
     if (decoder_.pending()) {
@@ -341,9 +349,16 @@ void TerminalConsole::takeIn(bool wait) {
       closedByUser();  // hang-up or error on the terminal
       continue;
     }
-    for (char c : typed_) accept(c);
-    typed_.clear();
+    acceptTyped();
   }
+}
+
+// Each character leaves typed_ before it acts: the interrupt does not
+// return, and what was typed behind it goes to the inactive console.
+void TerminalConsole::acceptTyped() {
+  while (typedTaken_ < typed_.size()) accept(typed_[typedTaken_++]);
+  typed_.clear();
+  typedTaken_ = 0;
 }
 
 void TerminalConsole::accept(char typed) {

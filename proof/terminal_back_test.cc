@@ -1,0 +1,146 @@
+// The terminal always comes back: after every kind of end, the terminal's
+// modes are what they were before the run, the alternate screen is left,
+// the cursor shows and the user's title is back.
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "e2e/quimbrel_fixture.h"
+#include "e2e/screens.h"
+#include "proof/proof_support.h"
+#include "terminal_harness/terminal_session.h"
+
+namespace quimbrel_proof {
+namespace {
+
+using terminal_harness::exitedWith;
+using terminal_harness::TerminalSession;
+
+// clang-format off
+// Key 1 with a file-size limit too small for the record: the report box
+// over the grid, which already shows the command's lines.
+constexpr std::string_view kDiskFullReport = R"(
+                                                                                |
+  With this program you can "clean" the High Score Lists Quimbrel 3.1           |
+  -------------------------------------------------------------------           |
+                                                                                |
+         Choose the list you want to clean..                                    |
+         Elige la lista que quieres limpiar..                                   |
+                                                                                |
+                                                                                |
+         1  =  Cl┌─ Application Error ───────────────────────┐                  |
+         2  =  Su│                                           │                  |
+         3  =  Mu│  (X)  Exception EInOutError in            │                  |
+         4  =  Di│       module quimbrel-clean at 0001:0009. │                  |
+         5  =  Al│       Disk full.                          │                  |
+         9  =  Ex│                                           │                  |
+                 │                 [  OK  ]                  │                  |
+         High Sco└───────────────────────────────────────────┘                  |
+                                                                                |
+                                                                                |
+                                                                                |
+                                                                                |
+                                                                                |
+                                                                                |
+                                                                                |
+                                                                                |
+                                                                                |
+)";
+// clang-format on
+
+struct End {
+  const char* name;
+  bool diskFull;  // the run has a file-size limit that no save fits
+  std::function<void(TerminalSession&)> act;
+  int exitCode;
+
+  friend void PrintTo(const End& param, std::ostream* out) { *out << param.name; }
+};
+
+void closeWithCtrlD(TerminalSession& term) {
+  ASSERT_TRUE(term.expectTitle(inactiveTitle()));
+  term.type("\x04");
+}
+
+class TerminalBackTest : public quimbrel_e2e::QuimbrelTest,
+                         public ::testing::WithParamInterface<End> {
+ protected:
+  void SetUp() override {
+    QuimbrelTest::SetUp();
+    writeSampleFile();
+  }
+};
+
+TEST_P(TerminalBackTest, ModesScreenCursorAndTitleAreBack) {
+  auto options = session();
+  if (GetParam().diskFull) {
+    options.arguments = {"-c", "ulimit -f 1 && exec \"$0\"", options.program};
+    options.program = "/bin/sh";
+  }
+  TerminalSession term(options);
+  ASSERT_TRUE(term.expectScreen(quimbrel_e2e::kMenu));
+  GetParam().act(term);
+  ASSERT_EQ(term.waitExit(), exitedWith(GetParam().exitCode));
+  EXPECT_TRUE(terminalGivenBack(term));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ends, TerminalBackTest,
+    ::testing::Values(End{"Nine", false, [](TerminalSession& term) { term.type("9"); }, 0},
+                      End{"Escape", false, [](TerminalSession& term) { term.type("\x1b"); }, 0},
+                      End{"AfterCommandsNine", false,
+                          [](TerminalSession& term) {
+                            term.typeWhileStopped("125");
+                            term.type("9");
+                          },
+                          0},
+                      End{"CtrlCThenCtrlD", false,
+                          [](TerminalSession& term) {
+                            term.type("\x03");
+                            closeWithCtrlD(term);
+                          },
+                          255},
+                      End{"CtrlBackslashThenCtrlD", false,
+                          [](TerminalSession& term) {
+                            term.type("\x1c");
+                            closeWithCtrlD(term);
+                          },
+                          255},
+                      // Both read at once: the Ctrl+D behind the interrupt closes the
+                      // inactive console.
+                      End{"CtrlCAndCtrlDTogether", false,
+                          [](TerminalSession& term) { term.typeWhileStopped("\x03\x04"); }, 255},
+                      End{"SigintThenSighup", false,
+                          [](TerminalSession& term) {
+                            term.signal(SIGINT);
+                            ASSERT_TRUE(term.expectTitle(inactiveTitle()));
+                            term.signal(SIGHUP);
+                          },
+                          255},
+                      End{"Sigterm", false, [](TerminalSession& term) { term.signal(SIGTERM); },
+                          255},
+                      End{"Sighup", false, [](TerminalSession& term) { term.signal(SIGHUP); }, 255},
+                      End{"FailureDismissedThenCtrlD", true,
+                          [](TerminalSession& term) {
+                            term.type("1");
+                            ASSERT_TRUE(term.expectScreen(kDiskFullReport));
+                            term.type("\r");
+                            closeWithCtrlD(term);
+                          },
+                          1},
+                      End{"FailureDismissedThenSigterm", true,
+                          [](TerminalSession& term) {
+                            term.type("1");
+                            ASSERT_TRUE(term.expectScreen(kDiskFullReport));
+                            term.type(" ");
+                            ASSERT_TRUE(term.expectTitle(inactiveTitle()));
+                            term.signal(SIGTERM);
+                          },
+                          1}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace quimbrel_proof

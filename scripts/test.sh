@@ -1,7 +1,13 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and runs every test.
+# Installs what is missing, builds, and runs every test: once in the normal
+# build, and once more in a build with AddressSanitizer and
+# UndefinedBehaviorSanitizer (${BUILD_DIR:-build}-sanitize), where any
+# report fails the test that met it.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
+build_dir=${BUILD_DIR:-build}
 scripts/build.sh
-ctest --test-dir "${BUILD_DIR:-build}" --output-on-failure -j "$(nproc)"
+ctest --test-dir "$build_dir" --output-on-failure -j "$(nproc)"
+BUILD_DIR="$build_dir-sanitize" scripts/build.sh -DQUIMBREL_SANITIZE=ON
+ctest --test-dir "$build_dir-sanitize" --output-on-failure -j "$(nproc)"

@@ -270,7 +270,7 @@ char TerminalConsole::waitKey() {
     if (!caretShapeSet_) {
       caretShapeSet_ = true;
       if (const char* style = tigetstr("Ss"); style != nullptr && style != (char*)-1) {
-        putp(tparm(style, kBlinkingUnderline));
+        writeRaw(tparm(style, kBlinkingUnderline));  // not held in stdout's buffer
       }
     }
     curs_set(1);

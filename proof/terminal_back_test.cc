@@ -110,5 +110,27 @@ INSTANTIATE_TEST_SUITE_P(
                           1}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// The caret while the menu waits is a bar on the cell's baseline (DECSCUSR
+// 3 or 4, an underline) from its first showing on; at the end the
+// terminal's own shape (DECSCUSR 0) comes back after the last change.
+class CaretShapeTest : public quimbrel_e2e::QuimbrelTest {};
+
+TEST_F(CaretShapeTest, UnderlineWhileTheMenuWaitsAndTheTerminalsOwnAfter) {
+  writeSampleFile();
+  TerminalSession term(session());
+  ASSERT_TRUE(term.expectScreen(quimbrel_e2e::kMenu));
+  const std::string waiting = term.output();
+  term.type("9");
+  ASSERT_EQ(term.waitExit(), exitedWith(0));
+  const std::string& output = term.output();
+
+  const std::size_t shown = waiting.find("\x1b[?25h");
+  const std::size_t underline = std::min(waiting.find("\x1b[3 q"), waiting.find("\x1b[4 q"));
+  EXPECT_LT(underline, shown) << ::testing::PrintToString(waiting);
+  const std::size_t lastShape = output.rfind(" q");
+  ASSERT_GE(lastShape, 3u);
+  EXPECT_EQ(output.substr(lastShape - 3, 5), "\x1b[0 q") << ::testing::PrintToString(output);
+}
+
 }  // namespace
 }  // namespace quimbrel_proof

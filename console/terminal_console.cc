@@ -290,7 +290,7 @@ char TerminalConsole::waitKey() {
     if (!caretShapeAsked_) {
       caretShapeAsked_ = true;
       if (const char* style = tigetstr("Ss"); style != nullptr && style != (char*)-1) {
-        putp(tparm(style, kBlinkingUnderline));
+        writeRaw(tparm(style, kBlinkingUnderline));  // not held in stdout's buffer
         caretShapeSet_ = true;
       }
     }
@@ -326,6 +326,7 @@ bool TerminalConsole::satisfied() const {
 }
 
 void TerminalConsole::takeIn(bool wait) {
+  acceptTyped();  // typed behind an interrupt
   while (!closed_) {
     int timeoutMs = 0;
     if (decoder_.pending()) {
@@ -370,9 +371,16 @@ void TerminalConsole::takeIn(bool wait) {
       closedByUser();  // hang-up or error on the terminal
       continue;
     }
-    for (char c : typed_) accept(c);
-    typed_.clear();
+    acceptTyped();
   }
+}
+
+// Each character leaves typed_ before it acts: the interrupt does not
+// return, and what was typed behind it goes to the inactive console.
+void TerminalConsole::acceptTyped() {
+  while (typedTaken_ < typed_.size()) accept(typed_[typedTaken_++]);
+  typed_.clear();
+  typedTaken_ = 0;
 }
 
 void TerminalConsole::accept(char typed) {
@@ -410,6 +418,7 @@ bool TerminalConsole::showReport(std::string_view caption, std::string_view text
   tcflush(STDIN_FILENO, TCIFLUSH);
   decoder_.expire(typed_);
   typed_.clear();
+  typedTaken_ = 0;
   mode_ = Mode::Report;
   reportCaption_ = caption;
   reportText_ = text;

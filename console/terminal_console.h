@@ -66,6 +66,7 @@ class TerminalConsole final : public TextConsole, public RunConsole {
   bool satisfied() const;
   void takeIn(bool wait);
   void accept(char typed);
+  void acceptTyped();
   void closedByUser();
 
   State state_ = State::Prepared;
@@ -80,7 +81,8 @@ class TerminalConsole final : public TextConsole, public RunConsole {
   std::size_t typeAheadStart_ = 0;
   std::size_t typeAheadCount_ = 0;
   KeyDecoder decoder_;
-  std::vector<char> typed_;  // reserved up front: taking in keys allocates nothing
+  std::vector<char> typed_;     // reserved up front: taking in keys allocates nothing
+  std::size_t typedTaken_ = 0;  // the characters of typed_ acted on so far
 
   std::array<char, kTitleCapacity> titleText_;
   std::size_t titleLength_ = 0;

@@ -125,6 +125,7 @@ struct TerminalSession::Vt {
   bool altScreen = false;
   bool altScreenEntered = false;
   bool cursorVisible = true;
+  int cursorShowings = 0;
 
   Vt(int rows, int columns) {
     term = vterm_new(rows, columns);
@@ -160,6 +161,7 @@ struct TerminalSession::Vt {
         vt.altScreenEntered = vt.altScreenEntered || vt.altScreen;
         break;
       case VTERM_PROP_CURSORVISIBLE:
+        if (value->boolean != 0 && !vt.cursorVisible) ++vt.cursorShowings;
         vt.cursorVisible = value->boolean != 0;
         break;
       default:
@@ -397,6 +399,20 @@ bool TerminalSession::readUntil(Done done) {
           << screen() << "\n"
           << describeState();
   return ::testing::AssertionFailure() << message.str();
+}
+
+int TerminalSession::cursorShowings() const {
+  return vt_->cursorShowings;
+}
+
+::testing::AssertionResult TerminalSession::waitForCursorShowings(int count) {
+  if (readUntil([&] { return vt_->cursorShowings >= count; })) {
+    return ::testing::AssertionSuccess();
+  }
+  return ::testing::AssertionFailure() << "The cursor was shown " << vt_->cursorShowings
+                                       << " times, not " << count << ". The screen:\n"
+                                       << screen() << "\n"
+                                       << describeState();
 }
 
 ExitStatus TerminalSession::waitExit() {

@@ -26,11 +26,11 @@
 // that ends just short of the right margin no longer wraps the character
 // after it.
 //
-// Waiting. expectScreen(), expectTitle() and waitExit() are the only calls
-// that wait; they read the program's output while they wait (poll on the
-// terminal, no sleeps) and give up after the session's timeout. Output that
-// arrives while nobody waits stays in the kernel's buffer until the next
-// wait.
+// Waiting. expectScreen(), expectTitle(), waitForCursorShowings() and
+// waitExit() are the only calls that wait; they read the program's output
+// while they wait (poll on the terminal, no sleeps) and give up after the
+// session's timeout. Output that arrives while nobody waits stays in the
+// kernel's buffer until the next wait.
 //
 // The terminal answers no queries: what the program asks of it is recorded
 // in output() like everything else, but nothing is sent back. Like a real
@@ -166,6 +166,16 @@ class TerminalSession {
   // Waits, in the same way, until the title the program set last equals
   // `title`. The failure shows the title and the screen.
   [[nodiscard]] ::testing::AssertionResult expectTitle(std::string_view title);
+
+  // How many times the cursor went from hidden to visible so far. A program
+  // that hides its caret while it works and shows it each time it waits for
+  // a key counts its waits in this way: once the count has gone up after
+  // typeWhileStopped(), the program has taken in all those bytes, done what
+  // they asked and waits again.
+  int cursorShowings() const;
+  // Waits until cursorShowings() has reached `count`; fails after the
+  // timeout, or at once when the program has ended without.
+  [[nodiscard]] ::testing::AssertionResult waitForCursorShowings(int count);
 
   // Waits until the program ends, reading its output meanwhile, and then
   // reads the rest of its output and standard error. Returns how it ended,

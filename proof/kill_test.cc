@@ -1,0 +1,184 @@
+// Kill at any moment: the program saves over and over from a burst of
+// type-ahead, and a signal stops it at a random moment of a save. The data
+// file is then always one whole record that the run can have saved by then.
+// SIGKILL may leave one temporary file, which the next save does not mind;
+// the signals that the program takes at its own moments (SIGTERM, SIGHUP,
+// SIGINT) leave none, end the run with 255 and give the terminal back.
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/inotify.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <csignal>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "e2e/quimbrel_fixture.h"
+#include "e2e/score_file_model.h"
+#include "e2e/screens.h"
+#include "proof/proof_support.h"
+#include "terminal_harness/terminal_session.h"
+
+namespace quimbrel_proof {
+namespace {
+
+using terminal_harness::exitedWith;
+using terminal_harness::killedBy;
+using terminal_harness::TerminalSession;
+
+constexpr int kCommands = 40;  // fits the type-ahead of 64
+
+struct KillCase {
+  const char* name;
+  int signal;
+  int shard;
+  int kills;
+
+  friend void PrintTo(const KillCase& param, std::ostream* out) { *out << param.name; }
+};
+
+// Counts what happens to the files of one directory.
+class DirectoryEvents {
+ public:
+  explicit DirectoryEvents(const std::filesystem::path& directory)
+      : fd_(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {
+    ::inotify_add_watch(
+        fd_, directory.c_str(),
+        IN_CREATE | IN_MODIFY | IN_CLOSE_WRITE | IN_MOVED_FROM | IN_MOVED_TO | IN_DELETE);
+  }
+  ~DirectoryEvents() { ::close(fd_); }
+  DirectoryEvents(const DirectoryEvents&) = delete;
+  DirectoryEvents& operator=(const DirectoryEvents&) = delete;
+
+  bool ok() const { return fd_ >= 0; }
+
+  // Waits until `count` events have come since the start, or until none
+  // came for `quiet` (the program has done all it was asked).
+  void waitFor(int count, std::chrono::milliseconds quiet) {
+    while (seen_ < count) {
+      pollfd readable = {fd_, POLLIN, 0};
+      if (::poll(&readable, 1, static_cast<int>(quiet.count())) <= 0) return;
+      alignas(inotify_event) char buffer[4096];
+      const ssize_t n = ::read(fd_, buffer, sizeof buffer);
+      for (ssize_t at = 0; at < n;) {
+        const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+        at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+        ++seen_;
+      }
+    }
+  }
+
+ private:
+  int fd_;
+  int seen_ = 0;
+};
+
+// The name a save gives its temporary file: ".quimbrel.dat." and twelve
+// letters or digits.
+bool isTemporaryName(const std::string& name) {
+  const std::string prefix = ".quimbrel.dat.";
+  return name.size() == prefix.size() + 12 && name.starts_with(prefix) &&
+         std::all_of(name.begin() + static_cast<long>(prefix.size()), name.end(),
+                     [](char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0; });
+}
+
+class KillTest : public quimbrel_e2e::QuimbrelTest, public ::testing::WithParamInterface<KillCase> {
+ protected:
+  void killOnce(uint32_t seed) {
+    std::mt19937 random(seed);
+    auto between = [&](int first, int last) {
+      return std::uniform_int_distribution<int>(first, last)(random);
+    };
+    emptyDirectory(directory_);
+    std::string commands;
+    for (int i = 0; i < kCommands; ++i) commands += static_cast<char>(between('1', '5'));
+    // Every record that the run can have saved, the file as it was first.
+    std::vector<std::string> records = {randomDataFile(random, between(2231, 2600))};
+    writeDataFile(records.front());
+    for (char key : commands) {
+      records.push_back(records.back());
+      quimbrel_e2e::applyKeys(records.back(), std::string(1, key));
+    }
+
+    const int signal = GetParam().signal;
+    {
+      auto options = session();
+      options.timeout = std::chrono::seconds(20);
+      TerminalSession term(options);
+      ASSERT_TRUE(term.expectScreen(quimbrel_e2e::kMenu));
+      DirectoryEvents events(directory_);
+      ASSERT_TRUE(events.ok());
+      term.typeWhileStopped(commands);
+      // Each save creates, writes, closes and renames its temporary file,
+      // after opening the data file to see that it may be written.
+      events.waitFor(between(0, 6 * kCommands), std::chrono::milliseconds(2000));
+      const auto until =
+          std::chrono::steady_clock::now() + std::chrono::microseconds(between(0, 300));
+      while (std::chrono::steady_clock::now() < until) {
+      }
+      term.signal(signal);
+
+      if (signal == SIGKILL) {
+        ASSERT_EQ(term.waitExit(), killedBy(SIGKILL));
+      } else {
+        if (signal == SIGINT) {
+          ASSERT_TRUE(term.expectTitle(inactiveTitle()));
+          term.type("\x04");
+        }
+        ASSERT_EQ(term.waitExit(), exitedWith(255));
+        EXPECT_TRUE(terminalGivenBack(term));
+      }
+    }
+
+    const std::string file = readDataFile();
+    const auto found = std::find(records.begin(), records.end(), file);
+    ASSERT_NE(found, records.end()) << "the data file (" << file.size()
+                                    << " bytes) is none of the records the run can have saved";
+    std::vector<std::string> strays = directoryEntries(directory_);
+    std::erase(strays, "quimbrel.dat");
+    if (signal != SIGKILL) {
+      EXPECT_EQ(strays, std::vector<std::string>{}) << "a save was cut short";
+      return;
+    }
+    ASSERT_LE(strays.size(), 1u) << ::testing::PrintToString(strays);
+    if (!strays.empty()) {
+      EXPECT_TRUE(isTemporaryName(strays.front())) << strays.front();
+    }
+
+    // The next run saves over whatever the kill left.
+    TerminalSession term(session());
+    ASSERT_TRUE(term.expectScreen(quimbrel_e2e::kMenu));
+    term.type("1");
+    ASSERT_TRUE(term.expectScreen(quimbrel_e2e::kAfter1));
+    term.type("9");
+    ASSERT_EQ(term.waitExit(), exitedWith(0));
+    std::string expected = *found;
+    quimbrel_e2e::applyKeys(expected, "1");
+    EXPECT_TRUE(quimbrel_e2e::sameFileBytes(expected, readDataFile()));
+  }
+};
+
+TEST_P(KillTest, LeavesOneWholeRecord) {
+  const KillCase& kill = GetParam();
+  for (uint32_t seed : runSeeds(std::string("Kill") + kill.name, kill.shard, kill.kills)) {
+    SCOPED_TRACE(seedNote(seed));
+    killOnce(seed);
+    if (HasFailure()) return;
+  }
+}
+
+// 240 kills with SIGKILL, 40 with each of the others.
+INSTANTIATE_TEST_SUITE_P(
+    Signals, KillTest,
+    ::testing::Values(KillCase{"Sigkill0", SIGKILL, 0, 40}, KillCase{"Sigkill1", SIGKILL, 1, 40},
+                      KillCase{"Sigkill2", SIGKILL, 2, 40}, KillCase{"Sigkill3", SIGKILL, 3, 40},
+                      KillCase{"Sigkill4", SIGKILL, 4, 40}, KillCase{"Sigkill5", SIGKILL, 5, 40},
+                      KillCase{"Sigterm", SIGTERM, 0, 40}, KillCase{"Sighup", SIGHUP, 0, 40},
+                      KillCase{"Sigint", SIGINT, 0, 40}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace quimbrel_proof

@@ -1,0 +1,76 @@
+// What the proof tests share: reproducible seeds, random data files, the
+// directory's contents, whether the terminal was given back, and the
+// failure report's screen.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <random>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "terminal_harness/terminal_session.h"
+
+namespace quimbrel_proof {
+
+// clang-format off
+// Key 1 with a file-size limit too small for the record: the report box
+// over the grid, which already shows the command's lines.
+inline constexpr std::string_view kDiskFullReport = R"(
+                                                                                |
+  With this program you can "clean" the High Score Lists Quimbrel 3.1           |
+  -------------------------------------------------------------------           |
+                                                                                |
+         Choose the list you want to clean..                                    |
+         Elige la lista que quieres limpiar..                                   |
+                                                                                |
+                                                                                |
+         1  =  Cl┌─ Application Error ───────────────────────┐                  |
+         2  =  Su│                                           │                  |
+         3  =  Mu│  (X)  Exception EInOutError in            │                  |
+         4  =  Di│       module quimbrel-clean at 0001:0009. │                  |
+         5  =  Al│       Disk full.                          │                  |
+         9  =  Ex│                                           │                  |
+                 │                 [  OK  ]                  │                  |
+         High Sco└───────────────────────────────────────────┘                  |
+                                                                                |
+                                                                                |
+                                                                                |
+                                                                                |
+                                                                                |
+                                                                                |
+                                                                                |
+                                                                                |
+                                                                                |
+)";
+// clang-format on
+
+// The seeds of `count` runs of one shard of a random test, the same in
+// every run of the suite. With QUIMBREL_PROOF_SEED=<seed> in the
+// environment, only the run of that seed, as every failure names it.
+std::vector<uint32_t> runSeeds(std::string_view test, int shard, int count);
+// For SCOPED_TRACE: the seed and how to run it again.
+std::string seedNote(uint32_t seed);
+
+// A data file of `size` random bytes in which every name's length byte is
+// above 20, so that a name reaches into the bytes behind it.
+std::string randomDataFile(std::mt19937& random, std::size_t size);
+
+// The names in `directory`, sorted.
+std::vector<std::string> directoryEntries(const std::filesystem::path& directory);
+// Removes everything in `directory`, keeping the directory.
+void emptyDirectory(const std::filesystem::path& directory);
+
+// The title of the inactive console: "(Inactive <the program's path>)".
+std::string inactiveTitle();
+
+// After the program has ended: the terminal's modes are those it had before
+// the run, the alternate screen is left, the cursor shows, and the title
+// stack is as before: every title the program set lies between a push of
+// the user's title and its pop, and every push has been popped.
+::testing::AssertionResult terminalGivenBack(const terminal_harness::TerminalSession& term);
+
+}  // namespace quimbrel_proof

@@ -1,0 +1,136 @@
+// The terminal always comes back: after every kind of end, the terminal's
+// modes are what they were before the run, the alternate screen is left,
+// the cursor shows and the user's title is back.
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "e2e/quimbrel_fixture.h"
+#include "e2e/screens.h"
+#include "proof/proof_support.h"
+#include "terminal_harness/terminal_session.h"
+
+namespace quimbrel_proof {
+namespace {
+
+using terminal_harness::exitedWith;
+using terminal_harness::TerminalSession;
+
+struct End {
+  const char* name;
+  bool diskFull;  // the run has a file-size limit that no save fits
+  std::function<void(TerminalSession&)> act;
+  int exitCode;
+
+  friend void PrintTo(const End& param, std::ostream* out) { *out << param.name; }
+};
+
+void closeWithCtrlD(TerminalSession& term) {
+  ASSERT_TRUE(term.expectTitle(inactiveTitle()));
+  term.type("\x04");
+}
+
+class TerminalBackTest : public quimbrel_e2e::QuimbrelTest,
+                         public ::testing::WithParamInterface<End> {
+ protected:
+  void SetUp() override {
+    QuimbrelTest::SetUp();
+    writeSampleFile();
+  }
+};
+
+TEST_P(TerminalBackTest, ModesScreenCursorAndTitleAreBack) {
+  auto options = session();
+  if (GetParam().diskFull) {
+    options.arguments = {"-c", "ulimit -f 1 && exec \"$0\"", options.program};
+    options.program = "/bin/sh";
+  }
+  TerminalSession term(options);
+  ASSERT_TRUE(term.expectScreen(quimbrel_e2e::kMenu));
+  GetParam().act(term);
+  ASSERT_EQ(term.waitExit(), exitedWith(GetParam().exitCode));
+  EXPECT_TRUE(terminalGivenBack(term));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ends, TerminalBackTest,
+    ::testing::Values(End{"Nine", false, [](TerminalSession& term) { term.type("9"); }, 0},
+                      End{"Escape", false, [](TerminalSession& term) { term.type("\x1b"); }, 0},
+                      End{"AfterCommandsNine", false,
+                          [](TerminalSession& term) {
+                            term.typeWhileStopped("125");
+                            term.type("9");
+                          },
+                          0},
+                      End{"CtrlCThenCtrlD", false,
+                          [](TerminalSession& term) {
+                            term.type("\x03");
+                            closeWithCtrlD(term);
+                          },
+                          255},
+                      End{"CtrlBackslashThenCtrlD", false,
+                          [](TerminalSession& term) {
+                            term.type("\x1c");
+                            closeWithCtrlD(term);
+                          },
+                          255},
+                      // Both read at once: the Ctrl+D behind the interrupt closes the
+                      // inactive console.
+                      End{"CtrlCAndCtrlDTogether", false,
+                          [](TerminalSession& term) { term.typeWhileStopped("\x03\x04"); }, 255},
+                      End{"SigintThenSighup", false,
+                          [](TerminalSession& term) {
+                            term.signal(SIGINT);
+                            ASSERT_TRUE(term.expectTitle(inactiveTitle()));
+                            term.signal(SIGHUP);
+                          },
+                          255},
+                      End{"Sigterm", false, [](TerminalSession& term) { term.signal(SIGTERM); },
+                          255},
+                      End{"Sighup", false, [](TerminalSession& term) { term.signal(SIGHUP); }, 255},
+                      End{"FailureDismissedThenCtrlD", true,
+                          [](TerminalSession& term) {
+                            term.type("1");
+                            ASSERT_TRUE(term.expectScreen(kDiskFullReport));
+                            term.type("\r");
+                            closeWithCtrlD(term);
+                          },
+                          1},
+                      End{"FailureDismissedThenSigterm", true,
+                          [](TerminalSession& term) {
+                            term.type("1");
+                            ASSERT_TRUE(term.expectScreen(kDiskFullReport));
+                            term.type(" ");
+                            ASSERT_TRUE(term.expectTitle(inactiveTitle()));
+                            term.signal(SIGTERM);
+                          },
+                          1}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The caret while the menu waits is a bar on the cell's baseline (DECSCUSR
+// 3 or 4, an underline) from its first showing on; at the end the
+// terminal's own shape (DECSCUSR 0) comes back after the last change.
+class CaretShapeTest : public quimbrel_e2e::QuimbrelTest {};
+
+TEST_F(CaretShapeTest, UnderlineWhileTheMenuWaitsAndTheTerminalsOwnAfter) {
+  writeSampleFile();
+  TerminalSession term(session());
+  ASSERT_TRUE(term.expectScreen(quimbrel_e2e::kMenu));
+  const std::string waiting = term.output();
+  term.type("9");
+  ASSERT_EQ(term.waitExit(), exitedWith(0));
+  const std::string& output = term.output();
+
+  const std::size_t shown = waiting.find("\x1b[?25h");
+  const std::size_t underline = std::min(waiting.find("\x1b[3 q"), waiting.find("\x1b[4 q"));
+  EXPECT_LT(underline, shown) << ::testing::PrintToString(waiting);
+  const std::size_t lastShape = output.rfind(" q");
+  ASSERT_GE(lastShape, 3u);
+  EXPECT_EQ(output.substr(lastShape - 3, 5), "\x1b[0 q") << ::testing::PrintToString(output);
+}
+
+}  // namespace
+}  // namespace quimbrel_proof

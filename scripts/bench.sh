@@ -6,6 +6,6 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
-scripts/build.sh
+scripts/build.sh -DQUIMBREL_TESTS=ON  # the benchmark uses the test harness
 build_dir=${BUILD_DIR:-build}
 "$build_dir/bench/quimbrel_bench" --out "$build_dir/bench-results" "$@"

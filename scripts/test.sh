@@ -9,7 +9,7 @@ cd "$(dirname "$0")/.."
 scripts/install-deps.sh
 build_dir=${BUILD_DIR:-build}
 status=0
-scripts/build.sh
+scripts/build.sh -DQUIMBREL_TESTS=ON
 ctest --test-dir "$build_dir" --output-on-failure -j "$(nproc)" || status=1
 BUILD_DIR="$build_dir-sanitize" scripts/build.sh -DQUIMBREL_SANITIZE=ON
 ctest --test-dir "$build_dir-sanitize" --output-on-failure -j "$(nproc)" || status=1

@@ -16,38 +16,6 @@
 
 namespace quimbrel_proof {
 
-// clang-format off
-// Key 1 with a file-size limit too small for the record: the report box
-// over the grid, which already shows the command's lines.
-inline constexpr std::string_view kDiskFullReport = R"(
-                                                                                |
-  With this program you can "clean" the High Score Lists Quimbrel 3.1           |
-  -------------------------------------------------------------------           |
-                                                                                |
-         Choose the list you want to clean..                                    |
-         Elige la lista que quieres limpiar..                                   |
-                                                                                |
-                                                                                |
-         1  =  Cl┌─ Application Error ───────────────────────┐                  |
-         2  =  Su│                                           │                  |
-         3  =  Mu│  (X)  Exception EInOutError in            │                  |
-         4  =  Di│       module quimbrel-clean at 0001:0009. │                  |
-         5  =  Al│       Disk full.                          │                  |
-         9  =  Ex│                                           │                  |
-                 │                 [  OK  ]                  │                  |
-         High Sco└───────────────────────────────────────────┘                  |
-                                                                                |
-                                                                                |
-                                                                                |
-                                                                                |
-                                                                                |
-                                                                                |
-                                                                                |
-                                                                                |
-                                                                                |
-)";
-// clang-format on
-
 // The seeds of `count` runs of one shard of a random test, the same in
 // every run of the suite. With QUIMBREL_PROOF_SEED=<seed> in the
 // environment, only the run of that seed, as every failure names it.

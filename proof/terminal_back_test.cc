@@ -94,7 +94,7 @@ INSTANTIATE_TEST_SUITE_P(
                       End{"FailureDismissedThenCtrlD", true,
                           [](TerminalSession& term) {
                             term.type("1");
-                            ASSERT_TRUE(term.expectScreen(kDiskFullReport));
+                            ASSERT_TRUE(term.expectScreen(quimbrel_e2e::kReportOverAfter1));
                             term.type("\r");
                             closeWithCtrlD(term);
                           },
@@ -102,7 +102,7 @@ INSTANTIATE_TEST_SUITE_P(
                       End{"FailureDismissedThenSigterm", true,
                           [](TerminalSession& term) {
                             term.type("1");
-                            ASSERT_TRUE(term.expectScreen(kDiskFullReport));
+                            ASSERT_TRUE(term.expectScreen(quimbrel_e2e::kReportOverAfter1));
                             term.type(" ");
                             ASSERT_TRUE(term.expectTitle(inactiveTitle()));
                             term.signal(SIGTERM);

@@ -8,6 +8,7 @@
 
 #include "e2e/quimbrel_fixture.h"
 #include "e2e/score_file_model.h"
+#include "e2e/screens.h"
 #include "proof/proof_support.h"
 #include "proof/screen_model.h"
 #include "terminal_harness/terminal_session.h"
@@ -96,7 +97,7 @@ TEST_F(ValgrindTest, FailureReportDismissedAndClosed) {
   GridModel grid;
   ASSERT_TRUE(term.expectScreen(grid.block(true)));
   term.type("1");
-  ASSERT_TRUE(term.expectScreen(kDiskFullReport));
+  ASSERT_TRUE(term.expectScreen(quimbrel_e2e::kReportOverAfter1));
   term.type("\r");
   ASSERT_TRUE(term.expectTitle(inactiveTitle()));
   term.type("\x04");

@@ -40,12 +40,20 @@ constexpr std::array<std::string_view, 4> kAllListsConfirmLines = {
     "  High Score list of Dividing is clean now.        ",
 };
 
-constexpr std::size_t index(ListKind kind) { return static_cast<std::size_t>(kind); }
+constexpr std::size_t index(ListKind kind) {
+  return static_cast<std::size_t>(kind);
+}
 
 }  // namespace
 
-std::string_view cleanLine(ListKind kind) { return kCleanLines[index(kind)]; }
-std::string_view confirmLine(ListKind kind) { return kConfirmLines[index(kind)]; }
-std::string_view allListsConfirmLine(ListKind kind) { return kAllListsConfirmLines[index(kind)]; }
+std::string_view cleanLine(ListKind kind) {
+  return kCleanLines[index(kind)];
+}
+std::string_view confirmLine(ListKind kind) {
+  return kConfirmLines[index(kind)];
+}
+std::string_view allListsConfirmLine(ListKind kind) {
+  return kAllListsConfirmLines[index(kind)];
+}
 
 }  // namespace quimbrel

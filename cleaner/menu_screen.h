@@ -26,8 +26,12 @@ inline constexpr int kPromptRow = 20;
 // Cleaning lines start in this column: the clean line over the list's menu
 // line (row 8 + list number), the confirmation line in row 15 + number.
 inline constexpr int kCommandColumn = 8;
-constexpr int listLineRow(ListKind kind) { return 8 + listNumber(kind); }
-constexpr int confirmationRow(ListKind kind) { return 15 + listNumber(kind); }
+constexpr int listLineRow(ListKind kind) {
+  return 8 + listNumber(kind);
+}
+constexpr int confirmationRow(ListKind kind) {
+  return 15 + listNumber(kind);
+}
 
 // 48 characters: covers the longest list line it replaces.
 std::string_view cleanLine(ListKind kind);
@@ -37,6 +41,8 @@ std::string_view confirmLine(ListKind kind);
 std::string_view allListsConfirmLine(ListKind kind);
 
 // The keys the menu acts on: ESC and the digits 1 to 5 and 9.
-inline constexpr std::string_view kMenuKeys = "\x1b" "123459";
+inline constexpr std::string_view kMenuKeys =
+    "\x1b"
+    "123459";
 
 }  // namespace quimbrel

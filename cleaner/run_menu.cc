@@ -9,10 +9,10 @@ namespace quimbrel {
 namespace {
 
 // Checks of this file: one per menu line, then one per line a command writes.
-constexpr uint16_t kMenuLineCheck = 0x0100;       // + index of the menu line
-constexpr uint16_t kCleanLineCheck = 0x0200;      // + list number
-constexpr uint16_t kConfirmLineCheck = 0x0300;    // + list number
-constexpr uint16_t kAllListsLineCheck = 0x0400;   // + list number
+constexpr uint16_t kMenuLineCheck = 0x0100;      // + index of the menu line
+constexpr uint16_t kCleanLineCheck = 0x0200;     // + list number
+constexpr uint16_t kConfirmLineCheck = 0x0300;   // + list number
+constexpr uint16_t kAllListsLineCheck = 0x0400;  // + list number
 constexpr uint16_t kPromptCheck = 0x0500;
 
 void writeAt(TextConsole& console, int column, int row, std::string_view text, uint16_t check) {

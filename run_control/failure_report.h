@@ -20,8 +20,7 @@ std::string failureReportText(std::string_view className, std::string_view modul
                               FailureLocation location, std::string_view message);
 
 // Where running out of memory is reported from.
-inline constexpr FailureLocation kOutOfMemoryLocation =
-    failureLocation(ProgramPart::RunControl, 1);
+inline constexpr FailureLocation kOutOfMemoryLocation = failureLocation(ProgramPart::RunControl, 1);
 
 // Makes the out-of-memory report in advance, so that reporting it later
 // needs no memory. Call once, before the first checked operation.

@@ -18,12 +18,21 @@ int main(int argc, char** argv) {
   ScoreRecord record;
   const std::string head = "QUIMBREL GAME DATA ";
   for (std::size_t i = 0; i < kGameDataSize; ++i) {
-    record.gameData[i] = i % 64 < head.size() ? static_cast<uint8_t>(head[i % 64])
-                                              : static_cast<uint8_t>(i % 251);
+    record.gameData[i] =
+        i % 64 < head.size() ? static_cast<uint8_t>(head[i % 64]) : static_cast<uint8_t>(i % 251);
   }
-  static const char* const kPlayers[] = {"Annabel Rosewood", "Bram", "Cato", "Dirk-Jan",
-                                         "Evi",              "Femke", "Gijs", "Hanna",
-                                         "Ivo",              "Joost", "Kim",  "Lotte"};
+  static const char* const kPlayers[] = {"Annabel Rosewood",
+                                         "Bram",
+                                         "Cato",
+                                         "Dirk-Jan",
+                                         "Evi",
+                                         "Femke",
+                                         "Gijs",
+                                         "Hanna",
+                                         "Ivo",
+                                         "Joost",
+                                         "Kim",
+                                         "Lotte"};
   for (ListKind kind : kAllListKinds) {
     for (std::size_t n = 0; n < kEntriesPerList; ++n) {
       ScoreEntry& entry = record.list(kind).entries[n];

@@ -55,7 +55,9 @@ inline constexpr std::array<ListKind, 4> kAllListKinds = {
     ListKind::Adding, ListKind::Subtracting, ListKind::Multiplying, ListKind::Dividing};
 
 // The list's number: 1 for Adding up to 4 for Dividing (also its menu key).
-inline constexpr int listNumber(ListKind kind) { return static_cast<int>(kind) + 1; }
+inline constexpr int listNumber(ListKind kind) {
+  return static_cast<int>(kind) + 1;
+}
 
 inline constexpr std::size_t kGameDataSize = 1031;
 

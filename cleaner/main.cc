@@ -1,6 +1,5 @@
 // quimbrel-clean: cleans the high-score lists in the Quimbrel game's data
 // file "quimbrel.dat" in the current directory. No options, no settings.
-#include <csignal>
 #include <new>
 
 #include "cleaner/run_menu.h"
@@ -11,9 +10,6 @@
 
 int main() {
   using namespace quimbrel;
-  // A file-size limit must make the save report a full disk, not kill us.
-  std::signal(SIGXFSZ, SIG_IGN);
-
   prepareOutOfMemoryReport();
   TerminalConsole console;
   setRunConsole(&console);

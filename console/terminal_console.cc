@@ -14,6 +14,7 @@
 
 #include "console/held_signals.h"
 #include "console/report_box.h"
+#include "console/terminal_rescue.h"
 #include "console/title_text.h"
 #include "run_control/io_failure.h"
 #include "run_control/own_executable.h"
@@ -92,7 +93,7 @@ TerminalConsole::TerminalConsole() : curses_(&curses()) {
 void TerminalConsole::prepare() {
   setTitle(terminalSafeTitle(ownExecutablePath()));
   typed_.reserve(kMostTypedPerRead);
-  holdConsoleSignals();
+  installSignalHandlers();
 }
 
 TerminalConsole::~TerminalConsole() {
@@ -110,6 +111,9 @@ bool TerminalConsole::comeUp() {
   state_ = State::Unavailable;
   if (!::isatty(STDIN_FILENO) || !::isatty(STDOUT_FILENO)) return false;
 
+  termios usersModes = {};
+  const bool modesKnown = ::tcgetattr(STDIN_FILENO, &usersModes) == 0;
+  holdConsoleSignals();  // from here on a save cannot be cut short
   errno = 0;
   curses_->screen = newterm(nullptr, stdout, stdin);
   if (curses_->screen == nullptr) {
@@ -135,13 +139,30 @@ bool TerminalConsole::comeUp() {
     throw std::bad_alloc();  // the memory for the grid's cells
   }
   state_ = State::Shown;
+  if (modesKnown) armRescue(usersModes);
   // The new pad is blank, like the grid before the first text; the first
   // frame, at showWritten or waitKey, clears the screen and draws it.
   clearok(curscr, TRUE);
 
   curses_->titles = takesTitles();
-  if (curses_->titles) sendTitle(/*saveUsersTitle=*/true);
+  if (curses_->titles) {
+    rescueTitle();
+    sendTitle(/*saveUsersTitle=*/true);
+  }
   return true;
+}
+
+// What endwin would send, made now: a fatal signal's handler cannot ask
+// the terminal library.
+void TerminalConsole::armRescue(const termios& usersModes) {
+  std::array<char, 255> bytes;
+  std::size_t length = 0;
+  for (const char* capability : {"sgr0", "cnorm", "rmcup"}) {
+    const char* value = tigetstr(capability);
+    if (value == nullptr || value == (char*)-1) continue;
+    length += std::string_view(value).copy(bytes.data() + length, bytes.size() - length);
+  }
+  armTerminalRescue(usersModes, std::string_view(bytes.data(), length));
 }
 
 // In one write (some terminals drop a title that arrives in pieces), and
@@ -241,19 +262,27 @@ void TerminalConsole::present() {
   const int left = firstInView(column_, shownColumns);
   wmove(curses_->pad, row_ - 1, column_ - 1);
   pnoutrefresh(curses_->pad, top, left, 0, 0, shownRows - 1, shownColumns - 1);
+  if (mode_ == Mode::Inactive) putInactiveNotice();
   doupdate();
+}
+
+// Many terminals show no title bar: a row tells the inactive console's
+// title and how to close it. It is the row below the grid where there is
+// one, else the terminal's last row, which shows one of the grid's rows 20
+// to 25: those stay blank for the whole run.
+void TerminalConsole::putInactiveNotice() {
+  const int row = LINES > kGridRows ? kGridRows : LINES - 1;
+  const int length = static_cast<int>(titleLength_);
+  wmove(stdscr, row, 0);
+  wclrtoeol(stdscr);
+  putText(stdscr, row, 0, title(), COLS);
+  putText(stdscr, row, length, kCloseHint, COLS - length);
+  wnoutrefresh(stdscr);
 }
 
 void TerminalConsole::repaintAll() {
   clearok(curscr, TRUE);
   werase(stdscr);
-  // Many terminals show no title bar: a row below the grid tells the
-  // inactive console's title and how to close it.
-  if (mode_ == Mode::Inactive && LINES > kGridRows) {
-    const int length = static_cast<int>(titleLength_);
-    putText(stdscr, kGridRows, 0, title(), COLS);
-    putText(stdscr, kGridRows, length, kCloseHint, COLS - length);
-  }
   wnoutrefresh(stdscr);
   if (mode_ == Mode::Report) {
     putGrid();
@@ -289,8 +318,13 @@ char TerminalConsole::waitKey() {
   if (typeAheadCount_ == 0) {
     if (!caretShapeAsked_) {
       caretShapeAsked_ = true;
-      if (const char* style = tigetstr("Ss"); style != nullptr && style != (char*)-1) {
-        writeRaw(tparm(style, kBlinkingUnderline));  // not held in stdout's buffer
+      const char* style = tigetstr("Ss");
+      // tparm gives nothing when it finds no memory; the caret keeps its shape.
+      const char* sequence =
+          style != nullptr && style != (char*)-1 ? tparm(style, kBlinkingUnderline) : nullptr;
+      if (sequence != nullptr) {
+        rescueCaretShape();
+        writeRaw(sequence);  // not held in stdout's buffer
         caretShapeSet_ = true;
       }
     }
@@ -344,13 +378,16 @@ void TerminalConsole::takeIn(bool wait) {
     }
     // A report or the inactive console takes no interrupt.
     if (arrived.interrupt && interruptKeysOn_ && mode_ == Mode::Menu) interruptRun();
+    // Whoever stopped the run may have set the terminal's modes and drawn
+    // over the screen (a shell's job control does both).
+    if (arrived.continued) reset_prog_mode();
     if (arrived.resized) {
       winsize size = {};
       if (::ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && size.ws_col > 0) {
         resize_term(size.ws_row, size.ws_col);
       }
-      repaintAll();
     }
+    if (arrived.resized || arrived.continued) repaintAll();
     if (ready < 0) {
       if (pollError != EINTR && pollError != EAGAIN) closedByUser();
       continue;
@@ -444,6 +481,7 @@ void TerminalConsole::serveUntilClosed() {
 void TerminalConsole::remove() {
   if (state_ != State::Shown) return;
   state_ = State::Removed;
+  disarmTerminalRescue();
   curs_set(1);
   endwin();
   // The terminal's own configured caret shape back (terminfo's reset

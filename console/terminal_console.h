@@ -6,9 +6,12 @@
 // A terminal smaller than the grid shows the part that holds the cursor's
 // cell, as near the grid's top left as it can. Keys are taken in only while
 // waitKey runs and after each text written; so is the interrupt: Ctrl+C,
-// Ctrl+\, SIGINT and SIGQUIT interrupt, SIGHUP and SIGTERM close the
-// console. Once the run is over, Ctrl+D closes the inactive console too.
+// Ctrl+\, SIGINT and SIGQUIT interrupt, SIGHUP, SIGTERM and the other
+// signals that would end the process close the console (held_signals.h).
+// Once the run is over, Ctrl+D closes the inactive console too.
 #pragma once
+
+#include <termios.h>
 
 #include <array>
 #include <string>
@@ -27,7 +30,8 @@ class TerminalConsole final : public TextConsole, public RunConsole {
   ~TerminalConsole() override;
 
   // Prepares the console without touching the terminal: its title is the
-  // program's own path, and the interrupt signals are held from now on.
+  // program's own path, and the signals are handled from now on; they are
+  // held once the console comes up.
   // Call once, before the first text is written.
   void prepare();
 
@@ -60,6 +64,8 @@ class TerminalConsole final : public TextConsole, public RunConsole {
   void putCell(int row, int column);
   void putGrid();
   void putReportBox();
+  void putInactiveNotice();
+  void armRescue(const termios& usersModes);
   void present();
   void repaintAll();
   void sendTitle(bool saveUsersTitle = false);

@@ -92,7 +92,7 @@ TEST_F(ReportBoxTest, OtherKeysLeaveTheBoxUp) {
   term.resize(80, 25);  // a repaint, after the keys have been taken in
   ASSERT_TRUE(term.expectScreen(kReportOverAfter1));
   term.type("\r");
-  ASSERT_TRUE(term.expectScreen(withoutCaret(kAfter1)));
+  ASSERT_TRUE(term.expectScreen(withLastRow(withoutCaret(kAfter1), inactiveNotice(programPath()))));
   term.type("\x04");
   EXPECT_EQ(term.waitExit(), exitedWith(1));
 }
@@ -249,7 +249,9 @@ TEST_P(BoxShapeTest, ShowsWhatFitsAndGivesTheGridBack) {
   term.type("1");
   ASSERT_TRUE(term.expectScreen(GetParam().box));
   term.type(" ");
-  ASSERT_TRUE(term.expectScreen(GetParam().afterwards));
+  // The inactive console's notice takes the terminal's last row.
+  ASSERT_TRUE(
+      term.expectScreen(withLastRow(GetParam().afterwards, inactiveNotice(options.program))));
   term.type("\x04");
   ASSERT_EQ(term.waitExit(), exitedWith(1));
   EXPECT_TRUE(terminalGivenBack(term));

@@ -144,7 +144,8 @@ TEST_P(SaveFailureTest, ReportsOverTheCleanLinesAndLeavesTheFileAsItWas) {
   EXPECT_EQ(term.title(), titleFor(options.program)) << "the title stays while the box is up";
 
   term.type("\r");
-  ASSERT_TRUE(term.expectScreen(withoutCaret(kAfter1)));
+  ASSERT_TRUE(
+      term.expectScreen(withLastRow(withoutCaret(kAfter1), inactiveNotice(options.program))));
   EXPECT_TRUE(term.expectTitle("(Inactive " + titleFor(options.program) + ")"));
   term.type("\x04");
   ASSERT_EQ(term.waitExit(), exitedWith(1));

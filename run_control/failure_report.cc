@@ -11,6 +11,7 @@
 
 #include "run_control/end_run.h"
 #include "run_control/own_executable.h"
+#include "run_control/terminal_safe_text.h"
 
 namespace quimbrel {
 
@@ -60,8 +61,9 @@ void prepareOutOfMemoryReport() {
   std::array<char, 4096> path;
   const ssize_t n = ::readlink("/proc/self/exe", path.data(), path.size() - 1);
   path[n > 0 ? static_cast<std::size_t>(n) : 0] = '\0';
-  const char* slash = std::strrchr(path.data(), '/');
-  const char* name = slash != nullptr ? slash + 1 : path.data();
+  char* slash = std::strrchr(path.data(), '/');
+  char* name = slash != nullptr ? slash + 1 : path.data();
+  name[makeTerminalSafe(name, std::strlen(name))] = '\0';
   const int length =
       std::snprintf(gOutOfMemoryReport.data(), gOutOfMemoryReport.size(),
                     "Exception EOutOfMemory in\nmodule %s at %04X:%04X.\nOut of memory.\n", name,
@@ -73,8 +75,8 @@ void prepareOutOfMemoryReport() {
 
 void reportFailure(const IoFailure& failure, FailureLocation location) noexcept {
   try {
-    const std::string text =
-        failureReportText("EInOutError", ownExecutableName(), location, failure.message());
+    const std::string text = failureReportText("EInOutError", terminalSafeText(ownExecutableName()),
+                                               location, failure.message());
     report(text);
   } catch (const std::bad_alloc&) {
     reportOutOfMemory();

@@ -12,7 +12,8 @@ namespace quimbrel {
 
 inline constexpr std::string_view kReportCaption = "Application Error";
 
-// The report's three lines, each ending in a line feed:
+// The report's three lines, each ending in a line feed (the report made
+// from them gives the module name made safe for a terminal):
 //   Exception <className> in
 //   module <moduleName> at <PPPP:CCCC>.
 //   <message>, with "." added unless it is empty or already ends in one

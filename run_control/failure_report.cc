@@ -6,7 +6,9 @@
 #include <array>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <exception>
 #include <new>
 
 #include "run_control/end_run.h"
@@ -55,7 +57,27 @@ void writeToStandardError(std::string_view text) {
 
 }  // namespace
 
+namespace {
+
+bool gMemoryRanOut = false;
+
+void onNoMemory() {
+  gMemoryRanOut = true;
+  throw std::bad_alloc();
+}
+
+// Without memory even the exception for it may not be had: the runtime
+// then ends the run here, and the report comes from here.
+[[noreturn]] void onTerminate() {
+  if (gMemoryRanOut) reportOutOfMemory();
+  std::abort();
+}
+
+}  // namespace
+
 void prepareOutOfMemoryReport() {
+  std::set_new_handler(onNoMemory);
+  std::set_terminate(onTerminate);
   // Built from fixed buffers only, so that it cannot run out of memory
   // itself.
   std::array<char, 4096> path;

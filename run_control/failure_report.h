@@ -24,7 +24,9 @@ std::string failureReportText(std::string_view className, std::string_view modul
 inline constexpr FailureLocation kOutOfMemoryLocation = failureLocation(ProgramPart::RunControl, 1);
 
 // Makes the out-of-memory report in advance, so that reporting it later
-// needs no memory. Call once, before the first checked operation.
+// needs no memory, and reports it too where the runtime cannot even raise
+// std::bad_alloc (its exception needs memory). Call once, before the first
+// checked operation.
 void prepareOutOfMemoryReport();
 
 // Shows the report, then endRun(1).

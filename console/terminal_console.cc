@@ -228,18 +228,18 @@ void TerminalConsole::putReportBox() {
     if (box.width > 1) mvwaddch(pad, y, x + box.width - 1, ACS_VLINE);
     switch (kind) {
       case ReportBox::Row::Line1:
-        wattron(pad, A_BOLD);
-        putText(pad, y, x + kMarkColumn, ReportBox::kMark, inner - kMarkColumn + 1);
-        wattroff(pad, A_BOLD);
+        // The mark stands beside the report's first row only.
+        if (i == 0 || box.rows[static_cast<std::size_t>(i - 1)] != ReportBox::Row::Line1) {
+          wattron(pad, A_BOLD);
+          putText(pad, y, x + kMarkColumn, ReportBox::kMark, inner - kMarkColumn + 1);
+          wattroff(pad, A_BOLD);
+        }
         [[fallthrough]];
       case ReportBox::Row::Line2:
-      case ReportBox::Row::Line3: {
-        const auto line = static_cast<std::size_t>(static_cast<int>(kind) -
-                                                   static_cast<int>(ReportBox::Row::Line1));
-        putText(pad, y, x + kReportTextColumn, box.reportLines[line],
+      case ReportBox::Row::Line3:
+        putText(pad, y, x + kReportTextColumn, box.texts[static_cast<std::size_t>(i)],
                 inner - kReportTextColumn + 1);
         break;
-      }
       case ReportBox::Row::OkButton: {
         const int button = static_cast<int>(ReportBox::kOkButton.size());
         const int at = std::max(1, (box.width - button) / 2);

@@ -178,7 +178,8 @@ constexpr std::string_view kBoxForALongProgramName = R"(
 )";
 
 // A program name of 70 characters makes the box wider than the terminal:
-// it takes the whole width, and its lines are cut at the frame.
+// it takes the whole width, and the module's line wraps inside it, at its
+// blanks, so that nothing of it is lost.
 constexpr std::string_view kBoxForAProgramNameTooLong = R"(
                                                                                 |
   With this program you can "clean" the High Score Lists Quimbrel 3.1           |
@@ -187,16 +188,16 @@ constexpr std::string_view kBoxForAProgramNameTooLong = R"(
          Choose the list you want to clean..                                    |
          Elige la lista que quieres limpiar..                                   |
                                                                                 |
-                                                                                |
 ┌─ Application Error ──────────────────────────────────────────────────────────┐|
 │                                                                              │|
 │  (X)  Exception EInOutError in                                               │|
-│       module quimbrel-clean-kept-on-the-school-network-drive-for-every-class-│|
+│       module                                                                 │|
+│       quimbrel-clean-kept-on-the-school-network-drive-for-every-class-to-use │|
+│       at 0001:0009.                                                          │|
 │       Disk full.                                                             │|
 │                                                                              │|
 │                                   [  OK  ]                                   │|
 └──────────────────────────────────────────────────────────────────────────────┘|
-                                                                                |
                                                                                 |
                                                                                 |
                                                                                 |

@@ -313,7 +313,7 @@ int16_t TerminalConsole::writeText(std::string_view text) {
 }
 
 char TerminalConsole::waitKey() {
-  if (!comeUp()) interruptRun();  // no terminal: as if it had been closed
+  if (!comeUp()) interruptRun(*this);  // no terminal: as if it had been closed
   takeIn(/*wait=*/false);
   if (typeAheadCount_ == 0) {
     if (!caretShapeAsked_) {
@@ -377,7 +377,7 @@ void TerminalConsole::takeIn(bool wait) {
       continue;
     }
     // A report or the inactive console takes no interrupt.
-    if (arrived.interrupt && interruptKeysOn_ && mode_ == Mode::Menu) interruptRun();
+    if (arrived.interrupt && interruptKeysOn_ && mode_ == Mode::Menu) interruptRun(*this);
     // Whoever stopped the run may have set the terminal's modes and drawn
     // over the screen (a shell's job control does both).
     if (arrived.continued) reset_prog_mode();
@@ -412,8 +412,8 @@ void TerminalConsole::takeIn(bool wait) {
   }
 }
 
-// Each character leaves typed_ before it acts: the interrupt does not
-// return, and what was typed behind it goes to the inactive console.
+// Each character leaves typed_ before it acts: the interrupt raises, and
+// what was typed behind it goes to the inactive console.
 void TerminalConsole::acceptTyped() {
   while (typedTaken_ < typed_.size()) accept(typed_[typedTaken_++]);
   typed_.clear();
@@ -423,7 +423,7 @@ void TerminalConsole::acceptTyped() {
 void TerminalConsole::accept(char typed) {
   switch (mode_) {
     case Mode::Menu:
-      if (interruptKeysOn_ && (typed == kInterruptKey || typed == kBreakKey)) interruptRun();
+      if (interruptKeysOn_ && (typed == kInterruptKey || typed == kBreakKey)) interruptRun(*this);
       if (typeAheadCount_ < kTypeAheadCapacity) {
         typeAhead_[(typeAheadStart_ + typeAheadCount_) % kTypeAheadCapacity] = typed;
         ++typeAheadCount_;
@@ -444,7 +444,7 @@ void TerminalConsole::accept(char typed) {
 void TerminalConsole::closedByUser() {
   closed_ = true;
   remove();
-  if (mode_ == Mode::Menu) interruptRun();
+  if (mode_ == Mode::Menu) interruptRun(*this);
 }
 
 bool TerminalConsole::showReport(std::string_view caption, std::string_view text) {
@@ -492,7 +492,7 @@ void TerminalConsole::remove() {
 
 void TerminalConsole::closeConsole() {
   remove();
-  endRun(kExitNormal);
+  throw RunEnd{kExitNormal};
 }
 
 }  // namespace quimbrel

@@ -35,6 +35,8 @@ namespace {
 // The out-of-memory report, made before it can be needed.
 std::array<char, 4352> gOutOfMemoryReport;
 std::size_t gOutOfMemoryReportLength = 0;
+bool gMemoryRanOut = false;
+RunConsole* gLastResort = nullptr;
 
 void writeToStandardError(std::string_view text) {
   while (!text.empty()) {
@@ -45,35 +47,43 @@ void writeToStandardError(std::string_view text) {
   }
 }
 
-[[noreturn]] void report(std::string_view text) noexcept {
-  RunConsole* console = runConsole();
-  if (console != nullptr && console->isShown()) {
-    console->showReport(kReportCaption, text);
+int report(RunConsole& console, std::string_view text) noexcept {
+  if (console.isShown()) {
+    console.showReport(kReportCaption, text);
   } else {
     writeToStandardError(text);
   }
-  endRun(kExitFailure);
+  return endRun(console, kExitFailure);
 }
-
-}  // namespace
-
-namespace {
-
-bool gMemoryRanOut = false;
 
 void onNoMemory() {
   gMemoryRanOut = true;
   throw std::bad_alloc();
 }
 
-// Without memory even the exception for it may not be had: the runtime
-// then ends the run here, and the report comes from here.
+// The runtime ends the process here when it cannot even make the
+// exception for running out of memory; any other reason is a fault of the
+// program, whose SIGABRT gives the terminal back (the console's handler).
 [[noreturn]] void onTerminate() {
-  if (gMemoryRanOut) reportOutOfMemory();
-  std::abort();
+  if (!gMemoryRanOut) std::abort();
+  if (gLastResort == nullptr) {
+    writeToStandardError({gOutOfMemoryReport.data(), gOutOfMemoryReportLength});
+    std::_Exit(kExitFailure);
+  }
+  const int exitCode = reportOutOfMemory(*gLastResort);
+  gLastResort->remove();
+  std::_Exit(exitCode);
 }
 
 }  // namespace
+
+LastResortConsole::LastResortConsole(RunConsole& console) {
+  gLastResort = &console;
+}
+
+LastResortConsole::~LastResortConsole() {
+  gLastResort = nullptr;
+}
 
 void prepareOutOfMemoryReport() {
   std::set_new_handler(onNoMemory);
@@ -95,18 +105,19 @@ void prepareOutOfMemoryReport() {
       std::min(static_cast<std::size_t>(std::max(length, 0)), gOutOfMemoryReport.size() - 1);
 }
 
-void reportFailure(const IoFailure& failure, FailureLocation location) noexcept {
+int reportFailure(RunConsole& console, const IoFailure& failure,
+                  FailureLocation location) noexcept {
   try {
     const std::string text = failureReportText("EInOutError", terminalSafeText(ownExecutableName()),
                                                location, failure.message());
-    report(text);
+    return report(console, text);
   } catch (const std::bad_alloc&) {
-    reportOutOfMemory();
+    return reportOutOfMemory(console);
   }
 }
 
-void reportOutOfMemory() noexcept {
-  report(std::string_view(gOutOfMemoryReport.data(), gOutOfMemoryReportLength));
+int reportOutOfMemory(RunConsole& console) noexcept {
+  return report(console, std::string_view(gOutOfMemoryReport.data(), gOutOfMemoryReportLength));
 }
 
 }  // namespace quimbrel

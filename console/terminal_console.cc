@@ -86,9 +86,7 @@ TerminalConsole::Curses& TerminalConsole::curses() {
   return state;
 }
 
-TerminalConsole::TerminalConsole() : curses_(&curses()) {
-  for (auto& row : grid_) row.fill(' ');
-}
+TerminalConsole::TerminalConsole() : curses_(&curses()) {}
 
 void TerminalConsole::prepare() {
   setTitle(terminalSafeTitle(ownExecutablePath()));
@@ -101,8 +99,7 @@ TerminalConsole::~TerminalConsole() {
 }
 
 void TerminalConsole::moveCursor(int16_t column, int16_t row) {
-  column_ = std::clamp<int>(column, 1, kGridColumns);
-  row_ = std::clamp<int>(row, 1, kGridRows);
+  grid_.moveCursor(column, row);
 }
 
 bool TerminalConsole::comeUp() {
@@ -188,7 +185,7 @@ void TerminalConsole::setTitle(std::string_view title) {
 }
 
 void TerminalConsole::putCell(int row, int column) {
-  mvwaddch(curses_->pad, row, column, shown(grid_[row][column]));
+  mvwaddch(curses_->pad, row, column, shown(grid_.cell(column + 1, row + 1)));
 }
 
 void TerminalConsole::putGrid() {
@@ -200,8 +197,8 @@ void TerminalConsole::putGrid() {
 // Draws the report box into the part of the grid in view; the grid's own
 // cells stay as they are and come back when the box goes.
 void TerminalConsole::putReportBox() {
-  const int top = firstInView(row_, visibleRows());
-  const int left = firstInView(column_, visibleColumns());
+  const int top = firstInView(grid_.row(), visibleRows());
+  const int left = firstInView(grid_.column(), visibleColumns());
   const ReportBox box =
       layOutReportBox(reportCaption_, reportText_, visibleColumns(), visibleRows());
   WINDOW* pad = curses_->pad;
@@ -258,9 +255,9 @@ void TerminalConsole::present() {
   if (state_ != State::Shown) return;
   const int shownRows = visibleRows();
   const int shownColumns = visibleColumns();
-  const int top = firstInView(row_, shownRows);
-  const int left = firstInView(column_, shownColumns);
-  wmove(curses_->pad, row_ - 1, column_ - 1);
+  const int top = firstInView(grid_.row(), shownRows);
+  const int left = firstInView(grid_.column(), shownColumns);
+  wmove(curses_->pad, grid_.row() - 1, grid_.column() - 1);
   pnoutrefresh(curses_->pad, top, left, 0, 0, shownRows - 1, shownColumns - 1);
   if (mode_ == Mode::Inactive) putInactiveNotice();
   doupdate();
@@ -295,16 +292,12 @@ int16_t TerminalConsole::writeText(std::string_view text) {
   if (text.empty()) return 0;
   if (!comeUp()) return io_code::kConsoleNotOpen;
   for (char c : text) {
-    grid_[row_ - 1][column_ - 1] = c;
-    putCell(row_ - 1, column_ - 1);
-    if (++column_ > kGridColumns) {
-      column_ = 1;
-      if (++row_ > kGridRows) {
-        row_ = kGridRows;
-        std::move(grid_.begin() + 1, grid_.end(), grid_.begin());
-        grid_.back().fill(' ');
-        putGrid();
-      }
+    const int row = grid_.row() - 1;
+    const int column = grid_.column() - 1;
+    if (grid_.put(c)) {
+      putGrid();
+    } else {
+      putCell(row, column);
     }
   }
   // One frame for many texts: showWritten or waitKey presents it.
@@ -315,7 +308,7 @@ int16_t TerminalConsole::writeText(std::string_view text) {
 char TerminalConsole::waitKey() {
   if (!comeUp()) interruptRun(*this);  // no terminal: as if it had been closed
   takeIn(/*wait=*/false);
-  if (typeAheadCount_ == 0) {
+  if (typeAhead_.empty()) {
     if (!caretShapeAsked_) {
       caretShapeAsked_ = true;
       const char* style = tigetstr("Ss");
@@ -334,10 +327,7 @@ char TerminalConsole::waitKey() {
     takeIn(/*wait=*/true);
     hideCaret();
   }
-  const char key = typeAhead_[typeAheadStart_];
-  typeAheadStart_ = (typeAheadStart_ + 1) % kTypeAheadCapacity;
-  --typeAheadCount_;
-  return key;
+  return typeAhead_.pop();
 }
 
 void TerminalConsole::hideCaret() {
@@ -350,7 +340,7 @@ void TerminalConsole::hideCaret() {
 bool TerminalConsole::satisfied() const {
   switch (mode_) {
     case Mode::Menu:
-      return typeAheadCount_ > 0;
+      return !typeAhead_.empty();
     case Mode::Report:
       return dismissed_ || closed_;
     case Mode::Inactive:
@@ -424,10 +414,7 @@ void TerminalConsole::accept(char typed) {
   switch (mode_) {
     case Mode::Menu:
       if (interruptKeysOn_ && (typed == kInterruptKey || typed == kBreakKey)) interruptRun(*this);
-      if (typeAheadCount_ < kTypeAheadCapacity) {
-        typeAhead_[(typeAheadStart_ + typeAheadCount_) % kTypeAheadCapacity] = typed;
-        ++typeAheadCount_;
-      }
+      typeAhead_.push(typed);
       return;
     case Mode::Report:
       if (typed == '\r' || typed == '\n' || typed == ' ' || typed == '\x1b') dismissed_ = true;

@@ -17,8 +17,10 @@
 #include <string>
 #include <vector>
 
+#include "console/grid.h"
 #include "console/key_decoder.h"
 #include "console/text_console.h"
+#include "console/type_ahead.h"
 #include "run_control/end_run.h"
 
 namespace quimbrel {
@@ -78,14 +80,9 @@ class TerminalConsole final : public TextConsole, public RunConsole {
   State state_ = State::Prepared;
   Mode mode_ = Mode::Menu;
   Curses* curses_;
-  std::array<std::array<char, kGridColumns>, kGridRows> grid_;
-  int column_ = 1;
-  int row_ = 1;
+  Grid grid_;
 
-  // The type-ahead, oldest first.
-  std::array<char, kTypeAheadCapacity> typeAhead_;
-  std::size_t typeAheadStart_ = 0;
-  std::size_t typeAheadCount_ = 0;
+  TypeAhead typeAhead_;
   KeyDecoder decoder_;
   std::vector<char> typed_;     // reserved up front: taking in keys allocates nothing
   std::size_t typedTaken_ = 0;  // the characters of typed_ acted on so far

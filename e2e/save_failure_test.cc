@@ -75,6 +75,9 @@ class SaveFailureTest : public QuimbrelTest, public ::testing::WithParamInterfac
         break;
       case Fault::NoFreeDescriptor:
         writeSampleFile();
+        // A sanitizer build's leak check at the end needs descriptors of
+        // its own; the test leaves the program none.
+        options.extraEnvironment.push_back({"ASAN_OPTIONS", "detect_leaks=0"});
         break;
       case Fault::DeletedInAClosedDirectory:
         writeSampleFile();

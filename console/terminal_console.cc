@@ -13,6 +13,7 @@
 #include <new>
 
 #include "console/held_signals.h"
+#include "console/key_intake.h"
 #include "console/report_box.h"
 #include "console/terminal_rescue.h"
 #include "console/title_text.h"
@@ -352,52 +353,28 @@ bool TerminalConsole::satisfied() const {
 void TerminalConsole::takeIn(bool wait) {
   acceptTyped();  // typed behind an interrupt
   while (!closed_) {
-    int timeoutMs = 0;
-    if (decoder_.pending()) {
-      timeoutMs = kEscapeDelayMs;
-    } else if (wait && !satisfied()) {
-      timeoutMs = -1;
-    }
-    pollfd input = {STDIN_FILENO, POLLIN, 0};
-    HeldSignals arrived;
-    const int ready = pollTakingSignals(&input, 1, timeoutMs, arrived);
-    const int pollError = errno;
-    if (arrived.closed) {
+    const KeyIntake::Step step = intake_.step(wait && !satisfied(), typed_);
+    if (step.signals.closed) {
       closedByUser();
       continue;
     }
     // A report or the inactive console takes no interrupt.
-    if (arrived.interrupt && interruptKeysOn_ && mode_ == Mode::Menu) interruptRun(*this);
+    if (step.signals.interrupt && interruptKeysOn_ && mode_ == Mode::Menu) interruptRun(*this);
     // Whoever stopped the run may have set the terminal's modes and drawn
     // over the screen (a shell's job control does both).
-    if (arrived.continued) reset_prog_mode();
-    if (arrived.resized) {
+    if (step.signals.continued) reset_prog_mode();
+    if (step.signals.resized) {
       winsize size = {};
       if (::ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && size.ws_col > 0) {
         resize_term(size.ws_row, size.ws_col);
       }
     }
-    if (arrived.resized || arrived.continued) repaintAll();
-    if (ready < 0) {
-      if (pollError != EINTR && pollError != EAGAIN) closedByUser();
+    if (step.signals.resized || step.signals.continued) repaintAll();
+    if (step.gone) {
+      closedByUser();
       continue;
     }
-    if (ready == 0) {
-      if (!decoder_.pending()) return;
-      decoder_.expire(typed_);
-    } else if ((input.revents & POLLIN) != 0) {
-      unsigned char bytes[256];
-      const ssize_t n = ::read(STDIN_FILENO, bytes, sizeof bytes);
-      if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
-      if (n <= 0) {
-        closedByUser();  // the terminal went away
-        continue;
-      }
-      for (ssize_t i = 0; i < n; ++i) decoder_.feed(bytes[i], typed_);
-    } else {
-      closedByUser();  // hang-up or error on the terminal
-      continue;
-    }
+    if (step.idle) return;
     acceptTyped();
   }
 }
@@ -440,7 +417,7 @@ bool TerminalConsole::showReport(std::string_view caption, std::string_view text
   // Keys typed before the report appeared were meant for the menu; they
   // must not dismiss a report the user has not seen.
   tcflush(STDIN_FILENO, TCIFLUSH);
-  decoder_.expire(typed_);
+  intake_.expire(typed_);
   typed_.clear();
   typedTaken_ = 0;
   mode_ = Mode::Report;

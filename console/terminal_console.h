@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "console/grid.h"
-#include "console/key_decoder.h"
+#include "console/key_intake.h"
 #include "console/text_console.h"
 #include "console/type_ahead.h"
 #include "run_control/end_run.h"
@@ -83,7 +83,7 @@ class TerminalConsole final : public TextConsole, public RunConsole {
   Grid grid_;
 
   TypeAhead typeAhead_;
-  KeyDecoder decoder_;
+  KeyIntake intake_;
   std::vector<char> typed_;     // reserved up front: taking in keys allocates nothing
   std::size_t typedTaken_ = 0;  // the characters of typed_ acted on so far
 

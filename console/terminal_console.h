@@ -8,7 +8,11 @@
 // waitKey runs and after each text written; so is the interrupt: Ctrl+C,
 // Ctrl+\, SIGINT and SIGQUIT interrupt, SIGHUP, SIGTERM and the other
 // signals that would end the process close the console (held_signals.h).
-// Once the run is over, Ctrl+D closes the inactive console too.
+// The interrupt and the closing raise RunEnd{kExitInterrupt}. Once the run
+// is over, Ctrl+D closes the inactive console too. After a stop, the
+// console sets its terminal modes again and repaints; a crash gives the
+// terminal back from the signal handler (terminal_rescue.h), and the
+// destructor gives it back on every other path.
 #pragma once
 
 #include <termios.h>
@@ -33,8 +37,8 @@ class TerminalConsole final : public TextConsole, public RunConsole {
 
   // Prepares the console without touching the terminal: its title is the
   // program's own path, and the signals are handled from now on; they are
-  // held once the console comes up.
-  // Call once, before the first text is written.
+  // held once the console comes up. Call once, before the first text is
+  // written.
   void prepare();
 
   void moveCursor(int16_t column, int16_t row) override;

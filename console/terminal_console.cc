@@ -310,8 +310,8 @@ char TerminalConsole::waitKey() {
   if (!comeUp()) interruptRun(*this);  // no terminal: as if it had been closed
   takeIn(/*wait=*/false);
   if (typeAhead_.empty()) {
-    if (!caretShapeAsked_) {
-      caretShapeAsked_ = true;
+    if (caretShape_ == CaretShape::NotAsked) {
+      caretShape_ = CaretShape::TerminalsOwn;
       const char* style = tigetstr("Ss");
       // tparm gives nothing when it finds no memory; the caret keeps its shape.
       const char* sequence =
@@ -319,7 +319,7 @@ char TerminalConsole::waitKey() {
       if (sequence != nullptr) {
         rescueCaretShape();
         writeRaw(sequence);  // not held in stdout's buffer
-        caretShapeSet_ = true;
+        caretShape_ = CaretShape::Set;
       }
     }
     curs_set(1);
@@ -450,7 +450,7 @@ void TerminalConsole::remove() {
   endwin();
   // The terminal's own configured caret shape back (terminfo's reset
   // forces a block instead), and the user's own title.
-  if (caretShapeSet_) writeRaw("\x1b[0 q");
+  if (caretShape_ == CaretShape::Set) writeRaw("\x1b[0 q");
   if (curses_->titles) writeRaw("\x1b[23;0t");
 }
 

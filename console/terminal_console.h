@@ -95,8 +95,8 @@ class TerminalConsole final : public TextConsole, public RunConsole {
   std::size_t titleLength_ = 0;
   bool interruptKeysOn_ = true;
   bool caretShown_ = false;
-  bool caretShapeAsked_ = false;
-  bool caretShapeSet_ = false;  // only where the terminal can change it back
+  // Set only where the terminal can change it back.
+  enum class CaretShape { NotAsked, TerminalsOwn, Set } caretShape_ = CaretShape::NotAsked;
   bool dismissed_ = false;
   bool closed_ = false;
   std::string_view reportCaption_;

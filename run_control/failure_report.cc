@@ -95,7 +95,7 @@ void prepareOutOfMemoryReport() {
   path[n > 0 ? static_cast<std::size_t>(n) : 0] = '\0';
   char* slash = std::strrchr(path.data(), '/');
   char* name = slash != nullptr ? slash + 1 : path.data();
-  name[makeTerminalSafe(name, std::strlen(name))] = '\0';
+  makeTerminalSafe(name, std::strlen(name));
   const int length =
       std::snprintf(gOutOfMemoryReport.data(), gOutOfMemoryReport.size(),
                     "Exception EOutOfMemory in\nmodule %s at %04X:%04X.\nOut of memory.\n", name,

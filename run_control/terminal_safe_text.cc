@@ -36,9 +36,8 @@ std::size_t utf8Length(std::string_view s, std::size_t i) {
 
 }  // namespace
 
-std::size_t makeTerminalSafe(char* text, std::size_t length) {
+void makeTerminalSafe(char* text, std::size_t length) {
   const std::string_view source(text, length);
-  std::size_t out = 0;
   for (std::size_t i = 0; i < length;) {
     const auto byte = static_cast<uint8_t>(source[i]);
     std::size_t run = 0;
@@ -48,18 +47,16 @@ std::size_t makeTerminalSafe(char* text, std::size_t length) {
       run = utf8Length(source, i);
     }
     if (run == 0) {
-      text[out++] = '?';
-      ++i;
-      continue;
+      text[i++] = '?';
+    } else {
+      i += run;
     }
-    for (std::size_t k = 0; k < run; ++k) text[out++] = text[i++];
   }
-  return out;
 }
 
 std::string terminalSafeText(std::string_view text) {
   std::string safe(text);
-  safe.resize(makeTerminalSafe(safe.data(), safe.size()));
+  makeTerminalSafe(safe.data(), safe.size());
   return safe;
 }
 

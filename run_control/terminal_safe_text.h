@@ -9,12 +9,12 @@
 
 namespace quimbrel {
 
-// `text` with every control character (C0, DEL, and C1 as UTF-8 or as a
-// raw byte) and every byte that is not part of valid UTF-8 made '?'.
+// `text` with each byte of every control character (C0, DEL, and C1 as
+// UTF-8 or as a raw byte) and every byte that is not part of valid UTF-8
+// made '?'. The length stays.
 std::string terminalSafeText(std::string_view text);
 
-// The same in place, allocating nothing; returns the new length, which is
-// never more than `length`.
-std::size_t makeTerminalSafe(char* text, std::size_t length);
+// The same in place, allocating nothing.
+void makeTerminalSafe(char* text, std::size_t length);
 
 }  // namespace quimbrel

@@ -1,28 +1,17 @@
 // quimbrel-clean: cleans the high-score lists in the Quimbrel game's data
 // file "quimbrel.dat" in the current directory. No options, no settings.
-#include <csignal>
-#include <new>
-
 #include "cleaner/run_menu.h"
 #include "console/terminal_console.h"
 #include "run_control/end_run.h"
 #include "run_control/failure_report.h"
-#include "run_control/io_failure.h"
 
 int main() {
   using namespace quimbrel;
-  // A file-size limit must make the save report a full disk, not kill us.
-  std::signal(SIGXFSZ, SIG_IGN);
-
   prepareOutOfMemoryReport();
+  // Its destructor gives the terminal back, whichever way the run ends.
   TerminalConsole console;
-  setRunConsole(&console);
-  try {
+  return runToEnd(console, [&console] {
     console.prepare();
     runMenu(console);
-  } catch (const IoFailure& failure) {
-    reportFailure(failure, failure.location());
-  } catch (const std::bad_alloc&) {
-    reportOutOfMemory();
-  }
+  });
 }

@@ -14,8 +14,9 @@ namespace quimbrel {
 char readMenuKey(TextConsole& console, std::string_view allowed);
 
 // Never returns: the run ends in closeConsole, or through a raised
-// IoFailure or the interrupt. Within a command the order is fixed: the
-// record in memory, then the screen, then the save.
+// IoFailure or the interrupt, each of which travels up to runToEnd. Within
+// a command the order is fixed: the record in memory, then the screen,
+// then the save.
 [[noreturn]] void runMenu(TextConsole& console, FileSystem& fileSystem = systemFileSystem());
 
 }  // namespace quimbrel

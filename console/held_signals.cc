@@ -1,51 +1,104 @@
 #include "console/held_signals.h"
 
+#include <unistd.h>
+
 #include <cerrno>
 #include <ctime>
+
+#include "console/terminal_rescue.h"
+#include "run_control/end_run.h"
 
 namespace quimbrel {
 namespace {
 
+volatile sig_atomic_t gHolding = 0;
 volatile sig_atomic_t gInterrupt = 0;
 volatile sig_atomic_t gClosed = 0;
 volatile sig_atomic_t gResized = 0;
+volatile sig_atomic_t gContinued = 0;
+sigset_t gHeld;
 sigset_t gOpenMask;  // the mask while input is taken in
 
+constexpr int kInterruptSignals[] = {SIGINT, SIGQUIT};
+constexpr int kClosingSignals[] = {SIGHUP,  SIGTERM, SIGUSR1, SIGUSR2, SIGALRM,  SIGVTALRM,
+                                   SIGPROF, SIGXCPU, SIGIO,   SIGPWR,  SIGSTKFLT};
+constexpr int kFatalSignals[] = {SIGSEGV, SIGBUS, SIGABRT, SIGFPE, SIGILL, SIGSYS, SIGTRAP};
+constexpr int kIgnoredSignals[] = {SIGPIPE, SIGXFSZ};
+
+bool isInterrupt(int signal) {
+  return signal == SIGINT || signal == SIGQUIT;
+}
+bool isContinue(int signal) {
+  return signal == SIGCONT;
+}
+bool isResize(int signal) {
+  return signal == SIGWINCH;
+}
+
 void note(int signal) {
-  switch (signal) {
-    case SIGINT:
-    case SIGQUIT:
-      gInterrupt = 1;
-      break;
-    case SIGHUP:
-    case SIGTERM:
-      gClosed = 1;
-      break;
-    case SIGWINCH:
-      gResized = 1;
-      break;
+  if (isResize(signal)) {
+    gResized = 1;
+  } else if (isContinue(signal)) {
+    gContinued = 1;
+  } else if (gHolding == 0) {
+    _exit(kExitInterrupt);  // before the console: nothing to give back
+  } else if (isInterrupt(signal)) {
+    gInterrupt = 1;
+  } else {
+    gClosed = 1;
   }
 }
 
-constexpr int kHeld[] = {SIGINT, SIGQUIT, SIGHUP, SIGTERM, SIGWINCH};
+void fatal(int signal) {
+  rescueTerminal();
+  // The handler was reset on entry (SA_RESETHAND) and the signal is not
+  // blocked in it (SA_NODEFER): raising it again ends the process as the
+  // signal's default does, core dump included.
+  ::raise(signal);
+}
+
+template <typename Each>
+void forEachConsoleSignal(Each each) {
+  for (int signal : kInterruptSignals) each(signal);
+  for (int signal : kClosingSignals) each(signal);
+  for (int signal = SIGRTMIN; signal <= SIGRTMAX; ++signal) each(signal);
+  each(SIGWINCH);
+  each(SIGCONT);
+}
 
 }  // namespace
 
-void holdConsoleSignals() {
-  sigset_t held;
-  sigemptyset(&held);
-  for (int signal : kHeld) sigaddset(&held, signal);
-  // Job control stops the program only at a safe moment as well.
-  sigaddset(&held, SIGTSTP);
+void installSignalHandlers() {
+  sigemptyset(&gHeld);
+  forEachConsoleSignal([](int signal) { sigaddset(&gHeld, signal); });
+  // Job control stops the program only at a safe moment as well; the
+  // terminal library's own handler does the stop.
+  sigaddset(&gHeld, SIGTSTP);
 
   struct sigaction action = {};
   action.sa_handler = note;
-  action.sa_mask = held;
-  for (int signal : kHeld) sigaction(signal, &action, nullptr);
+  action.sa_mask = gHeld;
+  forEachConsoleSignal([&](int signal) { sigaction(signal, &action, nullptr); });
 
-  sigprocmask(SIG_BLOCK, &held, &gOpenMask);
-  for (int signal : kHeld) sigdelset(&gOpenMask, signal);
-  sigdelset(&gOpenMask, SIGTSTP);
+  struct sigaction ignore = {};
+  ignore.sa_handler = SIG_IGN;
+  for (int signal : kIgnoredSignals) sigaction(signal, &ignore, nullptr);
+
+  struct sigaction rescue = {};
+  rescue.sa_handler = fatal;
+  rescue.sa_flags = SA_RESETHAND | SA_NODEFER;
+  sigfillset(&rescue.sa_mask);
+  for (int signal : kFatalSignals) sigdelset(&rescue.sa_mask, signal);
+  for (int signal : kFatalSignals) sigaction(signal, &rescue, nullptr);
+}
+
+void holdConsoleSignals() {
+  if (gHolding != 0) return;
+  sigprocmask(SIG_BLOCK, &gHeld, &gOpenMask);
+  for (int signal = 1; signal < NSIG; ++signal) {
+    if (sigismember(&gHeld, signal) == 1) sigdelset(&gOpenMask, signal);
+  }
+  gHolding = 1;
 }
 
 int pollTakingSignals(pollfd* fds, nfds_t count, int timeoutMs, HeldSignals& arrived) {
@@ -55,9 +108,11 @@ int pollTakingSignals(pollfd* fds, nfds_t count, int timeoutMs, HeldSignals& arr
   arrived.interrupt = gInterrupt != 0;
   arrived.closed = gClosed != 0;
   arrived.resized = gResized != 0;
+  arrived.continued = gContinued != 0;
   gInterrupt = 0;
   gClosed = 0;
   gResized = 0;
+  gContinued = 0;
   errno = error;
   return result;
 }

@@ -1,9 +1,26 @@
-// Signals that count as console input. They stay blocked, and so held by
-// the system, except at the console's moments of taking in input; a signal
-// that arrives during a save therefore acts only after the save.
-//   SIGINT, SIGQUIT   the interrupt keys (Ctrl+C, Ctrl+\)
-//   SIGHUP, SIGTERM   the user closing the console
-//   SIGWINCH          the terminal changed size
+// What each signal does to the run. Every signal whose default would end
+// the process is handled here:
+//   SIGINT, SIGQUIT        the interrupt (Ctrl+C, Ctrl+\ on a terminal that
+//                          sends them as signals)
+//   SIGHUP, SIGTERM, and the other signals that would end the process
+//   without a core dump (SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF,
+//   SIGXCPU, SIGIO, SIGPWR, SIGSTKFLT and the real-time signals)
+//                          the user closing the console
+//   SIGWINCH               the terminal changed size
+//   SIGCONT                the run goes on after a stop; whoever stopped it
+//                          may have changed the terminal's modes
+//   SIGPIPE, SIGXFSZ       ignored: a write to a closed terminal, or beyond
+//                          the file-size limit, fails with its error instead
+//   SIGSEGV, SIGBUS, SIGABRT, SIGFPE, SIGILL, SIGSYS, SIGTRAP
+//                          fatal: the terminal is given back, then the
+//                          signal ends the process as it would have
+//                          (terminal_rescue.h)
+// Until the console holds them, an interrupt or a close ends the process at
+// once with exit code 255: nothing has been written yet, and a load that
+// blocks must not keep the user waiting. From holdConsoleSignals on they
+// stay blocked, and so held by the system, except at the console's moments
+// of taking in input; a signal that arrives during a save therefore acts
+// only after the save.
 #pragma once
 
 #include <poll.h>
@@ -15,10 +32,14 @@ struct HeldSignals {
   bool interrupt = false;
   bool closed = false;
   bool resized = false;
+  bool continued = false;
 };
 
-// Installs the handlers and blocks the signals. Call once, before the
-// terminal library starts, so that it leaves these signals to the program.
+// Installs every handler above. Call once, first thing in the run.
+void installSignalHandlers();
+
+// Blocks the console's signals from now on. Call before the terminal
+// library starts, so that it leaves these signals to the program.
 void holdConsoleSignals();
 
 // poll() during which the held signals may arrive; returns what arrived

@@ -36,6 +36,13 @@ class KeyDecoder {
     Utf8,          // continuation bytes of one UTF-8 character
   };
 
+  // One for each state that more than a line decides; each takes the
+  // byte in its state and leaves the next one.
+  void feedGround(uint8_t byte, std::vector<char>& typed);
+  void feedUtf8(uint8_t byte, std::vector<char>& typed);
+  void feedEscape(uint8_t byte, std::vector<char>& typed);
+  void feedCsi(uint8_t byte, std::vector<char>& typed);
+
   State state_ = State::Ground;
   int remaining_ = 0;     // bytes still owed in MouseX10 or Utf8
   bool csiEmpty_ = true;  // nothing yet between ESC [ and the final byte

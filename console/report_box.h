@@ -1,7 +1,9 @@
 // The layout of the failure report's box: a frame with the caption in its
 // top edge, an error mark beside the report's lines, and one OK button.
-// Where the box does not fit, it gives up blank rows first, then the frame
-// and the report's first lines; the message and the OK button stay.
+// A line too long for the box wraps inside it, at a blank where it can,
+// as long as the whole box then fits; where it does not, lines are cut at
+// the frame, and the box gives up blank rows first, then the frame and the
+// report's first lines; the message and the OK button stay.
 // Allocates nothing.
 #pragma once
 
@@ -12,11 +14,14 @@ namespace quimbrel {
 
 struct ReportBox {
   enum class Row { TopEdge, Blank, Line1, Line2, Line3, OkButton, BottomEdge };
-  static constexpr int kMostRows = 8;
+  // A wrapped box fits in the area, which is never taller than the grid.
+  static constexpr int kMostRows = 25;
   static constexpr std::string_view kMark = "(X)";
   static constexpr std::string_view kOkButton = "[  OK  ]";
 
   std::array<Row, kMostRows> rows;
+  // For the rows of the report's lines: the part of the line the row shows.
+  std::array<std::string_view, kMostRows> texts;
   int rowCount = 0;
   // Top left corner and width, in cells of the area the box is placed in.
   int left = 0;

@@ -73,5 +73,45 @@ TEST(ReportBoxTest, LongModuleNameWidensTheBox) {
   EXPECT_EQ(box.width, 8 + static_cast<int>(box.reportLines[1].size()) + 2);
 }
 
+// The parts of the report's lines, one per row, joined by '|'.
+std::string rowTexts(const ReportBox& box) {
+  std::string texts;
+  for (int i = 0; i < box.rowCount; ++i) {
+    const Row kind = box.rows[static_cast<std::size_t>(i)];
+    if (kind != Row::Line1 && kind != Row::Line2 && kind != Row::Line3) continue;
+    if (!texts.empty()) texts += '|';
+    texts += box.texts[static_cast<std::size_t>(i)];
+  }
+  return texts;
+}
+
+TEST(ReportBoxTest, LinesTooLongForTheAreaWrapAtBlanksWhenTheBoxThenFits) {
+  // A box of 40 columns leaves 30 for the lines.
+  const std::string text = "Exception EInOutError in\nmodule " + std::string(23, 'm') +
+                           " at 0001:0009.\n" + std::string(35, 'x') + ".\n";
+  const ReportBox box = layOutReportBox("Application Error", text, 40, 25);
+  EXPECT_EQ(box.width, 40);
+  EXPECT_EQ(rowNames(box), "top blank line1 line2 line2 line3 line3 blank ok bottom");
+  // A word longer than the room is cut where the room ends.
+  EXPECT_EQ(rowTexts(box), "Exception EInOutError in|module " + std::string(23, 'm') +
+                               "|at 0001:0009.|" + std::string(30, 'x') + "|xxxxx.");
+  EXPECT_EQ(box.top, (25 - 10) / 2);
+}
+
+TEST(ReportBoxTest, WhereTheWrappedBoxDoesNotFitTheLinesAreCut) {
+  // Wrapped into 30 columns, the module's line takes 4 rows: 11 in all.
+  const std::string text =
+      "Exception EInOutError in\nmodule " + std::string(60, 'm') + " at 0001:0009.\nDisk full.\n";
+  const ReportBox tight = layOutReportBox("Application Error", text, 40, 10);
+  EXPECT_EQ(rowNames(tight), "top blank line1 line2 line3 blank ok bottom");
+  EXPECT_EQ(rowTexts(tight), "Exception EInOutError in|module " + std::string(60, 'm') +
+                                 " at 0001:0009.|Disk full.");
+
+  const ReportBox fitting = layOutReportBox("Application Error", text, 40, 11);
+  EXPECT_EQ(rowNames(fitting), "top blank line1 line2 line2 line2 line2 line3 blank ok bottom");
+  EXPECT_EQ(rowTexts(fitting), "Exception EInOutError in|module|" + std::string(30, 'm') + "|" +
+                                   std::string(30, 'm') + "|at 0001:0009.|Disk full.");
+}
+
 }  // namespace
 }  // namespace quimbrel

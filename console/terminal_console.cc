@@ -13,7 +13,9 @@
 #include <new>
 
 #include "console/held_signals.h"
+#include "console/key_intake.h"
 #include "console/report_box.h"
+#include "console/terminal_rescue.h"
 #include "console/title_text.h"
 #include "run_control/io_failure.h"
 #include "run_control/own_executable.h"
@@ -85,14 +87,12 @@ TerminalConsole::Curses& TerminalConsole::curses() {
   return state;
 }
 
-TerminalConsole::TerminalConsole() : curses_(&curses()) {
-  for (auto& row : grid_) row.fill(' ');
-}
+TerminalConsole::TerminalConsole() : curses_(&curses()) {}
 
 void TerminalConsole::prepare() {
   setTitle(terminalSafeTitle(ownExecutablePath()));
   typed_.reserve(kMostTypedPerRead);
-  holdConsoleSignals();
+  installSignalHandlers();
 }
 
 TerminalConsole::~TerminalConsole() {
@@ -100,8 +100,7 @@ TerminalConsole::~TerminalConsole() {
 }
 
 void TerminalConsole::moveCursor(int16_t column, int16_t row) {
-  column_ = std::clamp<int>(column, 1, kGridColumns);
-  row_ = std::clamp<int>(row, 1, kGridRows);
+  grid_.moveCursor(column, row);
 }
 
 bool TerminalConsole::comeUp() {
@@ -110,6 +109,9 @@ bool TerminalConsole::comeUp() {
   state_ = State::Unavailable;
   if (!::isatty(STDIN_FILENO) || !::isatty(STDOUT_FILENO)) return false;
 
+  termios usersModes = {};
+  const bool modesKnown = ::tcgetattr(STDIN_FILENO, &usersModes) == 0;
+  holdConsoleSignals();  // from here on a save cannot be cut short
   errno = 0;
   curses_->screen = newterm(nullptr, stdout, stdin);
   if (curses_->screen == nullptr) {
@@ -135,13 +137,30 @@ bool TerminalConsole::comeUp() {
     throw std::bad_alloc();  // the memory for the grid's cells
   }
   state_ = State::Shown;
+  if (modesKnown) armRescue(usersModes);
   // The new pad is blank, like the grid before the first text; the first
   // frame, at showWritten or waitKey, clears the screen and draws it.
   clearok(curscr, TRUE);
 
   curses_->titles = takesTitles();
-  if (curses_->titles) sendTitle(/*saveUsersTitle=*/true);
+  if (curses_->titles) {
+    rescueTitle();
+    sendTitle(/*saveUsersTitle=*/true);
+  }
   return true;
+}
+
+// What endwin would send, made now: a fatal signal's handler cannot ask
+// the terminal library.
+void TerminalConsole::armRescue(const termios& usersModes) {
+  std::array<char, 255> bytes;
+  std::size_t length = 0;
+  for (const char* capability : {"sgr0", "cnorm", "rmcup"}) {
+    const char* value = tigetstr(capability);
+    if (value == nullptr || value == (char*)-1) continue;
+    length += std::string_view(value).copy(bytes.data() + length, bytes.size() - length);
+  }
+  armTerminalRescue(usersModes, std::string_view(bytes.data(), length));
 }
 
 // In one write (some terminals drop a title that arrives in pieces), and
@@ -167,7 +186,7 @@ void TerminalConsole::setTitle(std::string_view title) {
 }
 
 void TerminalConsole::putCell(int row, int column) {
-  mvwaddch(curses_->pad, row, column, shown(grid_[row][column]));
+  mvwaddch(curses_->pad, row, column, shown(grid_.cell(column + 1, row + 1)));
 }
 
 void TerminalConsole::putGrid() {
@@ -179,8 +198,8 @@ void TerminalConsole::putGrid() {
 // Draws the report box into the part of the grid in view; the grid's own
 // cells stay as they are and come back when the box goes.
 void TerminalConsole::putReportBox() {
-  const int top = firstInView(row_, visibleRows());
-  const int left = firstInView(column_, visibleColumns());
+  const int top = firstInView(grid_.row(), visibleRows());
+  const int left = firstInView(grid_.column(), visibleColumns());
   const ReportBox box =
       layOutReportBox(reportCaption_, reportText_, visibleColumns(), visibleRows());
   WINDOW* pad = curses_->pad;
@@ -207,18 +226,18 @@ void TerminalConsole::putReportBox() {
     if (box.width > 1) mvwaddch(pad, y, x + box.width - 1, ACS_VLINE);
     switch (kind) {
       case ReportBox::Row::Line1:
-        wattron(pad, A_BOLD);
-        putText(pad, y, x + kMarkColumn, ReportBox::kMark, inner - kMarkColumn + 1);
-        wattroff(pad, A_BOLD);
+        // The mark stands beside the report's first row only.
+        if (i == 0 || box.rows[static_cast<std::size_t>(i - 1)] != ReportBox::Row::Line1) {
+          wattron(pad, A_BOLD);
+          putText(pad, y, x + kMarkColumn, ReportBox::kMark, inner - kMarkColumn + 1);
+          wattroff(pad, A_BOLD);
+        }
         [[fallthrough]];
       case ReportBox::Row::Line2:
-      case ReportBox::Row::Line3: {
-        const auto line = static_cast<std::size_t>(static_cast<int>(kind) -
-                                                   static_cast<int>(ReportBox::Row::Line1));
-        putText(pad, y, x + kReportTextColumn, box.reportLines[line],
+      case ReportBox::Row::Line3:
+        putText(pad, y, x + kReportTextColumn, box.texts[static_cast<std::size_t>(i)],
                 inner - kReportTextColumn + 1);
         break;
-      }
       case ReportBox::Row::OkButton: {
         const int button = static_cast<int>(ReportBox::kOkButton.size());
         const int at = std::max(1, (box.width - button) / 2);
@@ -237,23 +256,31 @@ void TerminalConsole::present() {
   if (state_ != State::Shown) return;
   const int shownRows = visibleRows();
   const int shownColumns = visibleColumns();
-  const int top = firstInView(row_, shownRows);
-  const int left = firstInView(column_, shownColumns);
-  wmove(curses_->pad, row_ - 1, column_ - 1);
+  const int top = firstInView(grid_.row(), shownRows);
+  const int left = firstInView(grid_.column(), shownColumns);
+  wmove(curses_->pad, grid_.row() - 1, grid_.column() - 1);
   pnoutrefresh(curses_->pad, top, left, 0, 0, shownRows - 1, shownColumns - 1);
+  if (mode_ == Mode::Inactive) putInactiveNotice();
   doupdate();
+}
+
+// Many terminals show no title bar: a row tells the inactive console's
+// title and how to close it. It is the row below the grid where there is
+// one, else the terminal's last row, which shows one of the grid's rows 20
+// to 25: those stay blank for the whole run.
+void TerminalConsole::putInactiveNotice() {
+  const int row = LINES > kGridRows ? kGridRows : LINES - 1;
+  const int length = static_cast<int>(titleLength_);
+  wmove(stdscr, row, 0);
+  wclrtoeol(stdscr);
+  putText(stdscr, row, 0, title(), COLS);
+  putText(stdscr, row, length, kCloseHint, COLS - length);
+  wnoutrefresh(stdscr);
 }
 
 void TerminalConsole::repaintAll() {
   clearok(curscr, TRUE);
   werase(stdscr);
-  // Many terminals show no title bar: a row below the grid tells the
-  // inactive console's title and how to close it.
-  if (mode_ == Mode::Inactive && LINES > kGridRows) {
-    const int length = static_cast<int>(titleLength_);
-    putText(stdscr, kGridRows, 0, title(), COLS);
-    putText(stdscr, kGridRows, length, kCloseHint, COLS - length);
-  }
   wnoutrefresh(stdscr);
   if (mode_ == Mode::Report) {
     putGrid();
@@ -266,16 +293,12 @@ int16_t TerminalConsole::writeText(std::string_view text) {
   if (text.empty()) return 0;
   if (!comeUp()) return io_code::kConsoleNotOpen;
   for (char c : text) {
-    grid_[row_ - 1][column_ - 1] = c;
-    putCell(row_ - 1, column_ - 1);
-    if (++column_ > kGridColumns) {
-      column_ = 1;
-      if (++row_ > kGridRows) {
-        row_ = kGridRows;
-        std::move(grid_.begin() + 1, grid_.end(), grid_.begin());
-        grid_.back().fill(' ');
-        putGrid();
-      }
+    const int row = grid_.row() - 1;
+    const int column = grid_.column() - 1;
+    if (grid_.put(c)) {
+      putGrid();
+    } else {
+      putCell(row, column);
     }
   }
   // One frame for many texts: showWritten or waitKey presents it.
@@ -284,14 +307,19 @@ int16_t TerminalConsole::writeText(std::string_view text) {
 }
 
 char TerminalConsole::waitKey() {
-  if (!comeUp()) interruptRun();  // no terminal: as if it had been closed
+  if (!comeUp()) interruptRun(*this);  // no terminal: as if it had been closed
   takeIn(/*wait=*/false);
-  if (typeAheadCount_ == 0) {
-    if (!caretShapeAsked_) {
-      caretShapeAsked_ = true;
-      if (const char* style = tigetstr("Ss"); style != nullptr && style != (char*)-1) {
-        writeRaw(tparm(style, kBlinkingUnderline));  // not held in stdout's buffer
-        caretShapeSet_ = true;
+  if (typeAhead_.empty()) {
+    if (caretShape_ == CaretShape::NotAsked) {
+      caretShape_ = CaretShape::TerminalsOwn;
+      const char* style = tigetstr("Ss");
+      // tparm gives nothing when it finds no memory; the caret keeps its shape.
+      const char* sequence =
+          style != nullptr && style != (char*)-1 ? tparm(style, kBlinkingUnderline) : nullptr;
+      if (sequence != nullptr) {
+        rescueCaretShape();
+        writeRaw(sequence);  // not held in stdout's buffer
+        caretShape_ = CaretShape::Set;
       }
     }
     curs_set(1);
@@ -300,10 +328,7 @@ char TerminalConsole::waitKey() {
     takeIn(/*wait=*/true);
     hideCaret();
   }
-  const char key = typeAhead_[typeAheadStart_];
-  typeAheadStart_ = (typeAheadStart_ + 1) % kTypeAheadCapacity;
-  --typeAheadCount_;
-  return key;
+  return typeAhead_.pop();
 }
 
 void TerminalConsole::hideCaret() {
@@ -316,7 +341,7 @@ void TerminalConsole::hideCaret() {
 bool TerminalConsole::satisfied() const {
   switch (mode_) {
     case Mode::Menu:
-      return typeAheadCount_ > 0;
+      return !typeAhead_.empty();
     case Mode::Report:
       return dismissed_ || closed_;
     case Mode::Inactive:
@@ -328,55 +353,34 @@ bool TerminalConsole::satisfied() const {
 void TerminalConsole::takeIn(bool wait) {
   acceptTyped();  // typed behind an interrupt
   while (!closed_) {
-    int timeoutMs = 0;
-    if (decoder_.pending()) {
-      timeoutMs = kEscapeDelayMs;
-    } else if (wait && !satisfied()) {
-      timeoutMs = -1;
-    }
-    pollfd input = {STDIN_FILENO, POLLIN, 0};
-    HeldSignals arrived;
-    const int ready = pollTakingSignals(&input, 1, timeoutMs, arrived);
-    const int pollError = errno;
-    if (arrived.closed) {
+    const KeyIntake::Step step = intake_.step(wait && !satisfied(), typed_);
+    if (step.signals.closed) {
       closedByUser();
       continue;
     }
     // A report or the inactive console takes no interrupt.
-    if (arrived.interrupt && interruptKeysOn_ && mode_ == Mode::Menu) interruptRun();
-    if (arrived.resized) {
+    if (step.signals.interrupt && interruptKeysOn_ && mode_ == Mode::Menu) interruptRun(*this);
+    // Whoever stopped the run may have set the terminal's modes and drawn
+    // over the screen (a shell's job control does both).
+    if (step.signals.continued) reset_prog_mode();
+    if (step.signals.resized) {
       winsize size = {};
       if (::ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && size.ws_col > 0) {
         resize_term(size.ws_row, size.ws_col);
       }
-      repaintAll();
     }
-    if (ready < 0) {
-      if (pollError != EINTR && pollError != EAGAIN) closedByUser();
+    if (step.signals.resized || step.signals.continued) repaintAll();
+    if (step.gone) {
+      closedByUser();
       continue;
     }
-    if (ready == 0) {
-      if (!decoder_.pending()) return;
-      decoder_.expire(typed_);
-    } else if ((input.revents & POLLIN) != 0) {
-      unsigned char bytes[256];
-      const ssize_t n = ::read(STDIN_FILENO, bytes, sizeof bytes);
-      if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
-      if (n <= 0) {
-        closedByUser();  // the terminal went away
-        continue;
-      }
-      for (ssize_t i = 0; i < n; ++i) decoder_.feed(bytes[i], typed_);
-    } else {
-      closedByUser();  // hang-up or error on the terminal
-      continue;
-    }
+    if (step.idle) return;
     acceptTyped();
   }
 }
 
-// Each character leaves typed_ before it acts: the interrupt does not
-// return, and what was typed behind it goes to the inactive console.
+// Each character leaves typed_ before it acts: the interrupt raises, and
+// what was typed behind it goes to the inactive console.
 void TerminalConsole::acceptTyped() {
   while (typedTaken_ < typed_.size()) accept(typed_[typedTaken_++]);
   typed_.clear();
@@ -386,11 +390,8 @@ void TerminalConsole::acceptTyped() {
 void TerminalConsole::accept(char typed) {
   switch (mode_) {
     case Mode::Menu:
-      if (interruptKeysOn_ && (typed == kInterruptKey || typed == kBreakKey)) interruptRun();
-      if (typeAheadCount_ < kTypeAheadCapacity) {
-        typeAhead_[(typeAheadStart_ + typeAheadCount_) % kTypeAheadCapacity] = typed;
-        ++typeAheadCount_;
-      }
+      if (interruptKeysOn_ && (typed == kInterruptKey || typed == kBreakKey)) interruptRun(*this);
+      typeAhead_.push(typed);
       return;
     case Mode::Report:
       if (typed == '\r' || typed == '\n' || typed == ' ' || typed == '\x1b') dismissed_ = true;
@@ -407,7 +408,7 @@ void TerminalConsole::accept(char typed) {
 void TerminalConsole::closedByUser() {
   closed_ = true;
   remove();
-  if (mode_ == Mode::Menu) interruptRun();
+  if (mode_ == Mode::Menu) interruptRun(*this);
 }
 
 bool TerminalConsole::showReport(std::string_view caption, std::string_view text) {
@@ -416,7 +417,7 @@ bool TerminalConsole::showReport(std::string_view caption, std::string_view text
   // Keys typed before the report appeared were meant for the menu; they
   // must not dismiss a report the user has not seen.
   tcflush(STDIN_FILENO, TCIFLUSH);
-  decoder_.expire(typed_);
+  intake_.expire(typed_);
   typed_.clear();
   typedTaken_ = 0;
   mode_ = Mode::Report;
@@ -444,17 +445,18 @@ void TerminalConsole::serveUntilClosed() {
 void TerminalConsole::remove() {
   if (state_ != State::Shown) return;
   state_ = State::Removed;
+  disarmTerminalRescue();
   curs_set(1);
   endwin();
   // The terminal's own configured caret shape back (terminfo's reset
   // forces a block instead), and the user's own title.
-  if (caretShapeSet_) writeRaw("\x1b[0 q");
+  if (caretShape_ == CaretShape::Set) writeRaw("\x1b[0 q");
   if (curses_->titles) writeRaw("\x1b[23;0t");
 }
 
 void TerminalConsole::closeConsole() {
   remove();
-  endRun(kExitNormal);
+  throw RunEnd{kExitNormal};
 }
 
 }  // namespace quimbrel

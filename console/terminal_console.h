@@ -6,16 +6,25 @@
 // A terminal smaller than the grid shows the part that holds the cursor's
 // cell, as near the grid's top left as it can. Keys are taken in only while
 // waitKey runs and after each text written; so is the interrupt: Ctrl+C,
-// Ctrl+\, SIGINT and SIGQUIT interrupt, SIGHUP and SIGTERM close the
-// console. Once the run is over, Ctrl+D closes the inactive console too.
+// Ctrl+\, SIGINT and SIGQUIT interrupt, SIGHUP, SIGTERM and the other
+// signals that would end the process close the console (held_signals.h).
+// The interrupt and the closing raise RunEnd{kExitInterrupt}. Once the run
+// is over, Ctrl+D closes the inactive console too. After a stop, the
+// console sets its terminal modes again and repaints; a crash gives the
+// terminal back from the signal handler (terminal_rescue.h), and the
+// destructor gives it back on every other path.
 #pragma once
+
+#include <termios.h>
 
 #include <array>
 #include <string>
 #include <vector>
 
-#include "console/key_decoder.h"
+#include "console/grid.h"
+#include "console/key_intake.h"
 #include "console/text_console.h"
+#include "console/type_ahead.h"
 #include "run_control/end_run.h"
 
 namespace quimbrel {
@@ -27,8 +36,9 @@ class TerminalConsole final : public TextConsole, public RunConsole {
   ~TerminalConsole() override;
 
   // Prepares the console without touching the terminal: its title is the
-  // program's own path, and the interrupt signals are held from now on.
-  // Call once, before the first text is written.
+  // program's own path, and the signals are handled from now on; they are
+  // held once the console comes up. Call once, before the first text is
+  // written.
   void prepare();
 
   void moveCursor(int16_t column, int16_t row) override;
@@ -60,6 +70,8 @@ class TerminalConsole final : public TextConsole, public RunConsole {
   void putCell(int row, int column);
   void putGrid();
   void putReportBox();
+  void putInactiveNotice();
+  void armRescue(const termios& usersModes);
   void present();
   void repaintAll();
   void sendTitle(bool saveUsersTitle = false);
@@ -72,15 +84,10 @@ class TerminalConsole final : public TextConsole, public RunConsole {
   State state_ = State::Prepared;
   Mode mode_ = Mode::Menu;
   Curses* curses_;
-  std::array<std::array<char, kGridColumns>, kGridRows> grid_;
-  int column_ = 1;
-  int row_ = 1;
+  Grid grid_;
 
-  // The type-ahead, oldest first.
-  std::array<char, kTypeAheadCapacity> typeAhead_;
-  std::size_t typeAheadStart_ = 0;
-  std::size_t typeAheadCount_ = 0;
-  KeyDecoder decoder_;
+  TypeAhead typeAhead_;
+  KeyIntake intake_;
   std::vector<char> typed_;     // reserved up front: taking in keys allocates nothing
   std::size_t typedTaken_ = 0;  // the characters of typed_ acted on so far
 
@@ -88,8 +95,8 @@ class TerminalConsole final : public TextConsole, public RunConsole {
   std::size_t titleLength_ = 0;
   bool interruptKeysOn_ = true;
   bool caretShown_ = false;
-  bool caretShapeAsked_ = false;
-  bool caretShapeSet_ = false;  // only where the terminal can change it back
+  // Set only where the terminal can change it back.
+  enum class CaretShape { NotAsked, TerminalsOwn, Set } caretShape_ = CaretShape::NotAsked;
   bool dismissed_ = false;
   bool closed_ = false;
   std::string_view reportCaption_;

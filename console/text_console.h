@@ -36,10 +36,11 @@ class TextConsole {
 
   // Returns the oldest typed character, waiting with the caret shown at the
   // cursor while none is there. Never echoes. Ends only with a character or
-  // through the interrupt.
+  // through the interrupt, which raises RunEnd{kExitInterrupt}.
   virtual char waitKey() = 0;
 
-  // Removes the console and ends the run with exit code 0.
+  // Removes the console and ends the run with exit code 0: raises
+  // RunEnd{kExitNormal} (run_control/end_run.h).
   [[noreturn]] virtual void closeConsole() = 0;
 };
 

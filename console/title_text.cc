@@ -1,60 +1,11 @@
 #include "console/title_text.h"
 
-#include <array>
-#include <cstdint>
+#include "run_control/terminal_safe_text.h"
 
 namespace quimbrel {
 
-namespace {
-
-// Length of the valid UTF-8 sequence at `i`, or 0.
-std::size_t utf8Length(std::string_view s, std::size_t i) {
-  const auto lead = static_cast<uint8_t>(s[i]);
-  std::size_t length;
-  uint32_t point;
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    length = 2;
-    point = lead & 0x1F;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    length = 3;
-    point = lead & 0x0F;
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    length = 4;
-    point = lead & 0x07;
-  } else {
-    return 0;
-  }
-  if (i + length > s.size()) return 0;
-  for (std::size_t k = 1; k < length; ++k) {
-    const auto next = static_cast<uint8_t>(s[i + k]);
-    if ((next & 0xC0) != 0x80) return 0;
-    point = (point << 6) | (next & 0x3F);
-  }
-  const bool overlong = (length == 3 && point < 0x800) || (length == 4 && point < 0x10000);
-  const bool invalid = point > 0x10FFFF || (point >= 0xD800 && point <= 0xDFFF);
-  const bool c1 = point >= 0x80 && point <= 0x9F;
-  return overlong || invalid || c1 ? 0 : length;
-}
-
-}  // namespace
-
 std::string terminalSafeTitle(std::string_view text) {
-  text = text.substr(0, kTitleLength);
-  std::string safe;
-  safe.reserve(text.size());
-  for (std::size_t i = 0; i < text.size();) {
-    const auto byte = static_cast<uint8_t>(text[i]);
-    if (byte >= 0x20 && byte < 0x7F) {
-      safe += text[i++];
-    } else if (const std::size_t length = byte >= 0x80 ? utf8Length(text, i) : 0; length > 0) {
-      safe.append(text.substr(i, length));
-      i += length;
-    } else {
-      safe += '?';
-      ++i;
-    }
-  }
-  return safe;
+  return terminalSafeText(text.substr(0, kTitleLength));
 }
 
 }  // namespace quimbrel

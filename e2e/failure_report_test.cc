@@ -92,7 +92,7 @@ TEST_F(ReportBoxTest, OtherKeysLeaveTheBoxUp) {
   term.resize(80, 25);  // a repaint, after the keys have been taken in
   ASSERT_TRUE(term.expectScreen(kReportOverAfter1));
   term.type("\r");
-  ASSERT_TRUE(term.expectScreen(withoutCaret(kAfter1)));
+  ASSERT_TRUE(term.expectScreen(withLastRow(withoutCaret(kAfter1), inactiveNotice(programPath()))));
   term.type("\x04");
   EXPECT_EQ(term.waitExit(), exitedWith(1));
 }
@@ -178,7 +178,8 @@ constexpr std::string_view kBoxForALongProgramName = R"(
 )";
 
 // A program name of 70 characters makes the box wider than the terminal:
-// it takes the whole width, and its lines are cut at the frame.
+// it takes the whole width, and the module's line wraps inside it, at its
+// blanks, so that nothing of it is lost.
 constexpr std::string_view kBoxForAProgramNameTooLong = R"(
                                                                                 |
   With this program you can "clean" the High Score Lists Quimbrel 3.1           |
@@ -187,16 +188,16 @@ constexpr std::string_view kBoxForAProgramNameTooLong = R"(
          Choose the list you want to clean..                                    |
          Elige la lista que quieres limpiar..                                   |
                                                                                 |
-                                                                                |
 ┌─ Application Error ──────────────────────────────────────────────────────────┐|
 │                                                                              │|
 │  (X)  Exception EInOutError in                                               │|
-│       module quimbrel-clean-kept-on-the-school-network-drive-for-every-class-│|
+│       module                                                                 │|
+│       quimbrel-clean-kept-on-the-school-network-drive-for-every-class-to-use │|
+│       at 0001:0009.                                                          │|
 │       Disk full.                                                             │|
 │                                                                              │|
 │                                   [  OK  ]                                   │|
 └──────────────────────────────────────────────────────────────────────────────┘|
-                                                                                |
                                                                                 |
                                                                                 |
                                                                                 |
@@ -249,7 +250,9 @@ TEST_P(BoxShapeTest, ShowsWhatFitsAndGivesTheGridBack) {
   term.type("1");
   ASSERT_TRUE(term.expectScreen(GetParam().box));
   term.type(" ");
-  ASSERT_TRUE(term.expectScreen(GetParam().afterwards));
+  // The inactive console's notice takes the terminal's last row.
+  ASSERT_TRUE(
+      term.expectScreen(withLastRow(GetParam().afterwards, inactiveNotice(options.program))));
   term.type("\x04");
   ASSERT_EQ(term.waitExit(), exitedWith(1));
   EXPECT_TRUE(terminalGivenBack(term));

@@ -110,6 +110,10 @@ std::size_t countOf(std::string_view text, std::string_view part) {
 }
 }  // namespace
 
+std::string inactiveNotice(const std::string& programPath) {
+  return "(Inactive " + titleFor(programPath) + ")  Press Ctrl+D to close.";
+}
+
 ::testing::AssertionResult terminalGivenBack(const terminal_harness::TerminalSession& term) {
   using terminal_harness::describeModes;
   std::string wrong;

@@ -51,6 +51,10 @@ class QuimbrelTest : public ::testing::Test {
 // cut to 79 characters.
 std::string titleFor(const std::string& programPath);
 
+// The row the inactive console shows, below the grid or in the terminal's
+// last row: its title and how to close it.
+std::string inactiveNotice(const std::string& programPath);
+
 // The dot-files a save leaves behind in `directory`: its temporary files.
 std::vector<std::string> temporaryFilesIn(const std::filesystem::path& directory);
 

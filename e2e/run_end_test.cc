@@ -5,12 +5,15 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <csignal>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <set>
 #include <string>
 #include <string_view>
+#include <thread>
 
 #include "e2e/quimbrel_fixture.h"
 #include "e2e/score_file_model.h"
@@ -31,7 +34,8 @@ struct Interrupt {
   friend void PrintTo(const Interrupt& param, std::ostream* out) { *out << param.name; }
 };
 
-class InterruptTest : public QuimbrelTest, public ::testing::WithParamInterface<Interrupt> {
+// Runs on the sample data file.
+class SampleFileTest : public QuimbrelTest {
  protected:
   void SetUp() override {
     QuimbrelTest::SetUp();
@@ -41,6 +45,8 @@ class InterruptTest : public QuimbrelTest, public ::testing::WithParamInterface<
 
   std::string original_;
 };
+
+class InterruptTest : public SampleFileTest, public ::testing::WithParamInterface<Interrupt> {};
 
 // The interrupt at the prompt shows no report: the console turns inactive
 // at once, as it was, and stays until Ctrl+D closes it.
@@ -54,7 +60,8 @@ TEST_P(InterruptTest, TurnsTheConsoleInactiveUntilCtrlDThenEndsWithCode255) {
   ASSERT_EQ(term.modesNow().c_lflag & (ICANON | ECHO), 0u);
 
   GetParam().act(term);
-  const std::string inactive = withoutCaret(kMenu);
+  const std::string notice = inactiveNotice(programPath());
+  const std::string inactive = withLastRow(withoutCaret(kMenu), notice);
   ASSERT_TRUE(term.expectScreen(inactive));
   EXPECT_TRUE(term.expectTitle("(Inactive " + titleFor(programPath()) + ")"));
 
@@ -66,7 +73,7 @@ TEST_P(InterruptTest, TurnsTheConsoleInactiveUntilCtrlDThenEndsWithCode255) {
   term.signal(SIGQUIT);
   term.type("2");
   term.resize(40, 12);
-  ASSERT_TRUE(term.expectScreen(withoutCaret(kMenuAt40x12)));
+  ASSERT_TRUE(term.expectScreen(withLastRow(withoutCaret(kMenuAt40x12), notice)));
   term.resize(80, 25);
   ASSERT_TRUE(term.expectScreen(inactive));
   EXPECT_TRUE(term.expectTitle("(Inactive " + titleFor(programPath()) + ")"));
@@ -111,10 +118,117 @@ TEST_P(ClosedTerminalTest, EndsAtOnceWithCode255) {
   EXPECT_TRUE(sameFileBytes(original_, readDataFile()));
 }
 
+Interrupt signalled(const char* name, int signal) {
+  return {name, [signal](TerminalSession& term) { term.signal(signal); }};
+}
+
+// Every signal that would end the process ends the run as the closed
+// terminal does.
 INSTANTIATE_TEST_SUITE_P(
     Ways, ClosedTerminalTest,
-    ::testing::Values(Interrupt{"Sigterm", [](TerminalSession& term) { term.signal(SIGTERM); }},
-                      Interrupt{"Sighup", [](TerminalSession& term) { term.signal(SIGHUP); }}),
+    ::testing::Values(signalled("Sigterm", SIGTERM), signalled("Sighup", SIGHUP),
+                      signalled("Sigusr1", SIGUSR1), signalled("Sigusr2", SIGUSR2),
+                      signalled("Sigalrm", SIGALRM), signalled("Sigvtalrm", SIGVTALRM),
+                      signalled("Sigxcpu", SIGXCPU), signalled("Sigprof", SIGPROF),
+                      signalled("Sigio", SIGIO), signalled("Sigrtmin", SIGRTMIN),
+                      signalled("Sigrtmax", SIGRTMAX)),
+    [](const auto& info) { return std::string(info.param.name); });
+
+using IgnoredSignalTest = SampleFileTest;
+
+// SIGPIPE, as in every terminal program, does nothing: a write to a gone
+// terminal fails by itself.
+TEST_F(IgnoredSignalTest, SigpipeChangesNothing) {
+  TerminalSession term(session());
+  ASSERT_TRUE(term.expectScreen(kMenu));
+  term.signal(SIGPIPE);
+  term.type("1");
+  ASSERT_TRUE(term.expectScreen(kAfter1));
+  term.type("9");
+  ASSERT_EQ(term.waitExit(), exitedWith(0));
+  EXPECT_TRUE(terminalGivenBack(term));
+}
+
+class FatalSignalTest : public SampleFileTest, public ::testing::WithParamInterface<int> {};
+
+// A crash, in the program or in a library it calls, still gives the
+// terminal back; then the signal ends the process as it would have.
+TEST_P(FatalSignalTest, GivesTheTerminalBackThenDiesOfTheSignal) {
+  auto options = session();
+  options.limits = {{RLIMIT_CORE, 0}};
+  TerminalSession term(options);
+  ASSERT_TRUE(term.expectScreen(kMenu));
+  term.signal(GetParam());
+  ASSERT_EQ(term.waitExit(), terminal_harness::killedBy(GetParam()));
+  EXPECT_TRUE(terminalGivenBack(term));
+  EXPECT_TRUE(sameFileBytes(original_, readDataFile()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, FatalSignalTest,
+                         ::testing::Values(SIGSEGV, SIGBUS, SIGABRT, SIGFPE, SIGILL, SIGSYS),
+                         [](const auto& info) { return std::string(sigabbrev_np(info.param)); });
+
+using StopContinueTest = SampleFileTest;
+
+// Stopped from outside and continued, as a shell's job control does: the
+// shell may have set its own modes meanwhile (stty sane) and drawn over
+// the screen. The program takes its raw modes back and repaints, so a key
+// acts at once, without Enter and without an echo.
+TEST_F(StopContinueTest, TakesItsModesBackAndRepaints) {
+  TerminalSession term(session());
+  ASSERT_TRUE(term.expectScreen(kMenu));
+  term.signal(SIGSTOP);
+  term.setModes(term.modesAtStart());
+  const std::size_t shownBefore = term.output().size();
+  term.signal(SIGCONT);
+
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while ((term.modesNow().c_lflag & (ICANON | ECHO)) != 0 &&
+         std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  ASSERT_EQ(term.modesNow().c_lflag & (ICANON | ECHO), 0u) << "still in the shell's modes";
+  term.type("1");
+  ASSERT_TRUE(term.expectScreen(kAfter1));
+  EXPECT_NE(term.output().find("With this program", shownBefore), std::string::npos)
+      << "the menu was not repainted";
+  term.type("9");
+  ASSERT_EQ(term.waitExit(), exitedWith(0));
+  EXPECT_TRUE(terminalGivenBack(term));
+  std::string cleaned = original_;
+  applyKeys(cleaned, "1");
+  EXPECT_TRUE(sameFileBytes(cleaned, readDataFile()));
+}
+
+class HungLoadTest : public InterruptTest {};
+
+// A load that never returns (a hung file system) still gives way to an
+// interrupt or a close: before the console is up the run ends at once,
+// having written nothing, with the terminal as it was.
+TEST_P(HungLoadTest, EndsAtOnceWithCode255) {
+  auto options = session();
+  options.captureStandardError = true;
+  options.extraEnvironment = {{"LD_PRELOAD", HUNG_LOAD_PATH}};
+  TerminalSession term(options);
+  // The marker of the hang, the cursor behind it, and nothing else.
+  std::string hanging = "(the load hangs)^" + std::string(80 - 17, ' ') + "|\n";
+  for (int row = 2; row <= 25; ++row) hanging += std::string(80, ' ') + "|\n";
+  ASSERT_TRUE(term.expectScreen(hanging));
+  GetParam().act(term);
+  ASSERT_EQ(term.waitExit(), exitedWith(255));
+  std::string output = term.output();
+  if (output.ends_with("^C")) output.resize(output.size() - 2);  // the terminal's own echo
+  EXPECT_EQ(output, "(the load hangs)");
+  EXPECT_EQ(term.standardError(), "");
+  EXPECT_TRUE(terminalGivenBack(term));
+  EXPECT_TRUE(sameFileBytes(original_, readDataFile()));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ways, HungLoadTest,
+    ::testing::Values(Interrupt{"CtrlC", [](TerminalSession& term) { term.type("\x03"); }},
+                      signalled("Sigint", SIGINT), signalled("Sigterm", SIGTERM),
+                      signalled("Sighup", SIGHUP)),
     [](const auto& info) { return std::string(info.param.name); });
 
 enum class DataFile { Missing, Empty, HundredBytes, OneByteShort, ReadOnly, Directory };
@@ -220,6 +334,33 @@ TEST_F(OutOfMemoryTest, ReportsEOutOfMemoryAndEndsWithCode1) {
             "Out of memory.\n");
   EXPECT_TRUE(terminalGivenBack(term));
   EXPECT_TRUE(sameFileBytes(original, readDataFile()));
+}
+
+using SafeNameTest = QuimbrelTest;
+
+// Whoever can copy the program chooses its name: written to standard
+// error before the console is up, the report's module name acts on the
+// terminal no more than the title does. Control characters show as '?'.
+TEST_F(SafeNameTest, ReportsMakeTheProgramsNameSafeForTheTerminal) {
+  const std::string name = "quimbrel\x1b]0;owned\x07\x1b[31mclean\x9b";
+  auto options = session();
+  options.captureStandardError = true;
+  runCopyNamed(options, name);
+  TerminalSession missing(options);
+  ASSERT_EQ(missing.waitExit(), exitedWith(1));
+  EXPECT_EQ(missing.standardError(),
+            "Exception EInOutError in\n"
+            "module quimbrel?]0;owned??[31mclean? at 0001:0001.\n"
+            "File not found.\n");
+
+  writeSampleFile();
+  options.extraEnvironment = {{"LD_PRELOAD", NO_GRID_MEMORY_PATH}};
+  TerminalSession outOfMemory(options);
+  ASSERT_EQ(outOfMemory.waitExit(), exitedWith(1));
+  EXPECT_EQ(outOfMemory.standardError(),
+            "Exception EOutOfMemory in\n"
+            "module quimbrel?]0;owned??[31mclean? at 0004:0001.\n"
+            "Out of memory.\n");
 }
 
 using FailureLocationTest = QuimbrelTest;

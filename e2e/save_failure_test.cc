@@ -75,6 +75,9 @@ class SaveFailureTest : public QuimbrelTest, public ::testing::WithParamInterfac
         break;
       case Fault::NoFreeDescriptor:
         writeSampleFile();
+        // A sanitizer build's leak check at the end needs descriptors of
+        // its own; the test leaves the program none.
+        options.extraEnvironment.push_back({"ASAN_OPTIONS", "detect_leaks=0"});
         break;
       case Fault::DeletedInAClosedDirectory:
         writeSampleFile();
@@ -144,7 +147,8 @@ TEST_P(SaveFailureTest, ReportsOverTheCleanLinesAndLeavesTheFileAsItWas) {
   EXPECT_EQ(term.title(), titleFor(options.program)) << "the title stays while the box is up";
 
   term.type("\r");
-  ASSERT_TRUE(term.expectScreen(withoutCaret(kAfter1)));
+  ASSERT_TRUE(
+      term.expectScreen(withLastRow(withoutCaret(kAfter1), inactiveNotice(options.program))));
   EXPECT_TRUE(term.expectTitle("(Inactive " + titleFor(options.program) + ")"));
   term.type("\x04");
   ASSERT_EQ(term.waitExit(), exitedWith(1));

@@ -30,6 +30,17 @@ inline std::string withRowBelow(std::string_view screen, std::string_view text) 
   return longer + row + "|\n";
 }
 
+// `screen` with its last row showing `text` in place of what it held,
+// filled with blanks or cut to the width of the screen: where the inactive
+// console's notice goes on a terminal without a row below the grid.
+inline std::string withLastRow(std::string_view screen, std::string_view text) {
+  std::string shorter(screen);
+  if (shorter.ends_with('\n')) shorter.pop_back();
+  const std::size_t lastRow = shorter.rfind('\n');
+  shorter.resize(lastRow == std::string::npos ? 0 : lastRow + 1);
+  return withRowBelow(shorter, text);
+}
+
 // clang-format off
 // The menu as drawn, the caret waiting at column 8, row 20.
 inline constexpr std::string_view kMenu = R"(

@@ -51,5 +51,31 @@ INSTANTIATE_TEST_SUITE_P(Sizes, TerminalSizeTest,
                                            View{"Large", 100, 30, kMenuAt100x30}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+using InactiveNoticeTest = TerminalSizeTest;
+
+// Many terminals show no title: at every size a row of the screen says
+// that the console is inactive and how to close it. Below the grid where
+// the terminal has a row to spare, else in its last row, which shows one
+// of the grid's blank rows 20 to 25.
+TEST_F(InactiveNoticeTest, ShowsAtEverySizeAfterCtrlC) {
+  const std::string notice = inactiveNotice(programPath());
+  std::string below = withRowBelow(withoutCaret(kMenu), notice);
+  for (int row = 27; row <= 30; ++row) below = withRowBelow(below, "");
+  struct Size {
+    int rows;
+    std::string screen;
+  };
+  for (const Size& size : {Size{24, withLastRow(withoutCaret(kMenuAt80x24), notice)},
+                           Size{25, withLastRow(withoutCaret(kMenu), notice)}, Size{30, below}}) {
+    SCOPED_TRACE(std::to_string(size.rows) + " rows");
+    TerminalSession term(session(80, size.rows));
+    ASSERT_TRUE(term.waitForCursorShowings(1));  // the menu is drawn and waits
+    term.type("\x03");
+    EXPECT_TRUE(term.expectScreen(size.screen));
+    term.type("\x04");
+    EXPECT_EQ(term.waitExit(), terminal_harness::exitedWith(255));
+  }
+}
+
 }  // namespace
 }  // namespace quimbrel_e2e

@@ -68,8 +68,8 @@ TEST_P(OddTerminalTest, ResizedWhileTheMenuWaits) {
   EXPECT_TRUE(terminalGivenBack(term));
 }
 
-// Below the grid, where there is room, the inactive console says what it
-// is and how to close it.
+// Below the grid where there is room, else in the terminal's last row, the
+// inactive console says what it is and how to close it.
 TEST_P(OddTerminalTest, ResizedWhileInactive) {
   const Size& size = GetParam();
   TerminalSession term(session());
@@ -80,12 +80,11 @@ TEST_P(OddTerminalTest, ResizedWhileInactive) {
   ASSERT_TRUE(term.expectScreen(grid.block(true)));
   term.type("\x03");
   ASSERT_TRUE(term.expectTitle(inactiveTitle()));
-  ASSERT_TRUE(term.expectScreen(grid.block(false)));
+  ASSERT_TRUE(term.expectScreen(grid.block(false, inactiveNotice())));
   term.resize(size.columns, size.rows);
-  ASSERT_TRUE(term.expectScreen(
-      grid.view(size.columns, size.rows, false, inactiveTitle() + "  Press Ctrl+D to close.")));
+  ASSERT_TRUE(term.expectScreen(grid.view(size.columns, size.rows, false, inactiveNotice())));
   term.resize(80, 25);
-  ASSERT_TRUE(term.expectScreen(grid.block(false)));
+  ASSERT_TRUE(term.expectScreen(grid.block(false, inactiveNotice())));
   term.type("\x04");
   ASSERT_EQ(term.waitExit(), exitedWith(255));
   EXPECT_TRUE(terminalGivenBack(term));

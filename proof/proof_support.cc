@@ -61,6 +61,10 @@ std::string inactiveTitle() {
   return "(Inactive " + (error ? quimbrel_e2e::programPath() : path.string()) + ")";
 }
 
+std::string inactiveNotice() {
+  return inactiveTitle() + "  Press Ctrl+D to close.";
+}
+
 namespace {
 
 // The title stack operations and title settings in the program's output,

@@ -34,6 +34,8 @@ void emptyDirectory(const std::filesystem::path& directory);
 
 // The title of the inactive console: "(Inactive <the program's path>)".
 std::string inactiveTitle();
+// The row that tells it, with how to close it.
+std::string inactiveNotice();
 
 // After the program has ended: the terminal's modes are those it had before
 // the run, the alternate screen is left, the cursor shows, and the title

@@ -33,10 +33,10 @@ class RandomSessionTest : public quimbrel_e2e::QuimbrelTest,
         if (model.waitedAgain()) {
           ASSERT_TRUE(term.waitForCursorShowings(++showings));
         }
-        ASSERT_TRUE(term.expectScreen(model.screen()));
+        ASSERT_TRUE(term.expectScreen(model.screen(inactiveNotice())));
         break;
       case RunModel::State::Inactive:
-        ASSERT_TRUE(term.expectScreen(model.screen()));
+        ASSERT_TRUE(term.expectScreen(model.screen(inactiveNotice())));
         ASSERT_TRUE(term.expectTitle(inactiveTitle()));
         break;
       case RunModel::State::Ended:
@@ -59,7 +59,7 @@ class RandomSessionTest : public quimbrel_e2e::QuimbrelTest,
     auto options = session();
     options.timeout = std::chrono::seconds(20);
     TerminalSession term(options);
-    ASSERT_TRUE(term.expectScreen(model.screen()));
+    ASSERT_TRUE(term.expectScreen(model.screen(inactiveNotice())));
     int showings = term.cursorShowings();
     std::string typed;  // every burst, for the failure messages
 

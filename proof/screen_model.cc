@@ -70,13 +70,13 @@ void GridModel::command(char key) {
   }
 }
 
-std::string GridModel::block(bool caretShown) const {
-  return view(kGridColumns, kGridRows, caretShown);
+std::string GridModel::block(bool caretShown, std::string_view notice) const {
+  return view(kGridColumns, kGridRows, caretShown, notice);
 }
 
-std::string GridModel::view(int columns, int rows, bool caretShown,
-                            std::string_view belowGrid) const {
+std::string GridModel::view(int columns, int rows, bool caretShown, std::string_view notice) const {
   const int top = firstInView(kPromptRow, std::min(rows, kGridRows));
+  const int noticeRow = rows > kGridRows ? kGridRows : top + rows - 1;
   const int left = firstInView(kPromptColumn, std::min(columns, kGridColumns));
   std::string text;
   for (int y = 0; y < rows; ++y) {
@@ -86,8 +86,10 @@ std::string GridModel::view(int columns, int rows, bool caretShown,
       for (int x = 0; x < columns && left + x < kGridColumns; ++x) {
         line[x] = rows_[gridRow][left + x];
       }
-    } else if (gridRow == kGridRows) {
-      line.replace(0, std::min(belowGrid.size(), line.size()), belowGrid.substr(0, line.size()));
+    }
+    if (gridRow == noticeRow && !notice.empty()) {
+      line.assign(notice.substr(0, line.size()));
+      line.resize(static_cast<std::size_t>(columns), ' ');
     }
     if (caretShown && gridRow == kPromptRow - 1) line[kPromptColumn - 1 - left] = '^';
     if (y > 0) text += '\n';

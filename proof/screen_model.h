@@ -26,15 +26,15 @@ class GridModel {
   void command(char key);
 
   // The whole grid as a screen block (see terminal_session.h), with '^' at
-  // the prompt when the caret shows there.
-  std::string block(bool caretShown) const;
+  // the prompt when the caret shows there, and `notice` in its last row.
+  std::string block(bool caretShown, std::string_view notice = {}) const;
 
   // What a terminal of `columns` x `rows` shows: the part of the grid that
   // holds the prompt's cell, as near the grid's top left as it can be
   // (the prompt in the last row or column in view when it lies beyond),
-  // blank beyond the grid; and `belowGrid` in the row under the grid when
-  // the terminal has rows to spare.
-  std::string view(int columns, int rows, bool caretShown, std::string_view belowGrid = {}) const;
+  // blank beyond the grid; and `notice` in the row under the grid when the
+  // terminal has rows to spare, else in its last row.
+  std::string view(int columns, int rows, bool caretShown, std::string_view notice = {}) const;
 
  private:
   void write(int column, int row, std::string_view text);

@@ -55,8 +55,11 @@ class RunModel {
   State state() const { return state_; }
   int exitCode() const { return exitCode_; }
   const std::string& file() const { return file_; }
-  // The 80 x 25 screen; the caret shows at the prompt while waiting.
-  std::string screen() const { return grid_.block(state_ == State::Waiting); }
+  // The 80 x 25 screen; the caret shows at the prompt while waiting, and
+  // the inactive console shows `inactiveNotice` in its last row.
+  std::string screen(std::string_view inactiveNotice) const {
+    return grid_.block(state_ == State::Waiting, state_ == State::Inactive ? inactiveNotice : "");
+  }
   // Whether the program waits again after the last burst: it had characters
   // and the run goes on.
   bool waitedAgain() const { return waitedAgain_; }

@@ -2,13 +2,16 @@
 // modes are what they were before the run, the alternate screen is left,
 // the cursor shows and the user's title is back.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
+#include <chrono>
 #include <csignal>
 #include <functional>
 #include <string>
 #include <string_view>
 
 #include "e2e/quimbrel_fixture.h"
+#include "e2e/score_file_model.h"
 #include "e2e/screens.h"
 #include "proof/proof_support.h"
 #include "terminal_harness/terminal_session.h"
@@ -109,6 +112,64 @@ INSTANTIATE_TEST_SUITE_P(
                           },
                           1}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Every limit of the address space, from one too small to load the
+// program up to one the whole run fits in: wherever memory runs out, the
+// run ends with the out-of-memory report (on standard error before the
+// console is up, in the box after) and exit code 1, and the terminal comes
+// back. Never a crash, never a runtime's own message. AddressSanitizer
+// needs more address space than any of these limits.
+class AddressSpaceLimitTest : public quimbrel_e2e::QuimbrelTest {};
+
+TEST_F(AddressSpaceLimitTest, RunsOrReportsOutOfMemoryAtEveryLimit) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "AddressSanitizer reserves more address space than the limits allow";
+#endif
+  writeSampleFile();
+  const std::string original = readDataFile();
+  constexpr std::string_view kReport =
+      "Exception EOutOfMemory in\n"
+      "module quimbrel-clean at 0004:0001.\n"
+      "Out of memory.\n";
+  int reported = 0;
+  int ran = 0;
+  for (rlim_t kilobytes = 2048; kilobytes <= 6144; kilobytes += 32) {
+    SCOPED_TRACE("address space limit " + std::to_string(kilobytes) + " KiB");
+    auto options = session();
+    options.captureStandardError = true;
+    options.limits = {{RLIMIT_AS, kilobytes * 1024}};
+    options.timeout = std::chrono::milliseconds(2000);
+    TerminalSession term(options);
+    terminal_harness::ExitStatus status;
+    if (!term.expectTitle(quimbrel_e2e::titleFor(options.program))) {
+      status = term.waitExit();  // ended before the console came up
+    } else if (term.expectScreen(quimbrel_e2e::kMenu)) {
+      term.type("9");
+      status = term.waitExit();
+    } else {
+      ASSERT_NE(term.screen().find(" Application Error "), std::string::npos) << term.screen();
+      term.type("\r");
+      ASSERT_TRUE(term.expectTitle(inactiveTitle()));
+      term.type("\x04");
+      status = term.waitExit();
+    }
+    if (status == exitedWith(127)) continue;  // the system could not even load it
+    ASSERT_TRUE(status == exitedWith(0) || status == exitedWith(1))
+        << status << "; standard error: " << term.standardError();
+    if (status == exitedWith(1)) {
+      ++reported;
+      if (!term.standardError().empty()) {
+        EXPECT_EQ(term.standardError(), kReport);
+      }
+    } else {
+      ++ran;
+    }
+    EXPECT_TRUE(terminalGivenBack(term));
+    EXPECT_TRUE(quimbrel_e2e::sameFileBytes(original, readDataFile()));
+  }
+  EXPECT_GT(reported, 0) << "no limit made memory run out";
+  EXPECT_GT(ran, 0) << "no limit let the run through";
+}
 
 // The caret while the menu waits is a bar on the cell's baseline (DECSCUSR
 // 3 or 4, an underline) from its first showing on; at the end the

@@ -2,45 +2,44 @@
 
 #include <array>
 #include <cstdio>
-#include <cstdlib>
+#include <new>
+
+#include "run_control/failure_report.h"
+#include "run_control/io_failure.h"
 
 namespace quimbrel {
-namespace {
-RunConsole* gConsole = nullptr;
-}  // namespace
 
-void setRunConsole(RunConsole* console) {
-  gConsole = console;
-}
-RunConsole* runConsole() {
-  return gConsole;
+void interruptRun(RunConsole& console) {
+  if (console.isShown()) console.hideCaret();
+  throw RunEnd{kExitInterrupt};
 }
 
-void endRun(int exitCode) noexcept {
-  static bool ending = false;
-  static int fixedExitCode = 0;
-  // A second end (a signal or key met while the first one serves the
-  // console) cannot change the exit code of the first.
-  if (!ending) {
-    ending = true;
-    fixedExitCode = exitCode;
-    if (gConsole != nullptr && gConsole->isShown()) {
-      std::array<char, 160> inactive;
-      const std::string_view title = gConsole->title();
-      std::snprintf(inactive.data(), inactive.size(), "(Inactive %.*s)",
-                    static_cast<int>(title.size()), title.data());
-      gConsole->setTitle(inactive.data());
-      gConsole->switchInterruptKeysOff();
-      gConsole->serveUntilClosed();
-    }
+int endRun(RunConsole& console, int exitCode) noexcept {
+  if (console.isShown()) {
+    std::array<char, 160> inactive;
+    const std::string_view title = console.title();
+    std::snprintf(inactive.data(), inactive.size(), "(Inactive %.*s)",
+                  static_cast<int>(title.size()), title.data());
+    console.setTitle(inactive.data());
+    console.switchInterruptKeysOff();
+    console.serveUntilClosed();
   }
-  std::fflush(nullptr);
-  std::_Exit(fixedExitCode);
+  return exitCode;
 }
 
-void interruptRun() noexcept {
-  if (gConsole != nullptr && gConsole->isShown()) gConsole->hideCaret();
-  endRun(kExitInterrupt);
+int runToEnd(RunConsole& console, const std::function<void()>& work) noexcept {
+  const LastResortConsole lastResort(console);
+  try {
+    work();
+    console.remove();  // work that returns ends as closeConsole does
+    return kExitNormal;
+  } catch (const RunEnd& end) {
+    return endRun(console, end.exitCode);
+  } catch (const IoFailure& failure) {
+    return reportFailure(console, failure, failure.location());
+  } catch (const std::bad_alloc&) {
+    return reportOutOfMemory(console);
+  }
 }
 
 }  // namespace quimbrel

@@ -1,7 +1,16 @@
-// The one end of every run. Exit codes: 0 after 9 or ESC, 1 after a
-// failure report, 255 after the interrupt.
+// How a run ends: the one place that decides it. Exit codes: 0 after 9 or
+// ESC, 1 after a failure report, 255 after the interrupt or the user's
+// closing of the console.
+//
+// Every end travels up to runToEnd, which the program's entry calls: the
+// normal end and the interrupt as RunEnd, a failure as IoFailure or
+// std::bad_alloc. Nothing else catches them, and no save can be under way
+// when they are raised (the console raises them only at its moments of
+// taking in input). runToEnd then shows the report for a failure and
+// calls endRun, which serves the inactive console in its own loop.
 #pragma once
 
+#include <functional>
 #include <string_view>
 
 namespace quimbrel {
@@ -40,16 +49,25 @@ class RunConsole {
   virtual void remove() = 0;
 };
 
-// The console that the report and endRun act on; none until it is set.
-void setRunConsole(RunConsole* console);
-RunConsole* runConsole();
+// The end of the run's work, raised where it is met: by closeConsole
+// (kExitNormal), at the interrupt and at the user's closing of the console
+// (kExitInterrupt).
+struct RunEnd {
+  int exitCode;
+};
 
-// Fixes the exit code; if the console is still shown, turns it inactive
-// (title "(Inactive <title>)", interrupt keys off) and serves it until the
-// user closes it; then ends the process. Only the first call ends the run.
-[[noreturn]] void endRun(int exitCode) noexcept;
+// The interrupt: hides the caret if it shows, then raises
+// RunEnd{kExitInterrupt}.
+[[noreturn]] void interruptRun(RunConsole& console);
 
-// The interrupt: hides the caret, then endRun(255).
-[[noreturn]] void interruptRun() noexcept;
+// The end sequence, with the exit code fixed: if the console is still
+// shown, it turns inactive (title "(Inactive <title>)", interrupt keys
+// off) and is served until the user closes it. Returns `exitCode`.
+int endRun(RunConsole& console, int exitCode) noexcept;
+
+// Runs the run's work, which ends only by raising, and ends the run:
+// RunEnd with its exit code, IoFailure and std::bad_alloc through their
+// report (failure_report.h). Returns the exit code for the process.
+int runToEnd(RunConsole& console, const std::function<void()>& work) noexcept;
 
 }  // namespace quimbrel

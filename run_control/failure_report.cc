@@ -6,11 +6,14 @@
 #include <array>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <exception>
 #include <new>
 
 #include "run_control/end_run.h"
 #include "run_control/own_executable.h"
+#include "run_control/terminal_safe_text.h"
 
 namespace quimbrel {
 
@@ -32,6 +35,8 @@ namespace {
 // The out-of-memory report, made before it can be needed.
 std::array<char, 4352> gOutOfMemoryReport;
 std::size_t gOutOfMemoryReportLength = 0;
+bool gMemoryRanOut = false;
+RunConsole* gLastResort = nullptr;
 
 void writeToStandardError(std::string_view text) {
   while (!text.empty()) {
@@ -42,26 +47,55 @@ void writeToStandardError(std::string_view text) {
   }
 }
 
-[[noreturn]] void report(std::string_view text) noexcept {
-  RunConsole* console = runConsole();
-  if (console != nullptr && console->isShown()) {
-    console->showReport(kReportCaption, text);
+int report(RunConsole& console, std::string_view text) noexcept {
+  if (console.isShown()) {
+    console.showReport(kReportCaption, text);
   } else {
     writeToStandardError(text);
   }
-  endRun(kExitFailure);
+  return endRun(console, kExitFailure);
+}
+
+void onNoMemory() {
+  gMemoryRanOut = true;
+  throw std::bad_alloc();
+}
+
+// The runtime ends the process here when it cannot even make the
+// exception for running out of memory; any other reason is a fault of the
+// program, whose SIGABRT gives the terminal back (the console's handler).
+[[noreturn]] void onTerminate() {
+  if (!gMemoryRanOut) std::abort();
+  if (gLastResort == nullptr) {
+    writeToStandardError({gOutOfMemoryReport.data(), gOutOfMemoryReportLength});
+    std::_Exit(kExitFailure);
+  }
+  const int exitCode = reportOutOfMemory(*gLastResort);
+  gLastResort->remove();
+  std::_Exit(exitCode);
 }
 
 }  // namespace
 
+LastResortConsole::LastResortConsole(RunConsole& console) {
+  gLastResort = &console;
+}
+
+LastResortConsole::~LastResortConsole() {
+  gLastResort = nullptr;
+}
+
 void prepareOutOfMemoryReport() {
+  std::set_new_handler(onNoMemory);
+  std::set_terminate(onTerminate);
   // Built from fixed buffers only, so that it cannot run out of memory
   // itself.
   std::array<char, 4096> path;
   const ssize_t n = ::readlink("/proc/self/exe", path.data(), path.size() - 1);
   path[n > 0 ? static_cast<std::size_t>(n) : 0] = '\0';
-  const char* slash = std::strrchr(path.data(), '/');
-  const char* name = slash != nullptr ? slash + 1 : path.data();
+  char* slash = std::strrchr(path.data(), '/');
+  char* name = slash != nullptr ? slash + 1 : path.data();
+  makeTerminalSafe(name, std::strlen(name));
   const int length =
       std::snprintf(gOutOfMemoryReport.data(), gOutOfMemoryReport.size(),
                     "Exception EOutOfMemory in\nmodule %s at %04X:%04X.\nOut of memory.\n", name,
@@ -71,18 +105,19 @@ void prepareOutOfMemoryReport() {
       std::min(static_cast<std::size_t>(std::max(length, 0)), gOutOfMemoryReport.size() - 1);
 }
 
-void reportFailure(const IoFailure& failure, FailureLocation location) noexcept {
+int reportFailure(RunConsole& console, const IoFailure& failure,
+                  FailureLocation location) noexcept {
   try {
-    const std::string text =
-        failureReportText("EInOutError", ownExecutableName(), location, failure.message());
-    report(text);
+    const std::string text = failureReportText("EInOutError", terminalSafeText(ownExecutableName()),
+                                               location, failure.message());
+    return report(console, text);
   } catch (const std::bad_alloc&) {
-    reportOutOfMemory();
+    return reportOutOfMemory(console);
   }
 }
 
-void reportOutOfMemory() noexcept {
-  report(std::string_view(gOutOfMemoryReport.data(), gOutOfMemoryReportLength));
+int reportOutOfMemory(RunConsole& console) noexcept {
+  return report(console, std::string_view(gOutOfMemoryReport.data(), gOutOfMemoryReportLength));
 }
 
 }  // namespace quimbrel

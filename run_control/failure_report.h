@@ -6,13 +6,15 @@
 #include <string>
 #include <string_view>
 
+#include "run_control/end_run.h"
 #include "run_control/io_failure.h"
 
 namespace quimbrel {
 
 inline constexpr std::string_view kReportCaption = "Application Error";
 
-// The report's three lines, each ending in a line feed:
+// The report's three lines, each ending in a line feed (the report made
+// from them gives the module name made safe for a terminal):
 //   Exception <className> in
 //   module <moduleName> at <PPPP:CCCC>.
 //   <message>, with "." added unless it is empty or already ends in one
@@ -23,13 +25,29 @@ std::string failureReportText(std::string_view className, std::string_view modul
 inline constexpr FailureLocation kOutOfMemoryLocation = failureLocation(ProgramPart::RunControl, 1);
 
 // Makes the out-of-memory report in advance, so that reporting it later
-// needs no memory. Call once, before the first checked operation.
+// needs no memory, and has the runtime raise std::bad_alloc and, where it
+// cannot, report it all the same (LastResortConsole). Call once, first of
+// all.
 void prepareOutOfMemoryReport();
 
-// Shows the report, then endRun(1).
-[[noreturn]] void reportFailure(const IoFailure& failure, FailureLocation location) noexcept;
+// Shows the report (a box over the console if it is shown, else on
+// standard error), then endRun(console, 1); returns its exit code.
+int reportFailure(RunConsole& console, const IoFailure& failure, FailureLocation location) noexcept;
 
 // The same for the out-of-memory failure; allocates nothing.
-[[noreturn]] void reportOutOfMemory() noexcept;
+int reportOutOfMemory(RunConsole& console) noexcept;
+
+// Without memory even the std::bad_alloc for it may not be had, and the
+// runtime ends the process from where it is instead of letting the
+// failure travel up. While a LastResortConsole lives, that end still shows
+// the out-of-memory report on its console, serves it and gives the
+// terminal back before the process ends with exit code 1.
+class LastResortConsole {
+ public:
+  explicit LastResortConsole(RunConsole& console);
+  ~LastResortConsole();
+  LastResortConsole(const LastResortConsole&) = delete;
+  LastResortConsole& operator=(const LastResortConsole&) = delete;
+};
 
 }  // namespace quimbrel

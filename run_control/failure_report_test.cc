@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <new>
 #include <string>
 
 #include "run_control/end_run.h"
@@ -91,66 +93,140 @@ class NotingConsole final : public RunConsole {
   std::string title_ = "/bin/q";
 };
 
+// A console that records what the end of the run did to it.
+class RecordingConsole final : public RunConsole {
+ public:
+  // With `echo`, the record goes to the error stream too, for death tests.
+  explicit RecordingConsole(bool shown = true, bool dismissReport = true, bool echo = false)
+      : shown_(shown), dismissReport_(dismissReport), echo_(echo) {}
+
+  bool isShown() const override { return shown_; }
+  void hideCaret() override { note("caret hidden;"); }
+  std::string_view title() const override { return title_; }
+  void setTitle(std::string_view title) override {
+    title_ = title;
+    note("title " + title_ + ";");
+  }
+  bool showReport(std::string_view caption, std::string_view text) override {
+    note("box " + std::string(caption) + ": " + std::string(text) + ";");
+    if (!dismissReport_) shown_ = false;  // the user closed the console instead
+    return dismissReport_;
+  }
+  void switchInterruptKeysOff() override { note("keys off;"); }
+  void serveUntilClosed() override {
+    note("served;");
+    shown_ = false;
+  }
+  void remove() override {
+    note("removed;");
+    shown_ = false;
+  }
+
+  std::string log;
+
+ private:
+  void note(const std::string& text) {
+    log += text;
+    if (echo_) std::fputs(text.c_str(), stderr);
+  }
+
+  bool shown_;
+  bool dismissReport_;
+  bool echo_;
+  std::string title_ = "/bin/q";
+};
+
 using ::testing::ExitedWithCode;
 using StderrIs = ::testing::Matcher<const std::string&>;
 
 TEST(FailureEndDeathTest, WithoutAConsoleTheReportGoesToTheErrorStream) {
   const FailureLocation where = 0x00010001;
-  EXPECT_EXIT(reportFailure(IoFailure(2, where), where), ExitedWithCode(1),
-              StderrIs("Exception EInOutError in\nmodule unit_tests at 0001:0001.\n"
-                       "File not found.\n"));
+  EXPECT_EXIT(
+      {
+        RecordingConsole console(/*shown=*/false);
+        std::_Exit(reportFailure(console, IoFailure(2, where), where));
+      },
+      ExitedWithCode(1),
+      StderrIs("Exception EInOutError in\nmodule unit_tests at 0001:0001.\n"
+               "File not found.\n"));
   EXPECT_EXIT(
       {
         prepareOutOfMemoryReport();
-        reportOutOfMemory();
+        RecordingConsole console(/*shown=*/false);
+        std::_Exit(reportOutOfMemory(console));
       },
       ExitedWithCode(1),
       StderrIs("Exception EOutOfMemory in\nmodule unit_tests at 0004:0001.\n"
                "Out of memory.\n"));
 }
 
-TEST(FailureEndDeathTest, OverAShownConsoleTheReportIsABoxThenTheConsoleTurnsInactive) {
-  EXPECT_EXIT(
-      {
-        NotingConsole console;
-        setRunConsole(&console);
-        reportFailure(IoFailure(101, 0x0001000A), 0x0001000A);
-      },
-      ExitedWithCode(1),
-      StderrIs("box Application Error: Exception EInOutError in\n"
-               "module unit_tests at 0001:000A.\nDisk full.\n;"
-               "title (Inactive /bin/q);keys off;served;"));
+TEST(FailureEnd, OverAShownConsoleTheReportIsABoxThenTheConsoleTurnsInactive) {
+  RecordingConsole console;
+  EXPECT_EQ(runToEnd(console, [] { throw IoFailure(101, 0x0001000A); }), kExitFailure);
+  EXPECT_EQ(console.log,
+            "box Application Error: Exception EInOutError in\n"
+            "module unit_tests at 0001:000A.\nDisk full.\n;"
+            "title (Inactive /bin/q);keys off;served;");
 }
 
-TEST(FailureEndDeathTest, ClosingTheConsoleAtTheReportEndsTheRunAtOnce) {
-  EXPECT_EXIT(
-      {
-        NotingConsole console(/*dismissReport=*/false);
-        setRunConsole(&console);
-        reportFailure(IoFailure(5, 0x00010005), 0x00010005);
-      },
-      ExitedWithCode(1),
-      StderrIs("box Application Error: Exception EInOutError in\n"
-               "module unit_tests at 0001:0005.\nFile access denied.\n;"));
+TEST(FailureEnd, ClosingTheConsoleAtTheReportEndsTheRunAtOnce) {
+  RecordingConsole console(/*shown=*/true, /*dismissReport=*/false);
+  EXPECT_EQ(runToEnd(console, [] { throw IoFailure(5, 0x00010005); }), kExitFailure);
+  EXPECT_EQ(console.log,
+            "box Application Error: Exception EInOutError in\n"
+            "module unit_tests at 0001:0005.\nFile access denied.\n;");
 }
 
-TEST(RunEndDeathTest, ExitCodesOfTheNormalAndTheInterruptEnd) {
-  EXPECT_EXIT(endRun(kExitNormal), ExitedWithCode(0), StderrIs(""));
+TEST(FailureEnd, RunningOutOfMemoryIsReportedLikeAFailure) {
+  prepareOutOfMemoryReport();
+  RecordingConsole console;
+  EXPECT_EQ(runToEnd(console, [] { throw std::bad_alloc(); }), kExitFailure);
+  EXPECT_EQ(console.log,
+            "box Application Error: Exception EOutOfMemory in\n"
+            "module unit_tests at 0004:0001.\nOut of memory.\n;"
+            "title (Inactive /bin/q);keys off;served;");
+}
+
+// Each end reaches runToEnd, which alone decides the exit code and what
+// the console shows afterwards.
+TEST(RunEnd, ExitCodesOfTheNormalAndTheInterruptEnd) {
+  RecordingConsole closed;
+  EXPECT_EQ(runToEnd(closed,
+                     [&] {
+                       closed.remove();  // as closeConsole does before it ends the run
+                       throw RunEnd{kExitNormal};
+                     }),
+            kExitNormal);
+  EXPECT_EQ(closed.log, "removed;");
+
+  RecordingConsole interrupted;
+  EXPECT_EQ(runToEnd(interrupted, [&] { interruptRun(interrupted); }), kExitInterrupt);
+  EXPECT_EQ(interrupted.log, "caret hidden;title (Inactive /bin/q);keys off;served;");
+
+  // The user's closing of the console: it is gone, and the run ends at once.
+  RecordingConsole gone(/*shown=*/false);
+  EXPECT_EQ(runToEnd(gone, [&] { interruptRun(gone); }), kExitInterrupt);
+  EXPECT_EQ(gone.log, "");
+}
+
+// The runtime without memory even for std::bad_alloc ends the process
+// from where it is: the report still shows, and the console goes.
+TEST(FailureEndDeathTest, NoMemoryEvenForTheExceptionStillReports) {
   EXPECT_EXIT(
       {
-        NotingConsole console;
-        setRunConsole(&console);
-        console.remove();  // as closeConsole does before it ends the run
-        endRun(kExitNormal);
+        prepareOutOfMemoryReport();
+        RecordingConsole console(/*shown=*/true, /*dismissReport=*/true, /*echo=*/true);
+        const LastResortConsole lastResort(console);
+        try {
+          std::get_new_handler()();  // what operator new calls when memory runs out
+        } catch (const std::bad_alloc&) {
+        }
+        std::terminate();  // what the runtime calls when it cannot make the exception
       },
-      ExitedWithCode(0), StderrIs("removed;"));
-  EXPECT_EXIT(
-      {
-        NotingConsole console;
-        setRunConsole(&console);
-        interruptRun();
-      },
-      ExitedWithCode(255), StderrIs("caret hidden;title (Inactive /bin/q);keys off;served;"));
+      ExitedWithCode(1),
+      StderrIs("box Application Error: Exception EOutOfMemory in\n"
+               "module unit_tests at 0004:0001.\nOut of memory.\n;"
+               "title (Inactive /bin/q);keys off;served;removed;"));
 }
 
 }  // namespace

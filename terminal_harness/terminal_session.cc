@@ -531,6 +531,10 @@ bool TerminalSession::altScreenEverEntered() const {
   return vt_->altScreenEntered;
 }
 
+void TerminalSession::setModes(const termios& modes) {
+  if (::tcsetattr(slave_, TCSANOW, &modes) != 0) fail("tcsetattr");
+}
+
 termios TerminalSession::modesNow() const {
   termios modes = {};
   if (::tcgetattr(slave_, &modes) != 0) fail("tcgetattr");

@@ -204,6 +204,9 @@ class TerminalSession {
   // keeps the slave side open, so both can be read after the program ended.
   const termios& modesAtStart() const { return modesAtStart_; }
   termios modesNow() const;
+  // Sets the terminal's modes from outside the program, as `stty` on the
+  // same terminal does (a shell's job control does it too).
+  void setModes(const termios& modes);
 
   // For measuring. The moment just before the program's process was made
   // (fork), and the kernel's accounting of the ended program as wait4 gave

@@ -1,0 +1,29 @@
+// Gives the terminal back from a fatal signal's handler, where neither the
+// terminal library nor anything that allocates may run: the user's modes
+// are set again and fixed bytes, made while the console came up, leave the
+// full-screen mode. Everything here is async-signal-safe except arming.
+#pragma once
+
+#include <termios.h>
+
+#include <string_view>
+
+namespace quimbrel {
+
+// From now on rescueTerminal() sets `usersModes` on standard input and
+// writes `leaveScreen` (attributes off, caret shown, alternate screen
+// left; at most 255 bytes are kept) to standard output.
+void armTerminalRescue(const termios& usersModes, std::string_view leaveScreen);
+
+// The rescue also puts the terminal's own caret shape back, or pops the
+// user's title from the terminal's title stack.
+void rescueCaretShape();
+void rescueTitle();
+
+// The console has given the terminal back itself: the rescue does nothing.
+void disarmTerminalRescue();
+
+// Async-signal-safe; does nothing unless armed.
+void rescueTerminal() noexcept;
+
+}  // namespace quimbrel

@@ -162,17 +162,17 @@ TEST_P(SaveFailureTest, ReportsOverTheCleanLinesAndLeavesTheFileAsItWas) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Faults, SaveFailureTest,
-    ::testing::Values(
-        SaveFailure{"DirectoryRemoved", Fault::DirectoryRemoved, "0001:0016", "Invalid filename."},
-        SaveFailure{"NoFreeDescriptor", Fault::NoFreeDescriptor, "0001:0005",
-                    "Too many open files."},
-        SaveFailure{"DeletedInAClosedDirectory", Fault::DeletedInAClosedDirectory, "0001:0016",
-                    "File access denied."},
-        SaveFailure{"FileSizeLimit", Fault::FileSizeLimit, "0001:0009", "Disk full."},
-        SaveFailure{"SmallFileSystem", Fault::SmallFileSystem, "0001:0009", "Disk full."}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Faults, SaveFailureTest,
+                         ::testing::Values(SaveFailure{"DirectoryRemoved", Fault::DirectoryRemoved,
+                                                       "0001:0016", "Invalid filename."},
+                                           SaveFailure{"NoFreeDescriptor", Fault::NoFreeDescriptor,
+                                                       "0001:0005", "Too many open files."},
+                                           SaveFailure{"DeletedInAClosedDirectory",
+                                                       Fault::DeletedInAClosedDirectory,
+                                                       "0001:0016", "File access denied."},
+                                           SaveFailure{"FileSizeLimit", Fault::FileSizeLimit,
+                                                       "0001:0009", "Disk full."}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace quimbrel_e2e

@@ -1,0 +1,3 @@
+#include "score_file/save_plan.h"
+
+#include <gtest/gtest.h>

@@ -1,0 +1,3 @@
+#include "score_file/temporary_file.h"
+
+#include <gtest/gtest.h>

@@ -108,6 +108,8 @@ class SharedDirectoryTest : public QuimbrelTest {
 struct Swap {
   const char* name;
   const char* command;  // run in the game directory; VICTIM and MADE stand for paths outside
+
+  friend void PrintTo(const Swap& param, std::ostream* out) { *out << param.name; }
 };
 
 class SwappedNameTest : public SharedDirectoryTest, public ::testing::WithParamInterface<Swap> {};

@@ -179,7 +179,7 @@ class KillTest : public quimbrel_e2e::QuimbrelTest, public ::testing::WithParamI
     quimbrel_e2e::applyKeys(expected, "1");
     EXPECT_TRUE(quimbrel_e2e::sameFileBytes(expected, readDataFile()));
     EXPECT_EQ(directoryEntries(directory_), std::vector<std::string>{"quimbrel.dat"})
-        << "the next save left a leftover in place";
+        << "a leftover stays after the next save";
   }
 };
 

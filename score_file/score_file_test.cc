@@ -371,6 +371,21 @@ TEST_F(ScoreFileTest, SaveWritesNothingWhenTheNameNowDenotesSomethingElse) {
   }
 }
 
+// The same, in the moment between the save's look at the name and its open.
+TEST_F(ScoreFileTest, SaveWritesNothingWhenTheNameChangesUnderIt) {
+  writeFile("victim", randomBytes(3000, 54));
+  writeFile(kData, randomBytes(2231, 55));
+  LoadedScoreFile loaded = loadScoreFile();
+  TestingFileSystem fs;
+  fs.before(FsCall::Open, kData, [] {
+    ASSERT_EQ(::unlink(kData), 0);
+    ASSERT_EQ(::symlink("victim", kData), 0);
+  });
+  EXPECT_EQ(codeOf(failureOf([&] { saveScoreFile(loaded.record, loaded.target, fs); })), 151);
+  EXPECT_TRUE(sameBytes(readFile("victim"), randomBytes(3000, 54)));
+  EXPECT_TRUE(fs.openDescriptors().empty());
+}
+
 TEST_F(ScoreFileTest, UnchangedLinkKeepsWorkingWhenTheFileBehindItIsReplaced) {
   ASSERT_EQ(::mkdir("game", 0755), 0);
   writeFile("game/real.dat", randomBytes(2231, 42));

@@ -65,6 +65,10 @@ enum class FileCheck : uint16_t {
   InPlaceReadOld = 0x0033,
   InPlaceReserve = 0x0034,
   InPlaceFlushCut = 0x0035,
+  ReplaceStatNew = 0x0036,
+  NewStatNew = 0x0037,
+  SaveOpenLoadedGone = 0x0038,
+  SaveOpenLinkedGone = 0x0039,
 };
 
 // Every check, for the test that no two share a value.
@@ -120,6 +124,10 @@ inline constexpr std::array kAllFileChecks = {
     FileCheck::InPlaceReadOld,
     FileCheck::InPlaceReserve,
     FileCheck::InPlaceFlushCut,
+    FileCheck::ReplaceStatNew,
+    FileCheck::NewStatNew,
+    FileCheck::SaveOpenLoadedGone,
+    FileCheck::SaveOpenLinkedGone,
 };
 
 constexpr FailureLocation locationOf(FileCheck check) {

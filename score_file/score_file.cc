@@ -51,16 +51,16 @@ int writeRecord(FileSystem& fs, int fd, const ScoreRecord& record) {
 
 // The checks of one way through a new file.
 struct NewFileChecks {
-  FileCheck openDirectory, create, guards, write, flush, rename, flushDirectory, close;
+  FileCheck openDirectory, create, guards, write, flush, statNew, rename, flushDirectory, close;
 };
 constexpr NewFileChecks kReplaceChecks = {
-    FileCheck::ReplaceOpenDirectory,  FileCheck::ReplaceCreate, FileCheck::ReplaceKeepGuards,
-    FileCheck::ReplaceWrite,          FileCheck::ReplaceFlush,  FileCheck::ReplaceRename,
-    FileCheck::ReplaceFlushDirectory, FileCheck::ReplaceClose};
-constexpr NewFileChecks kNewChecks = {FileCheck::NewOpenDirectory,  FileCheck::NewCreate,
-                                      FileCheck::NewSetMode,        FileCheck::NewWrite,
-                                      FileCheck::NewFlush,          FileCheck::NewRename,
-                                      FileCheck::NewFlushDirectory, FileCheck::NewClose};
+    FileCheck::ReplaceOpenDirectory, FileCheck::ReplaceCreate,         FileCheck::ReplaceKeepGuards,
+    FileCheck::ReplaceWrite,         FileCheck::ReplaceFlush,          FileCheck::ReplaceStatNew,
+    FileCheck::ReplaceRename,        FileCheck::ReplaceFlushDirectory, FileCheck::ReplaceClose};
+constexpr NewFileChecks kNewChecks = {
+    FileCheck::NewOpenDirectory, FileCheck::NewCreate,         FileCheck::NewSetMode,
+    FileCheck::NewWrite,         FileCheck::NewFlush,          FileCheck::NewStatNew,
+    FileCheck::NewRename,        FileCheck::NewFlushDirectory, FileCheck::NewClose};
 
 // The loaded file, open, for the way through a new file to give way to
 // writing in place.
@@ -118,7 +118,7 @@ Outcome saveThroughNewFile(FileSystem& fs, SaveTarget& target, const ScoreRecord
     fail(writeFailureCode(errno), checks.flush);
   }
   struct stat made;
-  if (fs.fstat(temporary.fd(), &made) != 0) fail(otherFailureCode(errno), checks.rename);
+  if (fs.fstat(temporary.fd(), &made) != 0) fail(otherFailureCode(errno), checks.statNew);
   if (const int error = temporary.replaceName(); error != 0) {
     if (giveWay(TemporaryStep::Rename, error)) return Outcome::InPlaceInstead;
     fail(openFailureCode(error, /*creating=*/true), checks.rename);
@@ -141,7 +141,9 @@ OldFile openLoadedFile(FileSystem& fs, const SaveTarget& target) {
               {}};
   if (!old.file.valid()) {
     // Gone or made a link since the look: not the loaded file any more.
-    if (errno == ENOENT || errno == ELOOP) fail(io_code::kFileReplaced, FileCheck::SaveOpenLoaded);
+    if (errno == ENOENT || errno == ELOOP) {
+      fail(io_code::kFileReplaced, FileCheck::SaveOpenLoadedGone);
+    }
     fail(openFailureCode(errno, /*creating=*/true), FileCheck::SaveOpenLoaded);
   }
   if (fs.fstat(old.file.get(), &old.status) != 0) {
@@ -158,7 +160,7 @@ OldFile openLoadedFile(FileSystem& fs, const SaveTarget& target) {
 Descriptor openLinkedFile(FileSystem& fs, const SaveTarget& target) {
   Descriptor file(fs, fs.open(target.name.c_str(), O_RDWR | kOpenFlags, 0));
   if (!file.valid()) {
-    if (errno == ENOENT) fail(io_code::kFileReplaced, FileCheck::SaveOpenLinked);
+    if (errno == ENOENT) fail(io_code::kFileReplaced, FileCheck::SaveOpenLinkedGone);
     fail(openFailureCode(errno, /*creating=*/true), FileCheck::SaveOpenLinked);
   }
   struct stat status;
@@ -170,8 +172,10 @@ Descriptor openLinkedFile(FileSystem& fs, const SaveTarget& target) {
     fail(otherFailureCode(errno), FileCheck::SaveCheckLink);
   }
   const bool isLink = S_ISLNK(link.st_mode);
-  if (isLink && readLinkText(fs, target.name, text) != 0) {
-    fail(otherFailureCode(errno), FileCheck::SaveCheckLinkText);
+  if (isLink) {
+    if (const int error = readLinkText(fs, target.name, text); error != 0) {
+      fail(otherFailureCode(error), FileCheck::SaveCheckLinkText);
+    }
   }
   if (!isLink || classifyName(link, text, target) != NameNow::LinkedFile) {
     fail(io_code::kFileReplaced, FileCheck::SaveLinkChanged);

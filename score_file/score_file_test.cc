@@ -488,6 +488,25 @@ TEST_F(ScoreFileTest, ReplacedFileKeepsItsGroup) {
   EXPECT_EQ(permissionsOf(kData), 0664);
 }
 
+// A group that this user may not give (not a member): the file is written
+// in place, so that the group keeps its access.
+TEST_F(ScoreFileTest, GroupThatCannotBeGivenIsKeptInPlace) {
+  if (!runningAsRoot()) GTEST_SKIP() << "only root can give a file any group";
+  writeFile(kData, randomBytes(2231, 56));
+  ASSERT_EQ(::chown(kData, ::geteuid(), 60), 0);
+  ASSERT_EQ(::chmod(kData, 0660), 0);
+  const ino_t before = statOf(kData).st_ino;
+  LoadedScoreFile loaded = loadScoreFile();
+  TestingFileSystem fs({failing(FsCall::Fchown, EPERM, 1, kTemp)});
+  const std::string record = randomBytes(2231, 57);
+  saveScoreFile(recordOf(record), loaded.target, fs);
+  EXPECT_TRUE(fs.allFaultsHit());
+  EXPECT_TRUE(sameBytes(readFile(kData), record));
+  EXPECT_EQ(statOf(kData).st_ino, before);
+  EXPECT_EQ(statOf(kData).st_gid, 60u);
+  EXPECT_EQ(directoryEntries(), std::set<std::string>{kData});
+}
+
 TEST_F(ScoreFileTest, WritableFileInAClosedDirectoryIsWrittenInPlace) {
   if (runningAsRoot()) GTEST_SKIP() << "directory modes do not bind root";
   writeFile(kData, randomBytes(2231, 21));

@@ -25,10 +25,10 @@ fail() {
 }
 
 [ "$(dpkg-deb --field "$deb" Package)" = quimbrel-clean ] || fail "wrong package name"
-# The program links ncurses and its terminfo library: the package must
-# pull in the runtime packages that ship them.
+# The program links ncurses and its terminfo library, libacl and libattr:
+# the package must pull in the runtime packages that ship them.
 depends=$(dpkg-deb --field "$deb" Depends)
-for runtime in 'libncurses(w)?6' 'libtinfo6' 'libc6'; do
+for runtime in 'libncurses(w)?6' 'libtinfo6' 'libacl1' 'libattr1' 'libc6'; do
   grep -Eq "(^|, )$runtime( |,|$)" <<<"$depends" || fail "Depends lacks $runtime: $depends"
 done
 

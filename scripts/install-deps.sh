@@ -4,9 +4,11 @@
 set -euo pipefail
 
 # dpkg-dev (dpkg-shlibdeps) and file make the Debian package; groff-base lints
-# the manual page; valgrind counts the benchmark's instructions.
+# the manual page; valgrind counts the benchmark's instructions. libacl1-dev
+# and libattr1-dev carry a file's guards over at a save; acl, attr and
+# e2fsprogs (setfacl, setfattr, chattr) set them up in the tests.
 packages=(g++ cmake ninja-build pkg-config libncurses-dev libvterm-dev libgtest-dev libgmock-dev
-  dpkg-dev file groff-base valgrind)
+  libacl1-dev libattr1-dev dpkg-dev file groff-base valgrind acl attr e2fsprogs)
 
 missing=()
 for package in "${packages[@]}"; do

@@ -15,6 +15,7 @@
 #include "run_control/end_run.h"
 #include "run_control/io_failure.h"
 #include "score_file/score_record.h"
+#include "score_file/testing_file_system.h"
 
 namespace quimbrel {
 namespace {
@@ -67,36 +68,20 @@ class RecordingConsole final : public TextConsole {
 
 // The real file system, with each run of writes to a file noted in the
 // log as one "save".
-class RecordingFileSystem final : public FileSystem {
+class RecordingFileSystem {
  public:
-  explicit RecordingFileSystem(Log& log) : log_(log) {}
-
-  int open(const char* path, int flags, mode_t mode) override {
-    return real_.open(path, flags, mode);
+  explicit RecordingFileSystem(Log& log) {
+    fileSystem_.before(
+        FsCall::Pwrite, "",
+        [&log] {
+          if (log.empty() || log.back() != "save") log.push_back("save");
+        },
+        TestingFileSystem::kEveryCall);
   }
-  ssize_t read(int fd, void* buffer, std::size_t count) override {
-    return real_.read(fd, buffer, count);
-  }
-  ssize_t write(int fd, const void* buffer, std::size_t count) override {
-    if (log_.empty() || log_.back() != "save") log_.push_back("save");
-    return real_.write(fd, buffer, count);
-  }
-  int fsync(int fd) override { return real_.fsync(fd); }
-  int ftruncate(int fd, off_t length) override { return real_.ftruncate(fd, length); }
-  int fchmod(int fd, mode_t mode) override { return real_.fchmod(fd, mode); }
-  int fchown(int fd, uid_t owner, gid_t group) override { return real_.fchown(fd, owner, group); }
-  int fstat(int fd, struct stat* status) override { return real_.fstat(fd, status); }
-  int lstat(const char* path, struct stat* status) override { return real_.lstat(path, status); }
-  int rename(const char* from, const char* to) override { return real_.rename(from, to); }
-  int unlink(const char* path) override { return real_.unlink(path); }
-  int close(int fd) override { return real_.close(fd); }
-  ssize_t getrandom(void* buffer, std::size_t count) override {
-    return real_.getrandom(buffer, count);
-  }
+  FileSystem& fileSystem() { return fileSystem_; }
 
  private:
-  Log& log_;
-  FileSystem& real_ = systemFileSystem();
+  TestingFileSystem fileSystem_;
 };
 
 // Each test runs in a fresh directory of its own, with a data file of
@@ -120,9 +105,9 @@ class RunMenuTest : public ::testing::Test {
 
   // Runs the menu on `keys` and returns how its run ended.
   int run(RecordingConsole& console) {
-    RecordingFileSystem fileSystem(log_);
+    RecordingFileSystem recording(log_);
     try {
-      runMenu(console, fileSystem);
+      runMenu(console, recording.fileSystem());
     } catch (const RunEnd& end) {
       return end.exitCode;
     }

@@ -137,7 +137,7 @@ TEST_P(SwappedNameTest, WritesNothingOutsideAndReportsTheReplacedFile) {
   term.type("1");
   ASSERT_TRUE(term.expectScreen(reportOverAfter1("0001:0021", "File replaced while in use.")));
   term.type("\r");
-  ASSERT_TRUE(term.expectScreen(withoutCaret(kAfter1)));
+  ASSERT_TRUE(term.expectScreen(withLastRow(withoutCaret(kAfter1), inactiveNotice(programPath()))));
   term.type("\x04");
   ASSERT_EQ(term.waitExit(), exitedWith(1));
 

@@ -99,9 +99,8 @@ int TestingFileSystem::calls(FsCall call, const std::string& path) const {
 const FsFault* TestingFileSystem::hit(FsCall call, const std::string& path) {
   log_.emplace_back(call, path);
   for (Watch& watch : watches_) {
-    if (watch.call == call && pathMatches(watch.path, path) && ++watch.seen == watch.nth) {
-      watch.action();
-    }
+    if (watch.call != call || !pathMatches(watch.path, path)) continue;
+    if (++watch.seen == watch.nth || watch.nth == kEveryCall) watch.action();
   }
   const FsFault* chosen = nullptr;
   for (Armed& armed : faults_) {

@@ -75,7 +75,8 @@ class TestingFileSystem final : public FileSystem {
 
   // Runs `action` with the call's path just before the nth call of that
   // kind that matches `path` goes to the file system: to look at the files
-  // at that moment.
+  // at that moment. With `nth` kEveryCall, before every such call.
+  static constexpr int kEveryCall = 0;
   void before(FsCall call, std::string path, std::function<void()> action, int nth = 1) {
     watches_.push_back({call, std::move(path), std::move(action), nth, 0});
   }

@@ -29,10 +29,8 @@ BUILD_DIR="$build_dir" scripts/build.sh -DQUIMBREL_DEVELOPER=ON
 run "$build_dir"
 BUILD_DIR="$build_dir-sanitize" scripts/build.sh -DQUIMBREL_DEVELOPER=ON -DQUIMBREL_SANITIZE=ON
 run "$build_dir-sanitize"
-if [ ! -f "$build_dir-release/CMakeCache.txt" ]; then
-  cmake -S . -B "$build_dir-release" -G "Unix Makefiles" >/dev/null
-fi
-BUILD_DIR="$build_dir-release" scripts/build.sh -DQUIMBREL_DEVELOPER=ON -DCMAKE_BUILD_TYPE=Release
+BUILD_DIR="$build_dir-release" scripts/build.sh -G "Unix Makefiles" -DQUIMBREL_DEVELOPER=ON \
+  -DCMAKE_BUILD_TYPE=Release
 run "$build_dir-release" "${quick[@]}"
 BUILD_DIR="$build_dir-clang" scripts/build.sh -DQUIMBREL_DEVELOPER=ON -DCMAKE_BUILD_TYPE=Debug \
   -DCMAKE_CXX_COMPILER=clang++

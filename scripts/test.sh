@@ -17,11 +17,15 @@ build_dir=${BUILD_DIR:-build}
 jobs=$(nproc)
 status=0
 
+# Runs the tests of one build directory; says how long its build and tests took.
+started=$SECONDS
 run() {
   local dir=$1
   shift
   echo "== $dir"
   ctest --test-dir "$dir" --output-on-failure -j "$jobs" "$@" || status=1
+  echo "== $dir: built and tested in $((SECONDS - started)) s"
+  started=$SECONDS
 }
 quick=(-E '^(proof|bench|package|install|build|manual)\.')
 

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <initializer_list>
 #include <vector>
 
 #include "cleaner/option_parser.h"
@@ -17,16 +18,26 @@ enum OptionId { kHelp, kVersion };
 
 struct DocumentedOption {
   OptionSpec spec;
+  std::string_view valueName;  // "DIR" in "--directory=DIR"; empty for a flag
   std::string_view description;
 };
 
-// The options and their lines in --help.
+// The options and their lines in --help. Each is also in the manual's
+// OPTIONS and the README's table of command lines.
 constexpr DocumentedOption kOptions[] = {
-    {{kHelp, 'h', "help", false}, "show this help and exit"},
-    {{kVersion, '\0', "version", false}, "show the version and the licence and exit"},
+    {{kHelp, 'h', "help", false}, "", "show this help and exit"},
+    {{kVersion, '\0', "version", false}, "", "show the version and the licence and exit"},
 };
 
 constexpr std::string_view kProgramName = "quimbrel-clean";
+
+// The parts one after another. (Built by appending: GCC 12 at -O3 takes
+// "literal" + std::string for an overlapping copy and warns.)
+std::string joined(std::initializer_list<std::string_view> parts) {
+  std::string result;
+  for (std::string_view part : parts) result += part;
+  return result;
+}
 
 std::vector<OptionSpec> optionSpecs() {
   std::vector<OptionSpec> specs;
@@ -35,14 +46,14 @@ std::vector<OptionSpec> optionSpecs() {
 }
 
 std::string optionLine(const DocumentedOption& option) {
-  std::string names = option.spec.shortName != '\0'
-                          ? std::string("-") + option.spec.shortName + ", "
-                          : std::string("    ");
-  names += "--" + std::string(option.spec.longName);
+  const char shortName[] = {option.spec.shortName, '\0'};
+  std::string line =
+      option.spec.shortName != '\0' ? joined({"  -", shortName, ", --"}) : std::string("      --");
+  line += option.spec.longName;
+  if (!option.valueName.empty()) line += joined({"=", option.valueName});
   constexpr std::size_t kDescriptionColumn = 20;
-  std::string line = "  " + names;
   line.append(line.size() < kDescriptionColumn ? kDescriptionColumn - line.size() : 1, ' ');
-  return line + std::string(option.description) + "\n";
+  return joined({line, option.description, "\n"});
 }
 
 bool writeAll(std::FILE* stream, const std::string& text) {
@@ -71,7 +82,8 @@ CommandLine parseCommandLine(std::span<const std::string_view> arguments) {
     }
   }
   if (!parsed.problem.empty()) return {CommandAction::UsageError, parsed.problem};
-  if (anyOperand) return {CommandAction::UsageError, "extra operand '" + firstOperand + "'"};
+  if (anyOperand)
+    return {CommandAction::UsageError, joined({"extra operand '", firstOperand, "'"})};
   return {};
 }
 
@@ -82,7 +94,7 @@ CommandLine parseCommandLine(int argc, const char* const* argv) {
 }
 
 std::string helpText() {
-  std::string text = "Usage: " + std::string(kProgramName) + " [OPTION]\n";
+  std::string text = joined({"Usage: ", kProgramName, " [OPTION]\n"});
   text +=
       "Clean the high-score lists in the Quimbrel data file quimbrel.dat in the\n"
       "current directory, from a menu in the terminal: keys 1 to 4 clean one\n"
@@ -100,18 +112,15 @@ std::string helpText() {
 }
 
 std::string versionText() {
-  return std::string(kProgramName) + " " + QUIMBREL_VERSION +
-         "\n"
-         "Copyright (c) " QUIMBREL_COPYRIGHT
-         "\n"
-         "License MIT: <https://opensource.org/licenses/MIT>\n"
-         "This is free software: you are free to change and redistribute it.\n"
-         "There is NO WARRANTY, to the extent permitted by law.\n";
+  return joined({kProgramName, " " QUIMBREL_VERSION "\n", "Copyright (c) " QUIMBREL_COPYRIGHT "\n",
+                 "License MIT: <https://opensource.org/licenses/MIT>\n"
+                 "This is free software: you are free to change and redistribute it.\n"
+                 "There is NO WARRANTY, to the extent permitted by law.\n"});
 }
 
 std::string usageErrorText(std::string_view problem) {
-  return std::string(kProgramName) + ": " + std::string(problem) + "\nTry '" +
-         std::string(kProgramName) + " --help' for more information.\n";
+  return joined(
+      {kProgramName, ": ", problem, "\nTry '", kProgramName, " --help' for more information.\n"});
 }
 
 int answerCommandLine(const CommandLine& commandLine, std::FILE* out, std::FILE* err) {
@@ -122,7 +131,7 @@ int answerCommandLine(const CommandLine& commandLine, std::FILE* out, std::FILE*
           commandLine.action == CommandAction::ShowHelp ? helpText() : versionText();
       if (writeAll(out, text)) return 0;
       const int error = errno;
-      writeAll(err, std::string(kProgramName) + ": write error: " + std::strerror(error) + "\n");
+      writeAll(err, joined({kProgramName, ": write error: ", std::strerror(error), "\n"}));
       return 1;
     }
     case CommandAction::UsageError:

@@ -1,6 +1,7 @@
 #include "cleaner/option_parser.h"
 
 #include <algorithm>
+#include <initializer_list>
 
 namespace quimbrel {
 namespace {
@@ -19,12 +20,11 @@ const OptionSpec* findShort(std::span<const OptionSpec> options, char name) {
   return found == options.end() ? nullptr : &*found;
 }
 
-std::string quoted(std::string_view text) {
+// The parts one after another. (Built by appending: GCC 12 at -O3 takes
+// "literal" + std::string for an overlapping copy and warns.)
+std::string joined(std::initializer_list<std::string_view> parts) {
   std::string result;
-  result.reserve(text.size() + 2);
-  result += '\'';
-  result += text;
-  result += '\'';
+  for (std::string_view part : parts) result += part;
   return result;
 }
 
@@ -47,13 +47,13 @@ ParsedArguments parseOptions(std::span<const std::string_view> arguments,
       const std::string_view name = body.substr(0, equals);
       const OptionSpec* spec = findLong(options, name);
       if (spec == nullptr) {
-        parsed.problem = "unrecognized option " + quoted(argument);
+        parsed.problem = joined({"unrecognized option '", argument, "'"});
         return parsed;
       }
-      const std::string shown = "--" + std::string(name);
+      const std::string shown = joined({"--", name});
       if (!spec->takesValue) {
         if (equals != std::string_view::npos) {
-          parsed.problem = "option " + quoted(shown) + " doesn't allow an argument";
+          parsed.problem = joined({"option '", shown, "' doesn't allow an argument"});
           return parsed;
         }
         parsed.arguments.push_back({spec, ""});
@@ -62,7 +62,7 @@ ParsedArguments parseOptions(std::span<const std::string_view> arguments,
       } else if (hasNext) {
         parsed.arguments.push_back({spec, std::string(arguments[++i])});
       } else {
-        parsed.problem = "option " + quoted(shown) + " requires an argument";
+        parsed.problem = joined({"option '", shown, "' requires an argument"});
         return parsed;
       }
     } else {
@@ -72,7 +72,7 @@ ParsedArguments parseOptions(std::span<const std::string_view> arguments,
         const char name = argument[at];
         const OptionSpec* spec = findShort(options, name);
         if (spec == nullptr) {
-          parsed.problem = "invalid option -- " + quoted(std::string_view(&name, 1));
+          parsed.problem = joined({"invalid option -- '", std::string_view(&name, 1), "'"});
           return parsed;
         }
         if (!spec->takesValue) {
@@ -84,7 +84,8 @@ ParsedArguments parseOptions(std::span<const std::string_view> arguments,
         } else if (hasNext) {
           parsed.arguments.push_back({spec, std::string(arguments[++i])});
         } else {
-          parsed.problem = "option requires an argument -- " + quoted(std::string_view(&name, 1));
+          parsed.problem =
+              joined({"option requires an argument -- '", std::string_view(&name, 1), "'"});
           return parsed;
         }
         break;

@@ -1,14 +1,24 @@
 #!/usr/bin/env bash
 # Installs the Debian packages needed to build and test quimbrel-clean,
 # only those that are missing. Uses sudo when not run as root.
+#   install-deps.sh            everything: the build, the tests, the package
+#   install-deps.sh --program  only what building the program needs
 set -euo pipefail
 
-# dpkg-dev (dpkg-shlibdeps) and file make the Debian package; groff-base lints
-# the manual page; valgrind counts the benchmark's instructions. libacl1-dev
-# and libattr1-dev carry a file's guards over at a save; acl, attr and
-# e2fsprogs (setfacl, setfattr, chattr) set them up in the tests.
-packages=(g++ cmake ninja-build pkg-config libncurses-dev libvterm-dev libgtest-dev libgmock-dev
-  libacl1-dev libattr1-dev dpkg-dev file groff-base valgrind acl attr e2fsprogs)
+# The program: a compiler, cmake with a build tool, pkg-config, and the
+# headers of ncurses and of libacl and libattr, which carry a file's guards
+# over at a save.
+packages=(g++ cmake make pkg-config libncurses-dev libacl1-dev libattr1-dev)
+if [ "${1:-}" != --program ]; then
+  # The tests: GoogleTest, libvterm for the terminal harness, Ninja and
+  # Clang for the builds CI makes; acl, attr and e2fsprogs (setfacl,
+  # setfattr, chattr) set up a file's guards. dpkg-dev (dpkg-shlibdeps) and
+  # file make the Debian package, lintian and devscripts (hardening-check)
+  # judge it; groff-base and mandoc lint the manual page; valgrind counts
+  # the benchmark's instructions.
+  packages+=(ninja-build clang libvterm-dev libgtest-dev libgmock-dev acl attr e2fsprogs
+    dpkg-dev file lintian devscripts groff-base mandoc valgrind)
+fi
 
 missing=()
 for package in "${packages[@]}"; do

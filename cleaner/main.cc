@@ -11,12 +11,13 @@
 
 int main(int argc, char** argv) {
   using namespace quimbrel;
+  // First of all: from here on, running out of memory is reported.
+  prepareOutOfMemoryReport();
   // Answered before the terminal, the file or any signal is touched.
   const CommandLine commandLine = parseCommandLine(argc, argv);
   if (commandLine.action != CommandAction::RunMenu)
     return answerCommandLine(commandLine, stdout, stderr);
 
-  prepareOutOfMemoryReport();
   // Its destructor gives the terminal back, whichever way the run ends.
   TerminalConsole console;
   return runToEnd(console, [&console] {

@@ -133,7 +133,10 @@ TEST_F(AddressSpaceLimitTest, RunsOrReportsOutOfMemoryAtEveryLimit) {
       "Out of memory.\n";
   int reported = 0;
   int ran = 0;
-  for (rlim_t kilobytes = 2048; kilobytes <= 6144; kilobytes += 32) {
+  // Upwards until a few limits in a row let the whole run through: where
+  // that starts depends on the runtime's shared libraries.
+  int runsInARow = 0;
+  for (rlim_t kilobytes = 2048; kilobytes <= 65536 && runsInARow < 4; kilobytes += 32) {
     SCOPED_TRACE("address space limit " + std::to_string(kilobytes) + " KiB");
     auto options = session();
     options.captureStandardError = true;
@@ -161,8 +164,10 @@ TEST_F(AddressSpaceLimitTest, RunsOrReportsOutOfMemoryAtEveryLimit) {
       if (!term.standardError().empty()) {
         EXPECT_EQ(term.standardError(), kReport);
       }
+      runsInARow = 0;
     } else {
       ++ran;
+      ++runsInARow;
     }
     EXPECT_TRUE(terminalGivenBack(term));
     EXPECT_TRUE(quimbrel_e2e::sameFileBytes(original, readDataFile()));

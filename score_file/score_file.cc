@@ -219,8 +219,10 @@ void saveThroughTemporary(FileSystem& fs, TemporaryFile& temporary, const ScoreR
 
 }  // namespace
 
-ScoreRecord loadScoreFile(FileSystem& fs) {
-  const int fd = fs.open(kScoreFileName, O_RDWR | O_CLOEXEC | O_NOCTTY, 0);
+ScoreRecord loadScoreFile(FileSystem& fs, LoadAccess access) {
+  // Read-only, a FIFO would block the open until some writer came.
+  const int mode = access == LoadAccess::ReadWrite ? O_RDWR : O_RDONLY | O_NONBLOCK;
+  const int fd = fs.open(kScoreFileName, mode | O_CLOEXEC | O_NOCTTY, 0);
   if (fd < 0) fail(openFailureCode(errno, /*creating=*/false), kLoadOpen);
 
   ScoreRecord record;
@@ -232,6 +234,8 @@ ScoreRecord loadScoreFile(FileSystem& fs) {
       if (errno == EINTR) continue;
       const int error = errno;
       closeQuietly(fs, fd);
+      // A directory opens for reading only; the read-write open refuses it.
+      if (error == EISDIR) fail(io_code::kAccessDenied, kLoadOpen);
       fail(otherFailureCode(error), kLoadReadError);
     }
     if (n == 0) {

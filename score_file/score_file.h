@@ -10,13 +10,20 @@ namespace quimbrel {
 
 inline constexpr const char* kScoreFileName = "quimbrel.dat";
 
-// Opens the existing file for reading and writing (so a file that cannot be
-// written fails here already) and reads its first 2231 bytes; bytes behind
-// them are neither read nor changed. Raises IoFailure: 2 no such file,
-// 3 a directory on the way is missing, 4 no free file descriptor, 5 access
-// refused (read-only file or file system, a directory of that name),
-// 100 the file is shorter than 2231 bytes, 1000 + errno for anything else.
-ScoreRecord loadScoreFile(FileSystem& fileSystem = systemFileSystem());
+// What the load asks of the file: the menu's ReadWrite, so that a file that
+// could not be saved fails at the start already, or ReadOnly, for a run
+// that writes nothing.
+enum class LoadAccess { ReadWrite, ReadOnly };
+
+// Opens the existing file with that access and reads its first 2231 bytes;
+// bytes behind them are neither read nor changed. Raises IoFailure: 2 no
+// such file, 3 a directory on the way is missing, 4 no free file
+// descriptor, 5 access refused (read-only file or file system for
+// ReadWrite, a directory of that name), 100 the file is shorter than 2231
+// bytes (also a FIFO with no writer, which ReadOnly does not wait for),
+// 1000 + errno for anything else.
+ScoreRecord loadScoreFile(FileSystem& fileSystem = systemFileSystem(),
+                          LoadAccess access = LoadAccess::ReadWrite);
 
 // Writes the whole record so that the file holds either exactly the new
 // 2231 bytes or, on any failure or crash, exactly what it held before (or

@@ -1,0 +1,143 @@
+#include "cleaner/command_line.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace quimbrel {
+namespace {
+
+struct Case {
+  std::vector<std::string_view> arguments;
+  CommandAction action;
+  std::string problem;
+};
+
+TEST(ParseCommandLineTest, DecidesWhatTheCommandLineAsksFor) {
+  using enum CommandAction;
+  const Case cases[] = {
+      {{}, RunMenu, ""},
+      {{"--help"}, ShowHelp, ""},
+      {{"-h"}, ShowHelp, ""},
+      {{"--version"}, ShowVersion, ""},
+      // The first of help and version wins, even over a fault behind it.
+      {{"--version", "--help"}, ShowVersion, ""},
+      {{"-h", "--version"}, ShowHelp, ""},
+      {{"--help", "--bogus"}, ShowHelp, ""},
+      {{"a-file", "--help"}, ShowHelp, ""},
+      {{"--bogus", "--help"}, UsageError, "unrecognized option '--bogus'"},
+      {{"--bogus"}, UsageError, "unrecognized option '--bogus'"},
+      {{"-x"}, UsageError, "invalid option -- 'x'"},
+      {{"-V"}, UsageError, "invalid option -- 'V'"},
+      {{"--help=1"}, UsageError, "option '--help' doesn't allow an argument"},
+      {{"--hel"}, UsageError, "unrecognized option '--hel'"},
+      {{"a-file"}, UsageError, "extra operand 'a-file'"},
+      {{"quimbrel.dat", "b"}, UsageError, "extra operand 'quimbrel.dat'"},
+      {{"-"}, UsageError, "extra operand '-'"},
+      {{""}, UsageError, "extra operand ''"},
+      {{"--", "--help"}, UsageError, "extra operand '--help'"},
+      {{"--"}, RunMenu, ""},
+  };
+  for (const Case& c : cases) {
+    const CommandLine decided = parseCommandLine(c.arguments);
+    EXPECT_EQ(decided.action, c.action) << testing::PrintToString(c.arguments);
+    EXPECT_EQ(decided.problem, c.problem) << testing::PrintToString(c.arguments);
+  }
+}
+
+TEST(ParseCommandLineTest, TakesMainsArgumentsFromTheSecondOn) {
+  const char* const argv[] = {"--help", "--version", nullptr};
+  EXPECT_EQ(parseCommandLine(2, argv).action, CommandAction::ShowVersion);
+  EXPECT_EQ(parseCommandLine(1, argv).action, CommandAction::RunMenu);
+}
+
+TEST(CommandLineTextTest, HelpListsEveryOptionAndPointsToTheManual) {
+  const std::string help = helpText();
+  EXPECT_TRUE(help.starts_with("Usage: quimbrel-clean [OPTION]\n")) << help;
+  EXPECT_NE(help.find("\n  -h, --help        show this help and exit\n"), std::string::npos)
+      << help;
+  EXPECT_NE(help.find("\n      --version     show the version and the licence and exit\n"),
+            std::string::npos)
+      << help;
+  EXPECT_NE(help.find("2 for a wrong command line"), std::string::npos) << help;
+  EXPECT_TRUE(help.ends_with("Full documentation: man quimbrel-clean\n")) << help;
+  for (std::size_t start = 0, end; (end = help.find('\n', start)) != std::string::npos;
+       start = end + 1) {
+    EXPECT_LE(end - start, 79u) << help.substr(start, end - start);
+  }
+}
+
+TEST(CommandLineTextTest, VersionNamesTheProgramItsVersionAndTheLicence) {
+  const std::string version = versionText();
+  EXPECT_TRUE(version.starts_with("quimbrel-clean " QUIMBREL_VERSION "\n")) << version;
+  EXPECT_NE(version.find("\nLicense MIT: <https://opensource.org/licenses/MIT>\n"),
+            std::string::npos)
+      << version;
+}
+
+TEST(CommandLineTextTest, UsageErrorIsTheProblemAndAHintToHelp) {
+  EXPECT_EQ(usageErrorText("extra operand 'x'"),
+            "quimbrel-clean: extra operand 'x'\n"
+            "Try 'quimbrel-clean --help' for more information.\n");
+}
+
+// The streams' contents after answerCommandLine, and its exit code.
+struct Answer {
+  int exitCode;
+  std::string out;
+  std::string err;
+};
+
+Answer answer(const CommandLine& commandLine, std::FILE* out = nullptr) {
+  char* errText = nullptr;
+  std::size_t errSize = 0;
+  std::FILE* err = open_memstream(&errText, &errSize);
+  char* outText = nullptr;
+  std::size_t outSize = 0;
+  std::FILE* ownOut = out == nullptr ? open_memstream(&outText, &outSize) : nullptr;
+  Answer result{answerCommandLine(commandLine, out == nullptr ? ownOut : out, err), "", ""};
+  std::fclose(err);
+  result.err.assign(errText, errSize);
+  std::free(errText);
+  if (ownOut != nullptr) {
+    std::fclose(ownOut);
+    result.out.assign(outText, outSize);
+    std::free(outText);
+  }
+  return result;
+}
+
+TEST(AnswerCommandLineTest, HelpAndVersionGoToStandardOutputWithCode0) {
+  Answer help = answer({CommandAction::ShowHelp, ""});
+  EXPECT_EQ(help.exitCode, 0);
+  EXPECT_EQ(help.out, helpText());
+  EXPECT_EQ(help.err, "");
+
+  Answer version = answer({CommandAction::ShowVersion, ""});
+  EXPECT_EQ(version.exitCode, 0);
+  EXPECT_EQ(version.out, versionText());
+  EXPECT_EQ(version.err, "");
+}
+
+TEST(AnswerCommandLineTest, UsageErrorGoesToStandardErrorWithCode2) {
+  Answer error = answer({CommandAction::UsageError, "unrecognized option '--bogus'"});
+  EXPECT_EQ(error.exitCode, 2);
+  EXPECT_EQ(error.out, "");
+  EXPECT_EQ(error.err, usageErrorText("unrecognized option '--bogus'"));
+}
+
+// `--help > /dev/full` must not end as if the help had been printed.
+TEST(AnswerCommandLineTest, FailedWriteOfTheHelpIsReportedWithCode1) {
+  std::FILE* full = std::fopen("/dev/full", "w");
+  ASSERT_NE(full, nullptr);
+  Answer help = answer({CommandAction::ShowHelp, ""}, full);
+  std::fclose(full);
+  EXPECT_EQ(help.exitCode, 1);
+  EXPECT_EQ(help.err, "quimbrel-clean: write error: No space left on device\n");
+}
+
+}  // namespace
+}  // namespace quimbrel

@@ -1,0 +1,92 @@
+#include "cleaner/option_parser.h"
+
+#include <algorithm>
+
+namespace quimbrel {
+namespace {
+
+const OptionSpec* findLong(std::span<const OptionSpec> options, std::string_view name) {
+  auto found = std::ranges::find_if(options, [&](const OptionSpec& spec) {
+    return !spec.longName.empty() && spec.longName == name;
+  });
+  return found == options.end() ? nullptr : &*found;
+}
+
+const OptionSpec* findShort(std::span<const OptionSpec> options, char name) {
+  auto found = std::ranges::find_if(options, [&](const OptionSpec& spec) {
+    return spec.shortName != '\0' && spec.shortName == name;
+  });
+  return found == options.end() ? nullptr : &*found;
+}
+
+std::string quoted(std::string_view text) {
+  return "'" + std::string(text) + "'";
+}
+
+}  // namespace
+
+ParsedArguments parseOptions(std::span<const std::string_view> arguments,
+                             std::span<const OptionSpec> options) {
+  ParsedArguments parsed;
+  bool optionsEnded = false;
+  for (std::size_t i = 0; i < arguments.size(); ++i) {
+    const std::string_view argument = arguments[i];
+    const bool hasNext = i + 1 < arguments.size();
+    if (optionsEnded || argument.size() < 2 || argument[0] != '-') {
+      parsed.arguments.push_back({nullptr, std::string(argument)});
+    } else if (argument == "--") {
+      optionsEnded = true;
+    } else if (argument.starts_with("--")) {
+      const std::string_view body = argument.substr(2);
+      const std::size_t equals = body.find('=');
+      const std::string_view name = body.substr(0, equals);
+      const OptionSpec* spec = findLong(options, name);
+      if (spec == nullptr) {
+        parsed.problem = "unrecognized option " + quoted(argument);
+        return parsed;
+      }
+      const std::string shown = "--" + std::string(name);
+      if (!spec->takesValue) {
+        if (equals != std::string_view::npos) {
+          parsed.problem = "option " + quoted(shown) + " doesn't allow an argument";
+          return parsed;
+        }
+        parsed.arguments.push_back({spec, ""});
+      } else if (equals != std::string_view::npos) {
+        parsed.arguments.push_back({spec, std::string(body.substr(equals + 1))});
+      } else if (hasNext) {
+        parsed.arguments.push_back({spec, std::string(arguments[++i])});
+      } else {
+        parsed.problem = "option " + quoted(shown) + " requires an argument";
+        return parsed;
+      }
+    } else {
+      // One or more short options bundled; one that takes a value takes the
+      // rest of the argument, or the next argument.
+      for (std::size_t at = 1; at < argument.size(); ++at) {
+        const char name = argument[at];
+        const OptionSpec* spec = findShort(options, name);
+        if (spec == nullptr) {
+          parsed.problem = "invalid option -- " + quoted(std::string_view(&name, 1));
+          return parsed;
+        }
+        if (!spec->takesValue) {
+          parsed.arguments.push_back({spec, ""});
+          continue;
+        }
+        if (at + 1 < argument.size()) {
+          parsed.arguments.push_back({spec, std::string(argument.substr(at + 1))});
+        } else if (hasNext) {
+          parsed.arguments.push_back({spec, std::string(arguments[++i])});
+        } else {
+          parsed.problem = "option requires an argument -- " + quoted(std::string_view(&name, 1));
+          return parsed;
+        }
+        break;
+      }
+    }
+  }
+  return parsed;
+}
+
+}  // namespace quimbrel

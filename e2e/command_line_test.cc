@@ -1,0 +1,140 @@
+// The command line, answered by the real program: help, version and usage
+// errors on the standard streams, with no terminal taken and no file touched.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "e2e/quimbrel_fixture.h"
+#include "e2e/score_file_model.h"
+#include "terminal_harness/plain_run.h"
+#include "terminal_harness/terminal_session.h"
+
+namespace quimbrel_e2e {
+namespace {
+
+using terminal_harness::exitedWith;
+using terminal_harness::TerminalSession;
+
+constexpr std::string_view kHelpStart = "Usage: quimbrel-clean [OPTION]\n";
+constexpr std::string_view kVersionStart = "quimbrel-clean " QUIMBREL_VERSION "\n";
+
+struct Invocation {
+  std::vector<std::string> arguments;
+  int exitCode;
+  std::string_view outStart;  // standard output starts with this
+  std::string err;            // standard error, exactly
+};
+
+const Invocation kInvocations[] = {
+    {{"--help"}, 0, kHelpStart, ""},
+    {{"-h"}, 0, kHelpStart, ""},
+    {{"--version"}, 0, kVersionStart, ""},
+    {{"--bogus"},
+     2,
+     "",
+     "quimbrel-clean: unrecognized option '--bogus'\n"
+     "Try 'quimbrel-clean --help' for more information.\n"},
+    {{"a-file"},
+     2,
+     "",
+     "quimbrel-clean: extra operand 'a-file'\n"
+     "Try 'quimbrel-clean --help' for more information.\n"},
+};
+
+std::vector<std::string> directoryEntries(const std::filesystem::path& directory) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(directory))
+    names.push_back(entry.path().filename().string());
+  return names;
+}
+
+class CommandLineTest : public QuimbrelTest {
+ protected:
+  // The data file's times, to show that nothing read or wrote it. (Reading
+  // its bytes would move the access time: they are compared once, at the end.)
+  struct FileTimes {
+    timespec accessed;
+    timespec modified;
+    timespec changed;
+  };
+  FileTimes dataFileTimes() const {
+    struct stat status {};
+    EXPECT_EQ(::stat(dataFile_.c_str(), &status), 0);
+    return {status.st_atim, status.st_mtim, status.st_ctim};
+  }
+  static bool sameTime(const timespec& a, const timespec& b) {
+    return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+  }
+  void expectUntouched(const FileTimes& before) {
+    const FileTimes after = dataFileTimes();
+    EXPECT_TRUE(sameTime(before.accessed, after.accessed)) << "the data file was read";
+    EXPECT_TRUE(sameTime(before.modified, after.modified)) << "the data file was written";
+    EXPECT_TRUE(sameTime(before.changed, after.changed)) << "the data file was changed";
+    EXPECT_EQ(directoryEntries(directory_), std::vector<std::string>{"quimbrel.dat"});
+  }
+};
+
+// What a terminal shows of `text`: each newline as a carriage return and a
+// line feed.
+std::string onTerminal(std::string_view text) {
+  std::string shown;
+  for (char c : text) shown += c == '\n' ? std::string("\r\n") : std::string(1, c);
+  return shown;
+}
+
+// With no terminal at all, and in a directory without a data file: the
+// answer does not depend on either.
+TEST_F(CommandLineTest, AnswersWithoutATerminalOrADataFile) {
+  for (const Invocation& invocation : kInvocations) {
+    auto options = session();
+    options.arguments = invocation.arguments;
+    const terminal_harness::PlainRun run = terminal_harness::runWithoutTerminal(options);
+    const std::string shown = testing::PrintToString(invocation.arguments);
+    EXPECT_EQ(run.status, exitedWith(invocation.exitCode)) << shown << run.standardError;
+    EXPECT_TRUE(run.standardOutput.starts_with(invocation.outStart)) << shown << run.standardOutput;
+    if (invocation.outStart.empty()) {
+      EXPECT_EQ(run.standardOutput, "") << shown;
+    }
+    EXPECT_EQ(run.standardError, invocation.err) << shown;
+    EXPECT_TRUE(directoryEntries(directory_).empty()) << shown;
+  }
+}
+
+// On a terminal: the answer is all it writes (no alternate screen, no
+// title, no control sequence), the terminal's modes stay as they were, and
+// the data file beside it is neither read nor written.
+TEST_F(CommandLineTest, TakesNoTerminalAndTouchesNoFile) {
+  writeSampleFile();
+  const std::string original = readDataFile();
+  // A file's access time moves at a read only when it is older than its
+  // change time (relatime); an old one shows any read.
+  const timespec old[2] = {{1, 0}, {1, 0}};
+  ASSERT_EQ(::utimensat(AT_FDCWD, dataFile_.c_str(), old, 0), 0);
+  const FileTimes before = dataFileTimes();
+  for (const Invocation& invocation : kInvocations) {
+    auto options = session();
+    options.arguments = invocation.arguments;
+    options.captureStandardError = true;
+    TerminalSession term(options);
+    const std::string shown = testing::PrintToString(invocation.arguments);
+    ASSERT_EQ(term.waitExit(), exitedWith(invocation.exitCode)) << shown;
+    EXPECT_TRUE(term.output().starts_with(onTerminal(invocation.outStart)))
+        << shown << term.output();
+    EXPECT_EQ(term.output().find('\x1b'), std::string::npos) << shown << term.output();
+    EXPECT_FALSE(term.altScreenEverEntered()) << shown;
+    EXPECT_EQ(term.title(), "") << shown;
+    EXPECT_EQ(terminal_harness::describeModes(term.modesNow()),
+              terminal_harness::describeModes(term.modesAtStart()))
+        << shown;
+    EXPECT_EQ(term.standardError(), invocation.err) << shown;
+    expectUntouched(before);
+  }
+  EXPECT_TRUE(sameFileBytes(original, readDataFile()));
+}
+
+}  // namespace
+}  // namespace quimbrel_e2e

@@ -1,12 +1,14 @@
 // quimbrel-clean: cleans the high-score lists in the Quimbrel game's data
-// file "quimbrel.dat" in the current directory. No settings; the command
-// line only asks for help or the version.
+// file "quimbrel.dat" in the current directory, from a menu in the
+// terminal or, with --clean, from a script; --show lists them. No settings.
 #include <csignal>
 #include <cstdio>
 #include <new>
 
+#include "cleaner/clean_command.h"
 #include "cleaner/command_line.h"
 #include "cleaner/run_menu.h"
+#include "cleaner/show_command.h"
 #include "console/terminal_console.h"
 #include "run_control/end_run.h"
 #include "run_control/failure_report.h"
@@ -16,11 +18,30 @@ int main(int argc, char** argv) {
   using namespace quimbrel;
   // Answered before the terminal, the file or any signal is touched.
   const CommandLine commandLine = parseCommandLine(argc, argv);
-  if (commandLine.action != CommandAction::RunMenu)
-    return answerCommandLine(commandLine, stdout, stderr);
+  switch (commandLine.action) {
+    case CommandAction::ShowHelp:
+    case CommandAction::ShowVersion:
+    case CommandAction::UsageError:
+      return answerCommandLine(commandLine, stdout, stderr);
+    case CommandAction::RunMenu:
+    case CommandAction::ShowLists:
+    case CommandAction::CleanLists:
+      break;
+  }
+  if (const std::string problem = enterDirectories(commandLine.directories); !problem.empty()) {
+    return answerCommandLine({.action = CommandAction::UsageError, .problem = problem}, stdout,
+                             stderr);
+  }
 
   // A file-size limit must make the save report a full disk, not kill us.
   std::signal(SIGXFSZ, SIG_IGN);
+
+  if (commandLine.action == CommandAction::ShowLists) {
+    return runShow(commandLine.format, stdout, stderr);
+  }
+  if (commandLine.action == CommandAction::CleanLists) {
+    return runClean(commandLine.targets, stdout, stderr);
+  }
 
   prepareOutOfMemoryReport();
   TerminalConsole console;

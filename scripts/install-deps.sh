@@ -4,9 +4,10 @@
 set -euo pipefail
 
 # dpkg-dev (dpkg-shlibdeps) and file make the Debian package; groff-base lints
-# the manual page; valgrind counts the benchmark's instructions.
+# the manual page; valgrind counts the benchmark's instructions; jq reads
+# back the JSON listing in the end-to-end tests.
 packages=(g++ cmake ninja-build pkg-config libncurses-dev libvterm-dev libgtest-dev libgmock-dev
-  dpkg-dev file groff-base valgrind)
+  dpkg-dev file groff-base valgrind jq)
 
 missing=()
 for package in "${packages[@]}"; do

@@ -290,8 +290,10 @@ TEST_F(ScoreFileTest, ReadOnlyLoadFailsAsTheMenusLoadDoes) {
 // not wait for a writer that never comes.
 TEST_F(ScoreFileTest, ReadOnlyLoadOfAFifoFailsAtOnce) {
   ASSERT_EQ(::mkfifo(kData, 0644), 0);
+  ::alarm(5);  // a load that waits is ended by the alarm, and the test with it
   EXPECT_EQ(codeOf(failureOf([] { loadScoreFile(systemFileSystem(), LoadAccess::ReadOnly); })),
             100);
+  ::alarm(0);
 }
 
 TEST_F(ScoreFileTest, SaveIntoAVanishedWorkingDirectoryFailsWithThree) {

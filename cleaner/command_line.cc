@@ -9,8 +9,8 @@
 #include "cleaner/option_parser.h"
 #include "cleaner/visible_text.h"
 
-#ifndef QUIMBREL_VERSION
-#error "QUIMBREL_VERSION must name the program's version"
+#if !defined(QUIMBREL_VERSION) || !defined(QUIMBREL_COPYRIGHT)
+#error "QUIMBREL_VERSION and QUIMBREL_COPYRIGHT must name the version and the copyright holder"
 #endif
 
 namespace quimbrel {
@@ -170,7 +170,8 @@ std::string helpText() {
 std::string versionText() {
   return std::string(kProgramName) + " " + QUIMBREL_VERSION +
          "\n"
-         "Copyright (c) 2026 The quimbrel-clean authors\n"
+         "Copyright (c) " QUIMBREL_COPYRIGHT
+         "\n"
          "License MIT: <https://opensource.org/licenses/MIT>\n"
          "This is free software: you are free to change and redistribute it.\n"
          "There is NO WARRANTY, to the extent permitted by law.\n";

@@ -20,7 +20,12 @@ const OptionSpec* findShort(std::span<const OptionSpec> options, char name) {
 }
 
 std::string quoted(std::string_view text) {
-  return "'" + std::string(text) + "'";
+  std::string result;
+  result.reserve(text.size() + 2);
+  result += '\'';
+  result += text;
+  result += '\'';
+  return result;
 }
 
 }  // namespace

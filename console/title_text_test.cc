@@ -62,7 +62,7 @@ TEST(TerminalSafeTitle, ControlAndInvalidBytesBecomeQuestionMarks) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    const std::string title = terminalSafeTitle("a" + std::string(c.bytes) + "z");
+    const std::string title = terminalSafeTitle(std::string("a").append(c.bytes).append("z"));
     ASSERT_GE(title.size(), 3u);
     EXPECT_EQ(title.front(), 'a');
     EXPECT_EQ(title.back(), 'z');

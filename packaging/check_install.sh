@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Installs the build into a scratch prefix and checks that exactly the
-# program and its manual page land there, and that the program runs.
+# program, its manual page, its copyright file and its changelog land
+# there, that the program runs, that --strip strips it, and that the
+# README's uninstall (the install manifest) removes every file again.
 #   check_install.sh <build directory>
 set -euo pipefail
 build=$1
@@ -10,7 +12,10 @@ trap 'rm -rf "$prefix"' EXIT
 cmake --install "$build" --prefix "$prefix" >/dev/null
 
 installed=$(cd "$prefix" && find . -type f | sort)
-expected=$'./bin/quimbrel-clean\n./share/man/man1/quimbrel-clean.1'
+expected="./bin/quimbrel-clean
+./share/doc/quimbrel-clean/changelog.gz
+./share/doc/quimbrel-clean/copyright
+./share/man/man1/quimbrel-clean.1.gz"
 if [ "$installed" != "$expected" ]; then
   echo "installed files:"
   echo "$installed"
@@ -19,7 +24,7 @@ if [ "$installed" != "$expected" ]; then
   exit 1
 fi
 [ -x "$prefix/bin/quimbrel-clean" ] || { echo "bin/quimbrel-clean is not executable"; exit 1; }
-cmp "$build/man/quimbrel-clean.1" "$prefix/share/man/man1/quimbrel-clean.1"
+gzip -dc "$prefix/share/man/man1/quimbrel-clean.1.gz" | cmp "$build/man/quimbrel-clean.1" -
 
 # In a directory without a data file the installed program reports so and
 # ends with code 1: it starts, so it finds its libraries.
@@ -30,3 +35,16 @@ if [ "$status" -ne 1 ] || [ "$(tail -n 1 <<<"$report")" != "File not found." ]; 
   echo "$report"
   exit 1
 fi
+
+# The uninstall the README gives: every file that the install manifest
+# names, after which nothing but directories is left.
+xargs -d '\n' rm -- <"$build/install_manifest.txt"
+left=$(cd "$prefix" && find . ! -type d)
+[ -z "$left" ] || { echo "left after the uninstall: $left"; exit 1; }
+
+cmake --install "$build" --prefix "$prefix" --strip >/dev/null
+if readelf --sections "$prefix/bin/quimbrel-clean" | grep -q '\.symtab'; then
+  echo "cmake --install --strip left the symbol table in bin/quimbrel-clean"
+  exit 1
+fi
+"$prefix/bin/quimbrel-clean" --version >/dev/null

@@ -1,19 +1,42 @@
 #!/usr/bin/env bash
-# Builds the Debian package from the build, checks its files and its
-# dependencies, unpacks it into a scratch root (dpkg -x) and runs the
-# program from there in a pseudo-terminal against a sample data file.
-#   check_package.sh <build directory> <installed_program_test>
+# Builds the program as a packager does (a Release build without tests, in a
+# scratch directory), makes the Debian package from it, and checks it:
+# its fields and files, lintian with no error and no warning, Debian's
+# hardening in the program, the compressed manual page and changelog, and
+# the program run from the unpacked package in a pseudo-terminal.
+#   check_package.sh <source dir> <generator> <C++ compiler> <installed_program_test> <required>
+# A missing tool skips the test (exit 77), unless <required> is ON.
 set -euo pipefail
-build=$1
-installed_program_test=$2
+source_dir=$1
+generator=$2
+compiler=$3
+installed_program_test=$4
+required=$5
+
+for tool in lintian hardening-check dpkg-shlibdeps readelf; do
+  if ! command -v "$tool" >/dev/null; then
+    echo "$tool is missing: scripts/install-deps.sh installs it"
+    [ "$required" = ON ] && exit 1
+    exit 77
+  fi
+done
+
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/quimbrel-package.XXXXXX")
 trap 'rm -rf "$scratch"' EXIT
-
-if ! cpack --config "$build/CPackConfig.cmake" -G DEB -B "$scratch/out" >"$scratch/cpack.log" 2>&1; then
-  cat "$scratch/cpack.log"
+build=$scratch/build
+log=$scratch/build.log
+if ! { cmake -S "$source_dir" -B "$build" -G "$generator" -DCMAKE_CXX_COMPILER="$compiler" \
+         -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF &&
+       cmake --build "$build" --parallel 4 &&
+       (cd "$build" && cpack -G DEB); } >"$log" 2>&1; then
+  cat "$log"
   exit 1
 fi
-packages=("$scratch"/out/*.deb)
+if grep -n 'warning:' "$log"; then
+  echo "the packager's build warns"
+  exit 1
+fi
+packages=("$build"/*.deb)
 [ ${#packages[@]} -eq 1 ] && [ -f "${packages[0]}" ] || { echo "expected one package: ${packages[*]}"; exit 1; }
 deb=${packages[0]}
 
@@ -25,17 +48,40 @@ fail() {
 }
 
 [ "$(dpkg-deb --field "$deb" Package)" = quimbrel-clean ] || fail "wrong package name"
-# The program links ncurses and its terminfo library: the package must
-# pull in the runtime packages that ship them.
+[ "$(dpkg-deb --field "$deb" Section)" = utils ] || fail "wrong section"
+# The program links ncurses, its terminfo library and the shared C++
+# runtime: the package must pull in the packages that ship them.
 depends=$(dpkg-deb --field "$deb" Depends)
-for runtime in 'libncurses(w)?6' 'libtinfo6' 'libc6'; do
+for runtime in 'libncurses(w)?6' 'libtinfo6' 'libc6' 'libstdc\+\+6' 'libgcc-s1'; do
   grep -Eq "(^|, )$runtime( |,|$)" <<<"$depends" || fail "Depends lacks $runtime: $depends"
 done
 
 files=$(dpkg-deb --contents "$deb" | awk '$1 !~ /^d/ {print $2, $6}' | sort)
-expected=$'root/root ./usr/bin/quimbrel-clean\nroot/root ./usr/share/man/man1/quimbrel-clean.1'
+expected="root/root ./usr/bin/quimbrel-clean
+root/root ./usr/share/doc/quimbrel-clean/changelog.gz
+root/root ./usr/share/doc/quimbrel-clean/copyright
+root/root ./usr/share/man/man1/quimbrel-clean.1.gz"
 [ "$files" = "$expected" ] || fail "package files: $files"
 
+# Errors, warnings and the hardening tags are reported even at lintian's
+# info level: any of them fails.
+lintian_report=$(lintian --info --display-info --tag-display-limit 0 "$deb" 2>&1) || true
+if grep -E '^(E|W): |hardening' <<<"$lintian_report"; then
+  echo "lintian finds fault with the package"
+  exit 1
+fi
+
 dpkg -x "$deb" "$scratch/root"
-cmp "$build/man/quimbrel-clean.1" "$scratch/root/usr/share/man/man1/quimbrel-clean.1"
-QUIMBREL_INSTALLED_PROGRAM="$scratch/root/usr/bin/quimbrel-clean" "$installed_program_test"
+program=$scratch/root/usr/bin/quimbrel-clean
+# Control flow protection is not among Debian's flags yet (see cmake/Hardening.cmake).
+hardening-check --nocfprotection "$program" || fail "the program lacks some of Debian's hardening"
+readelf --dynamic "$program" | grep -q 'Shared library: \[libstdc++.so.6\]' ||
+  fail "the program does not link the shared C++ runtime"
+
+# Compressed as gzip -9n does it: the same bytes from the same page.
+doc=$scratch/root/usr/share/doc/quimbrel-clean
+gzip -9n -c "$build/man/quimbrel-clean.1" | cmp - "$scratch/root/usr/share/man/man1/quimbrel-clean.1.gz"
+gzip -9n -c "$build/doc/changelog" | cmp - "$doc/changelog.gz"
+grep -q '^License: Expat$' "$doc/copyright" || fail "the copyright file names no licence"
+
+QUIMBREL_INSTALLED_PROGRAM="$program" "$installed_program_test"

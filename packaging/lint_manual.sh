@@ -1,15 +1,27 @@
 #!/usr/bin/env bash
-# Formats the manual page with every groff warning on; any warning fails.
-#   lint_manual.sh <manual page>
+# Formats the manual page with every groff warning on, and checks it with
+# mandoc's linter; any warning of either fails. A missing tool skips the
+# test (exit 77), unless <required> is ON.
+#   lint_manual.sh <manual page> <required>
 set -euo pipefail
 manual=$1
-warnings=$(LC_ALL=C.UTF-8 groff -ww -man -z "$manual" 2>&1) || {
-  echo "groff failed on $manual:"
-  echo "$warnings"
-  exit 1
-}
-if [ -n "$warnings" ]; then
+required=${2:-OFF}
+for tool in groff mandoc; do
+  if ! command -v "$tool" >/dev/null; then
+    echo "$tool is missing: scripts/install-deps.sh installs it"
+    [ "$required" = ON ] && exit 1
+    exit 77
+  fi
+done
+status=0
+if ! warnings=$(LC_ALL=C.UTF-8 groff -ww -man -z "$manual" 2>&1) || [ -n "$warnings" ]; then
   echo "groff warns about $manual:"
   echo "$warnings"
-  exit 1
+  status=1
 fi
+if ! warnings=$(mandoc -Tlint "$manual" 2>&1) || [ -n "$warnings" ]; then
+  echo "mandoc warns about $manual:"
+  echo "$warnings"
+  status=1
+fi
+exit "$status"

@@ -2,10 +2,12 @@
 # Installs what is missing, builds, and measures quimbrel-clean against the
 # floor program: start to ready, key to durable save, peak memory, and the
 # instructions of one session under callgrind. Extra arguments go to the
-# benchmark (--runs N, --warmup N, --out DIR, --no-callgrind).
+# benchmark (--runs N, --warmup N, --out DIR, --no-callgrind). Measures the
+# build as configured: BUILD_DIR=build-static with
+# QUIMBREL_STATIC_RUNTIME=ON set there measures the static runtime.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
-scripts/build.sh -DQUIMBREL_TESTS=ON  # the benchmark uses the test harness
+scripts/build.sh -DBUILD_TESTING=ON  # the benchmark uses the test harness
 build_dir=${BUILD_DIR:-build}
 "$build_dir/bench/quimbrel_bench" --out "$build_dir/bench-results" "$@"

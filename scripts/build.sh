@@ -1,7 +1,21 @@
 #!/usr/bin/env bash
-# Configures and builds everything into build/ (or $BUILD_DIR).
+# Configures and builds everything into build/ (or $BUILD_DIR); extra
+# arguments go to cmake's configure step (-DCMAKE_BUILD_TYPE=Release,
+# -DQUIMBREL_DEVELOPER=ON, ...). A new build directory gets Ninja where it is
+# installed; an existing one keeps the generator it was made with.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build_dir=${BUILD_DIR:-build}
-cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null
-cmake --build "$build_dir"
+generator=()
+if [ ! -f "$build_dir/CMakeCache.txt" ] && command -v ninja >/dev/null; then
+  generator=(-G Ninja)
+fi
+log=$(mktemp)
+trap 'rm -f "$log"' EXIT
+if ! cmake -S . -B "$build_dir" "${generator[@]}" "$@" >"$log" 2>&1; then
+  cat "$log"
+  exit 1
+fi
+# What a configure says that changes the build: tests left out, warnings.
+grep -E '^-- Tests off|Warning' "$log" || true
+cmake --build "$build_dir" --parallel "$(nproc)"

@@ -1,13 +1,21 @@
 #!/usr/bin/env bash
 # Installs the Debian packages needed to build and test quimbrel-clean,
 # only those that are missing. Uses sudo when not run as root.
+#   install-deps.sh            everything: the build, the tests, the package
+#   install-deps.sh --program  only what building the program needs
 set -euo pipefail
 
-# dpkg-dev (dpkg-shlibdeps) and file make the Debian package; groff-base lints
-# the manual page; valgrind counts the benchmark's instructions; jq reads
-# back the JSON listing in the end-to-end tests.
-packages=(g++ cmake ninja-build pkg-config libncurses-dev libvterm-dev libgtest-dev libgmock-dev
-  dpkg-dev file groff-base valgrind jq)
+# The program: a compiler, cmake with a build tool, and the ncurses headers.
+packages=(g++ cmake make libncurses-dev)
+if [ "${1:-}" != --program ]; then
+  # The tests: GoogleTest, libvterm for the terminal harness, Ninja and
+  # Clang for the builds CI makes. dpkg-dev (dpkg-shlibdeps) and file make
+  # the Debian package, lintian and devscripts (hardening-check) judge it;
+  # groff-base and mandoc lint the manual page; valgrind counts the
+  # benchmark's instructions; jq reads back the JSON listing.
+  packages+=(ninja-build clang pkg-config libvterm-dev libgtest-dev libgmock-dev
+    dpkg-dev file lintian devscripts groff-base mandoc valgrind jq)
+fi
 
 missing=()
 for package in "${packages[@]}"; do

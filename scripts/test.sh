@@ -1,16 +1,40 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and runs every test: once in the normal
-# build, and once more in a build with AddressSanitizer and
-# UndefinedBehaviorSanitizer (${BUILD_DIR:-build}-sanitize), where any
-# report fails the test that met it. Both runs go ahead; either failing
-# fails the script.
+# Installs what is missing, builds, and runs the tests, in developer mode
+# (warnings are errors, the test libraries are required):
+#   ${BUILD_DIR:-build}           GCC, Ninja, RelWithDebInfo: every test;
+#   ${BUILD_DIR:-build}-sanitize  AddressSanitizer and UndefinedBehaviorSanitizer,
+#                                 where any report fails the test that met it:
+#                                 every test;
+#   ${BUILD_DIR:-build}-release   GCC, Make, Release (-O3);
+#   ${BUILD_DIR:-build}-clang     Clang, Ninja, Debug;
+# the last two build everything and run the unit and end-to-end tests, which
+# prove the build without doubling the time. Every run goes ahead; any of
+# them failing fails the script.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
 build_dir=${BUILD_DIR:-build}
+jobs=$(nproc)
 status=0
-scripts/build.sh -DQUIMBREL_TESTS=ON
-ctest --test-dir "$build_dir" --output-on-failure -j "$(nproc)" || status=1
-BUILD_DIR="$build_dir-sanitize" scripts/build.sh -DQUIMBREL_SANITIZE=ON
-ctest --test-dir "$build_dir-sanitize" --output-on-failure -j "$(nproc)" || status=1
+
+run() {
+  local dir=$1
+  shift
+  echo "== $dir"
+  ctest --test-dir "$dir" --output-on-failure -j "$jobs" "$@" || status=1
+}
+quick=(-E '^(proof|bench|package|install|build|manual)\.')
+
+BUILD_DIR="$build_dir" scripts/build.sh -DQUIMBREL_DEVELOPER=ON
+run "$build_dir"
+BUILD_DIR="$build_dir-sanitize" scripts/build.sh -DQUIMBREL_DEVELOPER=ON -DQUIMBREL_SANITIZE=ON
+run "$build_dir-sanitize"
+if [ ! -f "$build_dir-release/CMakeCache.txt" ]; then
+  cmake -S . -B "$build_dir-release" -G "Unix Makefiles" >/dev/null
+fi
+BUILD_DIR="$build_dir-release" scripts/build.sh -DQUIMBREL_DEVELOPER=ON -DCMAKE_BUILD_TYPE=Release
+run "$build_dir-release" "${quick[@]}"
+BUILD_DIR="$build_dir-clang" scripts/build.sh -DQUIMBREL_DEVELOPER=ON -DCMAKE_BUILD_TYPE=Debug \
+  -DCMAKE_CXX_COMPILER=clang++
+run "$build_dir-clang" "${quick[@]}"
 exit "$status"

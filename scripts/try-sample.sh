@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, writes a sample data file into a new
-# scratch directory and runs the cleaner there. The sample stays behind
-# for a look with xxd.
+# Installs what is missing for the program alone (not the tests' tool
+# chain), builds, writes a sample data file into a new scratch directory and
+# runs the cleaner there. The sample stays behind for a look with xxd.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/install-deps.sh
+scripts/install-deps.sh --program
 scripts/build.sh
 build_dir=$(pwd)/${BUILD_DIR:-build}
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/quimbrel-sample.XXXXXX")

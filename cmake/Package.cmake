@@ -1,0 +1,34 @@
+# The licence and the changelog under share/doc/quimbrel-clean, and the
+# Debian package (cpack -G DEB): everything `cmake --install` puts, under
+# /usr, with the shared libraries' packages, ncurses and the C++ runtime
+# among them, found by dpkg-shlibdeps.
+set(CPACK_PACKAGE_CONTACT "quimbrel-clean maintainers <${QUIMBREL_BUG_ADDRESS}>")
+
+# The copyright file in Debian's machine-readable format.
+configure_file(packaging/copyright.in doc/copyright @ONLY)
+
+configure_file(packaging/changelog.in doc/changelog @ONLY)
+set(QUIMBREL_CHANGELOG_GZ ${PROJECT_BINARY_DIR}/doc/changelog.gz)
+add_custom_command(OUTPUT ${QUIMBREL_CHANGELOG_GZ}
+  COMMAND ${QUIMBREL_GZIP} -9nf ${PROJECT_BINARY_DIR}/doc/changelog -c > ${QUIMBREL_CHANGELOG_GZ}
+  DEPENDS ${PROJECT_BINARY_DIR}/doc/changelog
+  COMMENT "Compressing the changelog")
+add_custom_target(changelog ALL DEPENDS ${QUIMBREL_CHANGELOG_GZ})
+install(FILES ${PROJECT_BINARY_DIR}/doc/copyright ${QUIMBREL_CHANGELOG_GZ}
+  DESTINATION ${CMAKE_INSTALL_DOCDIR})
+
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME quimbrel-clean)
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "clean the high-score lists in a Quimbrel data file")
+set(CPACK_PACKAGE_DESCRIPTION [[quimbrel-clean replaces one or all four of the high-score lists in the
+Quimbrel maths game's data file quimbrel.dat with a built-in list of
+twelve entries, from a one-screen menu in the terminal. Every other byte
+of the file stays as it was, and each save replaces the file safely.]])
+set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SECTION utils)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
+set(CPACK_STRIP_FILES ON)
+include(CPack)

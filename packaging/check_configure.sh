@@ -1,0 +1,40 @@
+#!/usr/bin/env bash
+# A packager's configure on a machine without the test libraries, and the
+# build script on a build directory made by hand with Make: the configure
+# says in one line that the tests are off and which packages bring them,
+# scripts/build.sh builds the program there, and the developer build refuses
+# to go on without the libraries.
+#   check_configure.sh <source dir> <C++ compiler>
+set -euo pipefail
+source_dir=$1
+compiler=$2
+scratch=$(mktemp -d "${TMPDIR:-/tmp}/quimbrel-configure.XXXXXX")
+trap 'rm -rf "$scratch"' EXIT
+without_libraries=(-DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON -DCMAKE_DISABLE_FIND_PACKAGE_Vterm=ON
+  -DCMAKE_CXX_COMPILER="$compiler")
+
+cmake -S "$source_dir" -B "$scratch/plain" -G "Unix Makefiles" "${without_libraries[@]}" \
+  >"$scratch/plain.log" 2>&1 || { cat "$scratch/plain.log"; exit 1; }
+expected='-- Tests off: GoogleTest and libvterm not found (Debian packages: libgtest-dev libgmock-dev libvterm-dev)'
+said=$(grep -i 'test' "$scratch/plain.log" | grep -v -e '^-- Check' -e '^-- Performing Test' || true)
+if [ "$said" != "$expected" ]; then
+  echo "the configure said:"
+  echo "$said"
+  echo "expected the one line:"
+  echo "$expected"
+  exit 1
+fi
+
+BUILD_DIR="$scratch/plain" "$source_dir/scripts/build.sh" >"$scratch/build.log" 2>&1 ||
+  { cat "$scratch/build.log"; exit 1; }
+grep -q '^CMAKE_GENERATOR:INTERNAL=Unix Makefiles$' "$scratch/plain/CMakeCache.txt"
+"$scratch/plain/quimbrel-clean" --version >/dev/null
+[ ! -e "$scratch/plain/unit_tests" ] || { echo "the tests were built"; exit 1; }
+
+if cmake -S "$source_dir" -B "$scratch/developer" -DQUIMBREL_DEVELOPER=ON "${without_libraries[@]}" \
+  >"$scratch/developer.log" 2>&1; then
+  echo "the developer build went on without the test libraries"
+  exit 1
+fi
+grep -q 'Tests off: GoogleTest and libvterm not found' "$scratch/developer.log" ||
+  { cat "$scratch/developer.log"; exit 1; }

@@ -46,8 +46,8 @@ std::string optionLine(const DocumentedOption& option) {
   std::string names = option.spec.shortName != '\0'
                           ? std::string("-") + option.spec.shortName + ", "
                           : std::string("    ");
-  names += "--" + std::string(option.spec.longName);
-  if (!option.valueName.empty()) names += "=" + std::string(option.valueName);
+  names.append("--").append(option.spec.longName);
+  if (!option.valueName.empty()) names.append("=").append(option.valueName);
   constexpr std::size_t kDescriptionColumn = 25;
   std::string line = "  " + names;
   line.append(line.size() < kDescriptionColumn ? kDescriptionColumn - line.size() : 1, ' ');

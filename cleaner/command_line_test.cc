@@ -4,6 +4,9 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -179,6 +182,55 @@ TEST(CommandLineTextTest, UsageErrorIsTheProblemAndAHintToHelp) {
   EXPECT_EQ(usageErrorText("extra operand 'x'"),
             "quimbrel-clean: extra operand 'x'\n"
             "Try 'quimbrel-clean --help' for more information.\n");
+}
+
+std::string fileText(const char* path) {
+  std::ifstream in(path);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// The option names that --help lists ("-h", "--help", ...).
+std::vector<std::string> optionsInHelp() {
+  std::vector<std::string> names;
+  std::istringstream help(helpText());
+  for (std::string line; std::getline(help, line);) {
+    if (!line.starts_with("  -") && !line.starts_with("      --")) continue;
+    std::istringstream words(line);
+    for (std::string word; words >> word && word.starts_with("-");) {
+      if (word.ends_with(",")) word.pop_back();
+      names.push_back(word);
+    }
+  }
+  return names;
+}
+
+// Whether `word` stands in `text` between blanks, quotes or line ends.
+bool hasWord(const std::string& text, const std::string& word) {
+  auto boundary = [](char c) { return c == ' ' || c == '\n' || c == '"' || c == ','; };
+  for (std::size_t at = text.find(word); at != std::string::npos; at = text.find(word, at + 1)) {
+    const std::size_t end = at + word.size();
+    if ((at == 0 || boundary(text[at - 1])) && (end == text.size() || boundary(text[end])))
+      return true;
+  }
+  return false;
+}
+
+// Each option of --help has its entry in the manual's OPTIONS (where a
+// dash is written "\-") and in the README's table of command lines.
+TEST(CommandLineTextTest, EveryOptionIsInTheManualAndTheReadme) {
+  const std::string manual = fileText(MANUAL_PATH);
+  const std::size_t start = manual.find("\n.SH OPTIONS\n");
+  ASSERT_NE(start, std::string::npos) << "no OPTIONS in " << MANUAL_PATH;
+  const std::string options = manual.substr(start, manual.find("\n.SH ", start + 1) - start);
+  const std::string readme = fileText(README_PATH);
+  const std::vector<std::string> names = optionsInHelp();
+  ASSERT_EQ(names, (std::vector<std::string>{"-h", "--help", "--version"}));
+  for (const std::string& name : names) {
+    std::string escaped;
+    for (char c : name) escaped += c == '-' ? std::string("\\-") : std::string(1, c);
+    EXPECT_TRUE(hasWord(options, escaped)) << "the manual's OPTIONS lack " << name;
+    EXPECT_NE(readme.find(name + "`"), std::string::npos) << "the README lacks " << name;
+  }
 }
 
 // The streams' contents after answerCommandLine, and its exit code.

@@ -1,7 +1,7 @@
-# The licence and the changelog under share/doc/quimbrel-clean, and the
-# Debian package (cpack -G DEB): everything `cmake --install` puts, under
-# /usr, with the shared libraries' packages, ncurses and the C++ runtime
-# among them, found by dpkg-shlibdeps.
+# The licence and the changelog under share/doc/quimbrel-clean, and, in the
+# top-level project, the Debian package (cpack -G DEB): everything `cmake
+# --install` puts, under /usr, with the shared libraries' packages, ncurses
+# and the C++ runtime among them, found by dpkg-shlibdeps.
 set(CPACK_PACKAGE_CONTACT "quimbrel-clean maintainers <${QUIMBREL_BUG_ADDRESS}>")
 
 # The copyright file in Debian's machine-readable format.
@@ -17,6 +17,10 @@ add_custom_target(changelog ALL DEPENDS ${QUIMBREL_CHANGELOG_GZ})
 install(FILES ${PROJECT_BINARY_DIR}/doc/copyright ${QUIMBREL_CHANGELOG_GZ}
   DESTINATION ${CMAKE_INSTALL_DOCDIR})
 
+# A project that builds this one inside it makes its own package.
+if(NOT QUIMBREL_TOP_LEVEL)
+  return()
+endif()
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME quimbrel-clean)
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "clean the high-score lists in a Quimbrel data file")

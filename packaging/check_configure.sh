@@ -2,8 +2,9 @@
 # A packager's configure on a machine without the test libraries, and the
 # build script on a build directory made by hand with Make: the configure
 # says in one line that the tests are off and which packages bring them,
-# scripts/build.sh builds the program there, and the developer build refuses
-# to go on without the libraries.
+# scripts/build.sh builds the program there without making warnings errors,
+# the project adds no tests and no package when it is a subproject, and the
+# developer build refuses to go on without the libraries.
 #   check_configure.sh <source dir> <C++ compiler>
 set -euo pipefail
 source_dir=$1
@@ -30,6 +31,28 @@ BUILD_DIR="$scratch/plain" "$source_dir/scripts/build.sh" >"$scratch/build.log" 
 grep -q '^CMAKE_GENERATOR:INTERNAL=Unix Makefiles$' "$scratch/plain/CMakeCache.txt"
 "$scratch/plain/quimbrel-clean" --version >/dev/null
 [ ! -e "$scratch/plain/unit_tests" ] || { echo "the tests were built"; exit 1; }
+# A packager's compiler may warn where ours does not: that must not stop
+# the build.
+if grep -rl --include=flags.make -e -Werror "$scratch/plain"; then
+  echo "the packager's build makes warnings errors"
+  exit 1
+fi
+
+# Inside another project that has tests of its own, this one adds none.
+mkdir "$scratch/parent"
+cat >"$scratch/parent/CMakeLists.txt" <<EOF_PARENT
+cmake_minimum_required(VERSION 3.20)
+project(parent CXX)
+include(CTest)
+add_subdirectory("$source_dir" quimbrel)
+EOF_PARENT
+cmake -S "$scratch/parent" -B "$scratch/parent/build" -G "Unix Makefiles" \
+  -DCMAKE_CXX_COMPILER="$compiler" >"$scratch/parent.log" 2>&1 || { cat "$scratch/parent.log"; exit 1; }
+if grep -q 'unit_tests' "$scratch/parent/build/quimbrel/Makefile"; then
+  echo "a subproject build has the tests"
+  exit 1
+fi
+[ ! -e "$scratch/parent/build/CPackConfig.cmake" ] || { echo "a subproject set the package"; exit 1; }
 
 if cmake -S "$source_dir" -B "$scratch/developer" -DQUIMBREL_DEVELOPER=ON "${without_libraries[@]}" \
   >"$scratch/developer.log" 2>&1; then

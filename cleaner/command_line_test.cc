@@ -198,15 +198,18 @@ std::vector<std::string> optionsInHelp() {
     std::istringstream words(line);
     for (std::string word; words >> word && word.starts_with("-");) {
       if (word.ends_with(",")) word.pop_back();
-      names.push_back(word);
+      names.push_back(word.substr(0, word.find('=')));
     }
   }
   return names;
 }
 
-// Whether `word` stands in `text` between blanks, quotes or line ends.
+// Whether `word` stands in `text` between blanks, quotes, backquotes or
+// line ends; an option's name may be followed by '=' and its value.
 bool hasWord(const std::string& text, const std::string& word) {
-  auto boundary = [](char c) { return c == ' ' || c == '\n' || c == '"' || c == ','; };
+  auto boundary = [](char c) {
+    return c == ' ' || c == '\n' || c == '"' || c == ',' || c == '`' || c == '=';
+  };
   for (std::size_t at = text.find(word); at != std::string::npos; at = text.find(word, at + 1)) {
     const std::size_t end = at + word.size();
     if ((at == 0 || boundary(text[at - 1])) && (end == text.size() || boundary(text[end])))
@@ -224,12 +227,13 @@ TEST(CommandLineTextTest, EveryOptionIsInTheManualAndTheReadme) {
   const std::string options = manual.substr(start, manual.find("\n.SH ", start + 1) - start);
   const std::string readme = fileText(README_PATH);
   const std::vector<std::string> names = optionsInHelp();
-  ASSERT_EQ(names, (std::vector<std::string>{"-h", "--help", "--version"}));
+  ASSERT_EQ(names, (std::vector<std::string>{"-C", "--directory", "--show", "--format", "--clean",
+                                             "-h", "--help", "--version"}));
   for (const std::string& name : names) {
     std::string escaped;
     for (char c : name) escaped += c == '-' ? std::string("\\-") : std::string(1, c);
     EXPECT_TRUE(hasWord(options, escaped)) << "the manual's OPTIONS lack " << name;
-    EXPECT_NE(readme.find(name + "`"), std::string::npos) << "the README lacks " << name;
+    EXPECT_TRUE(hasWord(readme, name)) << "the README lacks " << name;
   }
 }
 

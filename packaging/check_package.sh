@@ -84,4 +84,9 @@ gzip -9n -c "$build/man/quimbrel-clean.1" | cmp - "$scratch/root/usr/share/man/m
 gzip -9n -c "$build/doc/changelog" | cmp - "$doc/changelog.gz"
 grep -q '^License: Expat$' "$doc/copyright" || fail "the copyright file names no licence"
 
+version=$(dpkg-deb --field "$deb" Version)
+[ "$("$program" --version | head -n 1)" = "quimbrel-clean $version" ] ||
+  fail "the program's --version does not name the package's version $version"
+[ "$(gzip -dc "$doc/changelog.gz" | head -n 1)" = "quimbrel-clean ($version) unstable; urgency=medium" ] ||
+  fail "the changelog's first entry is not version $version"
 QUIMBREL_INSTALLED_PROGRAM="$program" "$installed_program_test"

@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
 # Configures and builds everything into build/ (or $BUILD_DIR); extra
 # arguments go to cmake's configure step (-DCMAKE_BUILD_TYPE=Release,
-# -DQUIMBREL_DEVELOPER=ON, ...). A new build directory gets Ninja where it is
-# installed; an existing one keeps the generator it was made with.
+# -DQUIMBREL_DEVELOPER=ON, -G "Unix Makefiles", ...). A new build directory
+# gets Ninja where it is installed, unless the arguments name a generator;
+# an existing one keeps the generator it was made with.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build_dir=${BUILD_DIR:-build}
 generator=()
-if [ ! -f "$build_dir/CMakeCache.txt" ] && command -v ninja >/dev/null; then
+if [ ! -f "$build_dir/CMakeCache.txt" ] && [[ " $* " != *" -G"* ]] && command -v ninja >/dev/null; then
   generator=(-G Ninja)
 fi
 log=$(mktemp)

@@ -17,11 +17,15 @@ build_dir=${BUILD_DIR:-build}
 jobs=$(nproc)
 status=0
 
+# Runs the tests of one build directory; says how long its build and tests took.
+started=$SECONDS
 run() {
   local dir=$1
   shift
   echo "== $dir"
   ctest --test-dir "$dir" --output-on-failure -j "$jobs" "$@" || status=1
+  echo "== $dir: built and tested in $((SECONDS - started)) s"
+  started=$SECONDS
 }
 quick=(-E '^(proof|bench|package|install|build|manual)\.')
 
@@ -29,10 +33,8 @@ BUILD_DIR="$build_dir" scripts/build.sh -DQUIMBREL_DEVELOPER=ON
 run "$build_dir"
 BUILD_DIR="$build_dir-sanitize" scripts/build.sh -DQUIMBREL_DEVELOPER=ON -DQUIMBREL_SANITIZE=ON
 run "$build_dir-sanitize"
-if [ ! -f "$build_dir-release/CMakeCache.txt" ]; then
-  cmake -S . -B "$build_dir-release" -G "Unix Makefiles" >/dev/null
-fi
-BUILD_DIR="$build_dir-release" scripts/build.sh -DQUIMBREL_DEVELOPER=ON -DCMAKE_BUILD_TYPE=Release
+BUILD_DIR="$build_dir-release" scripts/build.sh -G "Unix Makefiles" -DQUIMBREL_DEVELOPER=ON \
+  -DCMAKE_BUILD_TYPE=Release
 run "$build_dir-release" "${quick[@]}"
 BUILD_DIR="$build_dir-clang" scripts/build.sh -DQUIMBREL_DEVELOPER=ON -DCMAKE_BUILD_TYPE=Debug \
   -DCMAKE_CXX_COMPILER=clang++

@@ -1,11 +1,13 @@
 #include "cleaner/command_line.h"
 
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstring>
-#include <initializer_list>
 #include <vector>
 
 #include "cleaner/option_parser.h"
+#include "cleaner/visible_text.h"
 
 #if !defined(QUIMBREL_VERSION) || !defined(QUIMBREL_COPYRIGHT)
 #error "QUIMBREL_VERSION and QUIMBREL_COPYRIGHT must name the version and the copyright holder"
@@ -14,30 +16,25 @@
 namespace quimbrel {
 namespace {
 
-enum OptionId { kHelp, kVersion };
+enum OptionId { kDirectory, kShow, kFormat, kClean, kHelp, kVersion };
 
 struct DocumentedOption {
   OptionSpec spec;
-  std::string_view valueName;  // "DIR" in "--directory=DIR"; empty for a flag
+  std::string_view valueName;  // for an option that takes a value
   std::string_view description;
 };
 
-// The options and their lines in --help. Each is also in the manual's
-// OPTIONS and the README's table of command lines.
+// The options and their lines in --help.
 constexpr DocumentedOption kOptions[] = {
+    {{kDirectory, 'C', "directory", true}, "DIR", "change into DIR first, before anything else"},
+    {{kShow, '\0', "show", false}, "", "print the four lists to standard output and exit"},
+    {{kFormat, '\0', "format", true}, "FORMAT", "with --show: text (the default) or json"},
+    {{kClean, '\0', "clean", false}, "", "clean the LISTs, save once, and exit"},
     {{kHelp, 'h', "help", false}, "", "show this help and exit"},
     {{kVersion, '\0', "version", false}, "", "show the version and the licence and exit"},
 };
 
 constexpr std::string_view kProgramName = "quimbrel-clean";
-
-// The parts one after another. (Built by appending: GCC 12 at -O3 takes
-// "literal" + std::string for an overlapping copy and warns.)
-std::string joined(std::initializer_list<std::string_view> parts) {
-  std::string result;
-  for (std::string_view part : parts) result += part;
-  return result;
-}
 
 std::vector<OptionSpec> optionSpecs() {
   std::vector<OptionSpec> specs;
@@ -46,14 +43,15 @@ std::vector<OptionSpec> optionSpecs() {
 }
 
 std::string optionLine(const DocumentedOption& option) {
-  const char shortName[] = {option.spec.shortName, '\0'};
-  std::string line =
-      option.spec.shortName != '\0' ? joined({"  -", shortName, ", --"}) : std::string("      --");
-  line += option.spec.longName;
-  if (!option.valueName.empty()) line += joined({"=", option.valueName});
-  constexpr std::size_t kDescriptionColumn = 20;
+  std::string names = option.spec.shortName != '\0'
+                          ? std::string("-") + option.spec.shortName + ", "
+                          : std::string("    ");
+  names.append("--").append(option.spec.longName);
+  if (!option.valueName.empty()) names.append("=").append(option.valueName);
+  constexpr std::size_t kDescriptionColumn = 25;
+  std::string line = "  " + names;
   line.append(line.size() < kDescriptionColumn ? kDescriptionColumn - line.size() : 1, ' ');
-  return joined({line, option.description, "\n"});
+  return line + std::string(option.description) + "\n";
 }
 
 bool writeAll(std::FILE* stream, const std::string& text) {
@@ -66,25 +64,66 @@ bool writeAll(std::FILE* stream, const std::string& text) {
 CommandLine parseCommandLine(std::span<const std::string_view> arguments) {
   const std::vector<OptionSpec> specs = optionSpecs();
   const ParsedArguments parsed = parseOptions(arguments, specs);
-  std::string firstOperand;
-  bool anyOperand = false;
+  CommandLine commandLine;
+  std::vector<std::string> operands;
+  bool show = false;
+  bool clean = false;
+  const std::string* format = nullptr;  // the last --format's value
   for (const ParsedArgument& argument : parsed.arguments) {
     if (argument.option == nullptr) {
-      if (!anyOperand) firstOperand = argument.value;
-      anyOperand = true;
+      operands.push_back(argument.value);
       continue;
     }
     switch (argument.option->id) {
       case kHelp:
-        return {CommandAction::ShowHelp, ""};
+        return {.action = CommandAction::ShowHelp};
       case kVersion:
-        return {CommandAction::ShowVersion, ""};
+        return {.action = CommandAction::ShowVersion};
+      case kDirectory:
+        commandLine.directories.push_back(argument.value);
+        break;
+      case kShow:
+        show = true;
+        break;
+      case kFormat:
+        format = &argument.value;
+        break;
+      case kClean:
+        clean = true;
+        break;
     }
   }
-  if (!parsed.problem.empty()) return {CommandAction::UsageError, parsed.problem};
-  if (anyOperand)
-    return {CommandAction::UsageError, joined({"extra operand '", firstOperand, "'"})};
-  return {};
+  const auto fault = [](std::string problem) {
+    return CommandLine{.action = CommandAction::UsageError, .problem = std::move(problem)};
+  };
+  if (!parsed.problem.empty()) return fault(parsed.problem);
+  if (show && clean) return fault("options '--show' and '--clean' cannot be given together");
+  if (format != nullptr) {
+    if (!show) return fault("option '--format' needs '--show'");
+    if (*format == "json") {
+      commandLine.format = ListingFormat::Json;
+    } else if (*format != "text") {
+      return fault("invalid argument '" + visibleText(*format) + "' for '--format' (text or json)");
+    }
+  }
+  if (clean) {
+    if (operands.empty()) {
+      return fault("option '--clean' needs a list: " + std::string(kCleanTargetWords));
+    }
+    for (const std::string& operand : operands) {
+      const std::optional<CleanTarget> target = parseCleanTarget(operand);
+      if (!target) {
+        return fault("unknown list '" + visibleText(operand) + "' (" +
+                     std::string(kCleanTargetWords) + ")");
+      }
+      commandLine.targets.push_back(*target);
+    }
+    commandLine.action = CommandAction::CleanLists;
+    return commandLine;
+  }
+  if (!operands.empty()) return fault("extra operand '" + visibleText(operands.front()) + "'");
+  if (show) commandLine.action = CommandAction::ShowLists;
+  return commandLine;
 }
 
 CommandLine parseCommandLine(int argc, const char* const* argv) {
@@ -94,33 +133,62 @@ CommandLine parseCommandLine(int argc, const char* const* argv) {
 }
 
 std::string helpText() {
-  std::string text = joined({"Usage: ", kProgramName, " [OPTION]\n"});
+  const std::string name(kProgramName);
+  std::string text = "Usage: " + name + " [-C DIR]\n";
+  text += "  or:  " + name + " [-C DIR] --show [--format=json]\n";
+  text += "  or:  " + name + " [-C DIR] --clean LIST...\n";
   text +=
       "Clean the high-score lists in the Quimbrel data file quimbrel.dat in the\n"
       "current directory, from a menu in the terminal: keys 1 to 4 clean one\n"
-      "list, 5 cleans all four, 9 or Esc leaves.\n"
+      "list, 5 cleans all four, 9 or Esc leaves. --show and --clean need no\n"
+      "terminal.\n"
       "\n"
       "Options:\n";
   for (const DocumentedOption& option : kOptions) text += optionLine(option);
   text +=
       "\n"
-      "Exit status: 0 when the menu was left with 9 or Esc, 1 after a failure\n"
-      "report, 2 for a wrong command line, 255 after Ctrl+C.\n"
+      "LIST is adding, subtracting, multiplying, dividing or all, or the menu's\n"
+      "key for it, 1 to 5. Each list is cleaned as its key in the menu cleans it,\n"
+      "in the order given, and the file is saved once.\n"
+      "\n"
+      "Examples:\n"
+      "  " +
+      name +
+      " --show | less              look before cleaning\n"
+      "  for d in /srv/quimbrel/*/; do " +
+      name +
+      " -C \"$d\" --clean all; done\n"
+      "\n"
+      "Exit status: 0 when the menu was left with 9 or Esc, or --show or --clean\n"
+      "did their work, 1 after a failure report, 2 for a wrong command line,\n"
+      "255 after Ctrl+C.\n"
       "\n"
       "Full documentation: man quimbrel-clean\n";
   return text;
 }
 
 std::string versionText() {
-  return joined({kProgramName, " " QUIMBREL_VERSION "\n", "Copyright (c) " QUIMBREL_COPYRIGHT "\n",
-                 "License MIT: <https://opensource.org/licenses/MIT>\n"
-                 "This is free software: you are free to change and redistribute it.\n"
-                 "There is NO WARRANTY, to the extent permitted by law.\n"});
+  return std::string(kProgramName) + " " + QUIMBREL_VERSION +
+         "\n"
+         "Copyright (c) " QUIMBREL_COPYRIGHT
+         "\n"
+         "License MIT: <https://opensource.org/licenses/MIT>\n"
+         "This is free software: you are free to change and redistribute it.\n"
+         "There is NO WARRANTY, to the extent permitted by law.\n";
 }
 
 std::string usageErrorText(std::string_view problem) {
-  return joined(
-      {kProgramName, ": ", problem, "\nTry '", kProgramName, " --help' for more information.\n"});
+  return std::string(kProgramName) + ": " + std::string(problem) + "\nTry '" +
+         std::string(kProgramName) + " --help' for more information.\n";
+}
+
+std::string enterDirectories(const std::vector<std::string>& directories) {
+  for (const std::string& directory : directories) {
+    if (::chdir(directory.c_str()) != 0) {
+      return "cannot change to '" + visibleText(directory) + "': " + std::strerror(errno);
+    }
+  }
+  return "";
 }
 
 int answerCommandLine(const CommandLine& commandLine, std::FILE* out, std::FILE* err) {
@@ -131,13 +199,15 @@ int answerCommandLine(const CommandLine& commandLine, std::FILE* out, std::FILE*
           commandLine.action == CommandAction::ShowHelp ? helpText() : versionText();
       if (writeAll(out, text)) return 0;
       const int error = errno;
-      writeAll(err, joined({kProgramName, ": write error: ", std::strerror(error), "\n"}));
+      writeAll(err, std::string(kProgramName) + ": write error: " + std::strerror(error) + "\n");
       return 1;
     }
     case CommandAction::UsageError:
       writeAll(err, usageErrorText(commandLine.problem));
       return kUsageErrorExitCode;
     case CommandAction::RunMenu:
+    case CommandAction::ShowLists:
+    case CommandAction::CleanLists:
       break;
   }
   return 0;

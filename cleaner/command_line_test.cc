@@ -51,6 +51,89 @@ TEST(ParseCommandLineTest, DecidesWhatTheCommandLineAsksFor) {
   }
 }
 
+struct ScriptCase {
+  std::vector<std::string_view> arguments;
+  CommandAction action;
+  std::vector<std::string> directories;
+  ListingFormat format;
+  std::vector<CleanTarget> targets;
+};
+
+TEST(ParseCommandLineTest, TakesShowCleanAndDirectories) {
+  using enum CommandAction;
+  using T = CleanTarget;
+  constexpr ListingFormat kText = ListingFormat::Text;
+  constexpr ListingFormat kJson = ListingFormat::Json;
+  const ScriptCase cases[] = {
+      {{"--show"}, ShowLists, {}, kText, {}},
+      {{"--show", "--format=json"}, ShowLists, {}, kJson, {}},
+      {{"--format", "json", "--show"}, ShowLists, {}, kJson, {}},
+      {{"--show", "--format=json", "--format=text"}, ShowLists, {}, kText, {}},
+      {{"--clean", "adding"}, CleanLists, {}, kText, {T::Adding}},
+      {{"--clean", "2", "4"}, CleanLists, {}, kText, {T::Subtracting, T::Dividing}},
+      {{"all", "--clean", "1"}, CleanLists, {}, kText, {T::All, T::Adding}},
+      {{"--clean", "--", "5"}, CleanLists, {}, kText, {T::All}},
+      {{"-C", "a", "--directory=b", "-Cc", "--directory", "d"},
+       RunMenu,
+       {"a", "b", "c", "d"},
+       kText,
+       {}},
+      {{"-C", "games", "--show"}, ShowLists, {"games"}, kText, {}},
+      {{"--clean", "dividing", "--directory=games"}, CleanLists, {"games"}, kText, {T::Dividing}},
+  };
+  for (const ScriptCase& c : cases) {
+    const std::string shown = testing::PrintToString(c.arguments);
+    const CommandLine decided = parseCommandLine(c.arguments);
+    EXPECT_EQ(decided.action, c.action) << shown << ": " << decided.problem;
+    EXPECT_EQ(decided.directories, c.directories) << shown;
+    EXPECT_EQ(decided.format, c.format) << shown;
+    EXPECT_EQ(decided.targets, c.targets) << shown;
+  }
+}
+
+TEST(ParseCommandLineTest, RefusesWhatTheScriptCommandsCannotDo) {
+  const Case cases[] = {
+      {{"--clean"},
+       CommandAction::UsageError,
+       "option '--clean' needs a list: adding, subtracting, multiplying, dividing, all, or 1 to 5"},
+      {{"--clean", "1", "Adding"},
+       CommandAction::UsageError,
+       "unknown list 'Adding' (adding, subtracting, multiplying, dividing, all, or 1 to 5)"},
+      {{"--clean", "9"},
+       CommandAction::UsageError,
+       "unknown list '9' (adding, subtracting, multiplying, dividing, all, or 1 to 5)"},
+      {{"--clean", "\x1b]0;x\x07"},
+       CommandAction::UsageError,
+       "unknown list '\\x1B]0;x\\x07' (adding, subtracting, multiplying, dividing, all, or 1 "
+       "to 5)"},
+      {{"--clean=all"}, CommandAction::UsageError, "option '--clean' doesn't allow an argument"},
+      {{"--show", "--clean", "1"},
+       CommandAction::UsageError,
+       "options '--show' and '--clean' cannot be given together"},
+      {{"--show", "adding"}, CommandAction::UsageError, "extra operand 'adding'"},
+      {{"--format=json"}, CommandAction::UsageError, "option '--format' needs '--show'"},
+      {{"--clean", "1", "--format=text"},
+       CommandAction::UsageError,
+       "option '--format' needs '--show'"},
+      {{"--show", "--format=JSON"},
+       CommandAction::UsageError,
+       "invalid argument 'JSON' for '--format' (text or json)"},
+      {{"--show", "--format="},
+       CommandAction::UsageError,
+       "invalid argument '' for '--format' (text or json)"},
+      {{"--show", "--format"}, CommandAction::UsageError, "option '--format' requires an argument"},
+      {{"-C"}, CommandAction::UsageError, "option requires an argument -- 'C'"},
+      {{"--directory"}, CommandAction::UsageError, "option '--directory' requires an argument"},
+      // Help still wins over every fault.
+      {{"--clean", "--help"}, CommandAction::ShowHelp, ""},
+  };
+  for (const Case& c : cases) {
+    const CommandLine decided = parseCommandLine(c.arguments);
+    EXPECT_EQ(decided.action, c.action) << testing::PrintToString(c.arguments);
+    EXPECT_EQ(decided.problem, c.problem) << testing::PrintToString(c.arguments);
+  }
+}
+
 TEST(ParseCommandLineTest, TakesMainsArgumentsFromTheSecondOn) {
   const char* const argv[] = {"--help", "--version", nullptr};
   EXPECT_EQ(parseCommandLine(2, argv).action, CommandAction::ShowVersion);
@@ -59,11 +142,25 @@ TEST(ParseCommandLineTest, TakesMainsArgumentsFromTheSecondOn) {
 
 TEST(CommandLineTextTest, HelpListsEveryOptionAndPointsToTheManual) {
   const std::string help = helpText();
-  EXPECT_TRUE(help.starts_with("Usage: quimbrel-clean [OPTION]\n")) << help;
-  EXPECT_NE(help.find("\n  -h, --help        show this help and exit\n"), std::string::npos)
+  EXPECT_TRUE(
+      help.starts_with("Usage: quimbrel-clean [-C DIR]\n"
+                       "  or:  quimbrel-clean [-C DIR] --show [--format=json]\n"
+                       "  or:  quimbrel-clean [-C DIR] --clean LIST...\n"))
       << help;
-  EXPECT_NE(help.find("\n      --version     show the version and the licence and exit\n"),
-            std::string::npos)
+  for (const char* line : {
+           "  -C, --directory=DIR    change into DIR first, before anything else",
+           "      --show             print the four lists to standard output and exit",
+           "      --format=FORMAT    with --show: text (the default) or json",
+           "      --clean            clean the LISTs, save once, and exit",
+           "  -h, --help             show this help and exit",
+           "      --version          show the version and the licence and exit",
+       }) {
+    EXPECT_NE(help.find("\n" + std::string(line) + "\n"), std::string::npos) << line << "\n"
+                                                                             << help;
+  }
+  // An example each: a look before cleaning, and a loop over game directories.
+  EXPECT_NE(help.find("  quimbrel-clean --show | less "), std::string::npos) << help;
+  EXPECT_NE(help.find("do quimbrel-clean -C \"$d\" --clean all; done\n"), std::string::npos)
       << help;
   EXPECT_NE(help.find("2 for a wrong command line"), std::string::npos) << help;
   EXPECT_TRUE(help.ends_with("Full documentation: man quimbrel-clean\n")) << help;
@@ -101,15 +198,18 @@ std::vector<std::string> optionsInHelp() {
     std::istringstream words(line);
     for (std::string word; words >> word && word.starts_with("-");) {
       if (word.ends_with(",")) word.pop_back();
-      names.push_back(word);
+      names.push_back(word.substr(0, word.find('=')));
     }
   }
   return names;
 }
 
-// Whether `word` stands in `text` between blanks, quotes or line ends.
+// Whether `word` stands in `text` between blanks, quotes, backquotes or
+// line ends; an option's name may be followed by '=' and its value.
 bool hasWord(const std::string& text, const std::string& word) {
-  auto boundary = [](char c) { return c == ' ' || c == '\n' || c == '"' || c == ','; };
+  auto boundary = [](char c) {
+    return c == ' ' || c == '\n' || c == '"' || c == ',' || c == '`' || c == '=';
+  };
   for (std::size_t at = text.find(word); at != std::string::npos; at = text.find(word, at + 1)) {
     const std::size_t end = at + word.size();
     if ((at == 0 || boundary(text[at - 1])) && (end == text.size() || boundary(text[end])))
@@ -127,12 +227,13 @@ TEST(CommandLineTextTest, EveryOptionIsInTheManualAndTheReadme) {
   const std::string options = manual.substr(start, manual.find("\n.SH ", start + 1) - start);
   const std::string readme = fileText(README_PATH);
   const std::vector<std::string> names = optionsInHelp();
-  ASSERT_EQ(names, (std::vector<std::string>{"-h", "--help", "--version"}));
+  ASSERT_EQ(names, (std::vector<std::string>{"-C", "--directory", "--show", "--format", "--clean",
+                                             "-h", "--help", "--version"}));
   for (const std::string& name : names) {
     std::string escaped;
     for (char c : name) escaped += c == '-' ? std::string("\\-") : std::string(1, c);
     EXPECT_TRUE(hasWord(options, escaped)) << "the manual's OPTIONS lack " << name;
-    EXPECT_NE(readme.find(name + "`"), std::string::npos) << "the README lacks " << name;
+    EXPECT_TRUE(hasWord(readme, name)) << "the README lacks " << name;
   }
 }
 

@@ -19,7 +19,7 @@ namespace {
 using terminal_harness::exitedWith;
 using terminal_harness::TerminalSession;
 
-constexpr std::string_view kHelpStart = "Usage: quimbrel-clean [OPTION]\n";
+constexpr std::string_view kHelpStart = "Usage: quimbrel-clean [-C DIR]\n";
 constexpr std::string_view kVersionStart = "quimbrel-clean " QUIMBREL_VERSION "\n";
 
 struct Invocation {

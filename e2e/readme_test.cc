@@ -1,13 +1,18 @@
 // The README shows the menu as the terminal shows it. This compares that
-// picture with the real screen, so that it never drifts from the program.
+// picture with the real screen, so that it never drifts from the program;
+// and it runs the README's loop over game directories as a shell would.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "e2e/quimbrel_fixture.h"
+#include "e2e/score_file_model.h"
+#include "terminal_harness/plain_run.h"
 #include "terminal_harness/terminal_session.h"
 
 namespace quimbrel_e2e {
@@ -73,6 +78,56 @@ TEST_F(ReadmeTest, MenuPictureIsTheScreenAsTheTerminalShowsIt) {
   EXPECT_TRUE(term.expectScreen(block));
   term.type("9");
   EXPECT_EQ(term.waitExit(), exitedWith(0));
+}
+
+// The README's shell loop, from its "for d in" line to its "done".
+std::string readmeLoop() {
+  std::string loop;
+  bool inside = false;
+  for (const std::string& line : readmeLines()) {
+    if (line.starts_with("    for d in ")) inside = true;
+    if (inside) loop += line.substr(4) + "\n";
+    if (inside && line == "    done") break;
+  }
+  return loop;
+}
+
+TEST_F(ReadmeTest, LoopOverGameDirectoriesCleansEachAndNamesTheOnesItCannot) {
+  namespace fs = std::filesystem;
+  std::string loop = readmeLoop();
+  ASSERT_NE(loop.find("--clean all"), std::string::npos) << "no loop in README.md:\n" << loop;
+  const std::string games = "/srv/quimbrel/";
+  ASSERT_NE(loop.find(games), std::string::npos) << loop;
+  loop.replace(loop.find(games), games.size(), (directory_ / "games").string() + "/");
+
+  writeSampleFile();
+  const std::string original = readDataFile();
+  for (const char* pupil : {"anna", "bram", "cato"}) {
+    fs::create_directories(directory_ / "games" / pupil);
+    if (std::string_view(pupil) != "bram") {
+      fs::copy_file(dataFile_, directory_ / "games" / pupil / "quimbrel.dat");
+    }
+  }
+  auto options = session();
+  options.program = "/bin/sh";
+  options.arguments = {"-c", loop};
+  options.extraEnvironment = {
+      {"PATH", fs::path(programPath()).parent_path().string() + ":/usr/bin:/bin"}};
+  const terminal_harness::PlainRun run = terminal_harness::runWithoutTerminal(options);
+
+  EXPECT_EQ(run.status, exitedWith(0)) << run.standardError;
+  std::string cleaned = original;
+  applyKeys(cleaned, "5");
+  for (const char* pupil : {"anna", "cato"}) {
+    std::ifstream in(directory_ / "games" / pupil / "quimbrel.dat", std::ios::binary);
+    EXPECT_TRUE(sameFileBytes(cleaned, {std::istreambuf_iterator<char>(in), {}})) << pupil;
+  }
+  EXPECT_EQ(run.standardError,
+            "Exception EInOutError in\n"
+            "module quimbrel-clean at 0001:0001.\n"
+            "File not found.\n"
+            "not cleaned: " +
+                (directory_ / "games" / "bram").string() + "/\n");
 }
 
 }  // namespace

@@ -219,8 +219,9 @@ LoadedScoreFile loadScoreFile(FileSystem& fs, LoadAccess access) {
   }
   struct stat opened;
   if (fs.fstat(file.get(), &opened) != 0) fail(otherFailureCode(errno), FileCheck::LoadStat);
-  // A directory opens for reading only; the read-write open refuses it.
-  if (S_ISDIR(opened.st_mode)) fail(io_code::kAccessDenied, FileCheck::LoadIsDirectory);
+  // A directory opens for reading only; the read-write open refuses it, and
+  // the read-only load reports it at the same place.
+  if (S_ISDIR(opened.st_mode)) fail(io_code::kAccessDenied, FileCheck::LoadOpen);
   if (!S_ISREG(opened.st_mode)) fail(io_code::kNotRegularFile, FileCheck::LoadOpenedNotRegular);
   // The name must not have changed between the look and the open, so that
   // what is remembered of it is what was read: the same link, or the same

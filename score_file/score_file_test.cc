@@ -279,6 +279,53 @@ TEST_F(ScoreFileTest, DirectoryOfThatNameIsRefusedByLoadAndSave) {
   EXPECT_EQ(directoryEntries(), std::set<std::string>{kData});
 }
 
+// A run that writes nothing asks only to read, and otherwise fails as the
+// menu's load does, with the same code at the same place.
+TEST_F(ScoreFileTest, ReadOnlyLoadNeedsOnlyReadAccess) {
+  const std::string bytes = randomBytes(3000, 14);
+  writeFile(kData, bytes);
+  ASSERT_EQ(::chmod(kData, 0444), 0);
+  EXPECT_TRUE(sameBytes(bytesOf(loadScoreFile(systemFileSystem(), LoadAccess::ReadOnly).record),
+                        bytes.substr(0, 2231)));
+  EXPECT_TRUE(sameBytes(readFile(kData), bytes));
+}
+
+TEST_F(ScoreFileTest, ReadOnlyLoadFailsAsTheMenusLoadDoes) {
+  const auto readOnly = [] { loadScoreFile(systemFileSystem(), LoadAccess::ReadOnly); };
+  const auto readWrite = [] { loadScoreFile(); };
+  struct Setup {
+    const char* what;
+    void (*make)();
+    int16_t code;
+  };
+  const Setup setups[] = {
+      {"no file", [] {}, 2},
+      {"a short file", [] { writeFile(kData, randomBytes(2230, 15)); }, 100},
+      {"a directory", [] { ASSERT_EQ(::mkdir(kData, 0755), 0); }, 5},
+  };
+  for (const Setup& setup : setups) {
+    SCOPED_TRACE(setup.what);
+    enterFreshDirectory();
+    setup.make();
+    const std::optional<IoFailure> menu = failureOf(readWrite);
+    const std::optional<IoFailure> failure = failureOf(readOnly);
+    ASSERT_TRUE(menu && failure);
+    EXPECT_EQ(failure->code(), setup.code);
+    EXPECT_EQ(failure->code(), menu->code());
+    EXPECT_EQ(failure->location(), menu->location());
+  }
+}
+
+// Nothing writes into a FIFO planted under the file's name: the load must
+// not wait for a writer that never comes.
+TEST_F(ScoreFileTest, ReadOnlyLoadOfAFifoFailsAtOnce) {
+  ASSERT_EQ(::mkfifo(kData, 0644), 0);
+  ::alarm(5);  // a load that waits is ended by the alarm, and the test with it
+  EXPECT_EQ(codeOf(failureOf([] { loadScoreFile(systemFileSystem(), LoadAccess::ReadOnly); })),
+            150);
+  ::alarm(0);
+}
+
 TEST_F(ScoreFileTest, SaveIntoAVanishedWorkingDirectoryFailsWithThree) {
   char* cwd = ::getcwd(nullptr, 0);
   ASSERT_NE(cwd, nullptr);

@@ -1,0 +1,43 @@
+// --clean LIST...: the menu's cleaning commands from a script. The lists are
+// reset in the order given, each with the table its menu key applies, and
+// the record is saved once, with the menu's safe save.
+#pragma once
+
+#include <cstdio>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "score_file/file_system.h"
+#include "score_file/score_record.h"
+
+namespace quimbrel {
+
+// A list as the command line names it, numbered as the menu's keys are.
+enum class CleanTarget : uint8_t { Adding = 1, Subtracting, Multiplying, Dividing, All };
+
+// "adding", "subtracting", "multiplying", "dividing", "all", or the key's
+// digit "1" to "5". Nothing else: no other spelling, no other case.
+std::optional<CleanTarget> parseCleanTarget(std::string_view word);
+
+// The words parseCleanTarget takes, for the usage error.
+inline constexpr std::string_view kCleanTargetWords =
+    "adding, subtracting, multiplying, dividing, all, or 1 to 5";
+
+// What the menu's keys for `targets`, typed in that order, do to the
+// record: one list with its single-list table, All the four with the
+// all-lists tables. Returns the confirmation lines the menu writes for
+// them, in the same order, without their trailing blanks.
+std::vector<std::string> cleanRecord(ScoreRecord& record, std::span<const CleanTarget> targets);
+
+// Loads the file, cleans it with cleanRecord, saves it once, then writes
+// the confirmation lines to `out`, one a line; exit code 0. A failure of
+// the load or the save writes the report to `err` instead (the file is as
+// it was, the save being safe): exit code 1; so does a failed write to
+// `out`, after the save.
+int runClean(std::span<const CleanTarget> targets, std::FILE* out, std::FILE* err,
+             FileSystem& fileSystem = systemFileSystem());
+
+}  // namespace quimbrel

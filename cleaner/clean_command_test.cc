@@ -1,0 +1,170 @@
+#include "cleaner/clean_command.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <string>
+#include <vector>
+
+#include "cleaner/reset_tables.h"
+#include "cleaner/testing_command_run.h"
+#include "run_control/failure_report.h"
+#include "run_control/own_executable.h"
+#include "score_file/testing_file_system.h"
+#include "score_file/testing_record_image.h"
+
+namespace quimbrel {
+namespace {
+
+using T = CleanTarget;
+
+TEST(CleanTargetTest, TakesTheListWordsAndTheMenusDigits) {
+  const std::pair<const char*, CleanTarget> taken[] = {
+      {"adding", T::Adding},
+      {"subtracting", T::Subtracting},
+      {"multiplying", T::Multiplying},
+      {"dividing", T::Dividing},
+      {"all", T::All},
+      {"1", T::Adding},
+      {"2", T::Subtracting},
+      {"3", T::Multiplying},
+      {"4", T::Dividing},
+      {"5", T::All},
+  };
+  for (const auto& [word, target] : taken) EXPECT_EQ(parseCleanTarget(word), target) << word;
+  for (const char* word :
+       {"", "0", "6", "9", "Adding", "ALL", "add", "all ", " 1", "12", "01", "esc", "--all"}) {
+    EXPECT_EQ(parseCleanTarget(word), std::nullopt) << "'" << word << "'";
+  }
+}
+
+// What the menu's keys do, worked out from the tables directly.
+ScoreRecord afterKeys(ScoreRecord record, std::string_view keys) {
+  for (const char key : keys) {
+    if (key == '5') {
+      for (const ListKind kind : kAllListKinds) resetList(record, kind, allListsTable(kind));
+    } else {
+      const auto kind = static_cast<ListKind>(key - '1');
+      resetList(record, kind, singleListTable(kind));
+    }
+  }
+  return record;
+}
+
+struct Cleaning {
+  std::vector<CleanTarget> targets;
+  std::string_view keys;
+  std::vector<std::string> lines;
+};
+
+TEST(CleanRecordTest, DoesWhatTheMenusKeysDoAndSaysWhatTheyWrite) {
+  const std::string adding = "  High Score list of Adding is clean now.";
+  const std::string subtracting = "  High Score list of Subtracting is clean now.";
+  const std::string multiplying = "  High Score list of Multiplying is clean now.";
+  const std::string dividing = "  High Score list of Dividing is clean now.";
+  const std::vector<std::string> all = {adding, subtracting, multiplying, dividing};
+  const Cleaning cleanings[] = {
+      {{T::Adding}, "1", {adding}},
+      {{T::Subtracting}, "2", {subtracting}},
+      {{T::Multiplying}, "3", {multiplying}},
+      {{T::Dividing}, "4", {dividing}},
+      {{T::All}, "5", all},
+      {{T::Dividing, T::Subtracting}, "42", {dividing, subtracting}},
+      // The two tables of a list differ, so the order counts.
+      {{T::Adding, T::All}, "15", {adding, adding, subtracting, multiplying, dividing}},
+      {{T::All, T::Adding}, "51", {adding, subtracting, multiplying, dividing, adding}},
+      {{T::Adding, T::Adding}, "11", {adding, adding}},
+  };
+  const ScoreRecord original = recordOf(randomImage(21));
+  for (const Cleaning& cleaning : cleanings) {
+    SCOPED_TRACE(std::string("keys ") + std::string(cleaning.keys));
+    ScoreRecord record = original;
+    EXPECT_EQ(cleanRecord(record, cleaning.targets), cleaning.lines);
+    EXPECT_TRUE(sameImage(imageOf(record), imageOf(afterKeys(original, cleaning.keys))));
+  }
+}
+
+class RunCleanTest : public CommandRunTest {};
+
+TEST_F(RunCleanTest, SavesOnceAndPrintsTheConfirmationLines) {
+  const Image image = randomImage(22);
+  writeFile(std::string(image.begin(), image.end()) + "behind the record");
+  TestingFileSystem fs;
+  const std::vector<CleanTarget> targets = {T::Subtracting, T::Dividing};
+
+  EXPECT_EQ(runClean(targets, out_.file(), err_.file(), fs), 0);
+  EXPECT_EQ(out_.text(),
+            "  High Score list of Subtracting is clean now.\n"
+            "  High Score list of Dividing is clean now.\n");
+  EXPECT_EQ(err_.text(), "");
+  EXPECT_EQ(fs.calls(FsCall::Rename), 1) << "one save for all the lists";
+  const Image expected = imageOf(afterKeys(recordOf(image), "24"));
+  EXPECT_EQ(readFile(), std::string(expected.begin(), expected.end()));
+}
+
+struct CleanFailure {
+  const char* what;
+  std::vector<FsFault> faults;
+  bool withFile;
+  std::string message;
+};
+
+// The report names the check that failed; each is told apart by its
+// location, so here the message alone is compared.
+TEST_F(RunCleanTest, AFailureIsReportedOnStandardErrorAndLeavesTheFile) {
+  const CleanFailure failures[] = {
+      {"no file", {}, false, "File not found."},
+      {"the load's open refused",
+       {failing(FsCall::Open, EACCES, 1, "quimbrel.dat")},
+       true,
+       "File access denied."},
+      {"a full disk",
+       {failing(FsCall::Pwrite, ENOSPC), failing(FsCall::Fallocate, ENOSPC)},
+       true,
+       "Disk full."},
+      {"the rename refused", {failing(FsCall::Rename, EIO)}, true, "I/O error 1005."},
+  };
+  const Image image = randomImage(23);
+  const std::string bytes(image.begin(), image.end());
+  for (const CleanFailure& failure : failures) {
+    SCOPED_TRACE(failure.what);
+    std::filesystem::remove("quimbrel.dat");
+    if (failure.withFile) writeFile(bytes);
+    TestingFileSystem fs(failure.faults);
+    MemoryStream out;
+    MemoryStream err;
+    const std::vector<CleanTarget> targets = {T::All};
+
+    EXPECT_EQ(runClean(targets, out.file(), err.file(), fs), 1);
+    EXPECT_TRUE(fs.allFaultsHit());
+    EXPECT_EQ(out.text(), "") << "nothing is clean";
+    const std::string report = err.text();
+    EXPECT_TRUE(
+        report.starts_with("Exception EInOutError in\nmodule " + ownExecutableName() + " at "))
+        << report;
+    EXPECT_TRUE(report.ends_with(".\n" + failure.message + "\n")) << report;
+    EXPECT_EQ(std::count(report.begin(), report.end(), '\n'), 3) << report;
+    if (failure.withFile) {
+      EXPECT_EQ(readFile(), bytes);
+    } else {
+      EXPECT_FALSE(std::filesystem::exists("quimbrel.dat"));
+    }
+  }
+}
+
+TEST_F(RunCleanTest, AFailedWriteOfTheLinesIsReportedAfterTheSave) {
+  const Image image = randomImage(24);
+  writeFile(std::string(image.begin(), image.end()));
+  std::FILE* full = std::fopen("/dev/full", "w");
+  ASSERT_NE(full, nullptr);
+  const std::vector<CleanTarget> targets = {T::Adding};
+
+  EXPECT_EQ(runClean(targets, full, err_.file()), 1);
+  std::fclose(full);
+  EXPECT_EQ(err_.text(), "quimbrel-clean: write error: No space left on device\n");
+  const Image expected = imageOf(afterKeys(recordOf(image), "1"));
+  EXPECT_EQ(readFile(), std::string(expected.begin(), expected.end()));
+}
+
+}  // namespace
+}  // namespace quimbrel

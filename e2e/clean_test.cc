@@ -1,0 +1,225 @@
+// --clean LIST...: the menu's cleaning from a script, with no terminal. The
+// file after it is compared byte for byte with a copy of the same file
+// cleaned through the menu's keys in a terminal.
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "e2e/quimbrel_fixture.h"
+#include "e2e/score_file_model.h"
+#include "e2e/screens.h"
+#include "terminal_harness/plain_run.h"
+#include "terminal_harness/terminal_session.h"
+
+namespace quimbrel_e2e {
+namespace {
+
+namespace fs = std::filesystem;
+using terminal_harness::exitedWith;
+using terminal_harness::PlainRun;
+using terminal_harness::runWithoutTerminal;
+using terminal_harness::TerminalSession;
+
+std::string fileBytes(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+constexpr std::string_view kAdding = "  High Score list of Adding is clean now.\n";
+constexpr std::string_view kSubtracting = "  High Score list of Subtracting is clean now.\n";
+constexpr std::string_view kMultiplying = "  High Score list of Multiplying is clean now.\n";
+constexpr std::string_view kDividing = "  High Score list of Dividing is clean now.\n";
+
+struct Cleaning {
+  const char* name;
+  std::vector<std::string> lists;
+  std::string_view keys;  // the same in the menu
+  std::vector<std::string_view> lines;
+
+  friend void PrintTo(const Cleaning& param, std::ostream* out) { *out << param.name; }
+};
+
+class CleanTest : public QuimbrelTest {
+ protected:
+  // The sample with bytes behind the record, which a save cuts off.
+  void writeLongSample() {
+    writeSampleFile();
+    original_ = readDataFile() + "behind the record";
+    writeDataFile(original_);
+  }
+
+  PlainRun clean(std::vector<std::string> lists, terminal_harness::SessionOptions options) {
+    options.arguments = {"--clean"};
+    options.arguments.insert(options.arguments.end(), lists.begin(), lists.end());
+    return runWithoutTerminal(options);
+  }
+
+  std::string original_;
+};
+
+class CleanListsTest : public CleanTest, public ::testing::WithParamInterface<Cleaning> {};
+
+TEST_P(CleanListsTest, LeavesTheBytesTheMenusKeysLeave) {
+  writeLongSample();
+  const fs::path menuDirectory = directory_ / "menu";
+  fs::create_directory(menuDirectory);
+  fs::copy_file(dataFile_, menuDirectory / "quimbrel.dat");
+
+  const PlainRun run = clean(GetParam().lists, session());
+  ASSERT_EQ(run.status, exitedWith(0)) << run.standardError;
+  std::string lines;
+  for (const std::string_view line : GetParam().lines) lines += line;
+  EXPECT_EQ(run.standardOutput, lines);
+  EXPECT_EQ(run.standardError, "");
+  EXPECT_EQ(temporaryFilesIn(directory_), std::vector<std::string>{});
+
+  auto options = session();
+  options.workingDirectory = menuDirectory.string();
+  TerminalSession term(options);
+  ASSERT_TRUE(term.expectScreen(kMenu));
+  term.type(std::string(GetParam().keys) + "9");
+  ASSERT_EQ(term.waitExit(), exitedWith(0));
+
+  const std::string byTheMenu = fileBytes(menuDirectory / "quimbrel.dat");
+  EXPECT_TRUE(sameFileBytes(byTheMenu, readDataFile()));
+  std::string expected = original_;
+  applyKeys(expected, GetParam().keys);
+  EXPECT_TRUE(sameFileBytes(expected, byTheMenu)) << "the menu itself is off";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lists, CleanListsTest,
+    ::testing::Values(Cleaning{"adding", {"adding"}, "1", {kAdding}},
+                      Cleaning{"subtracting", {"subtracting"}, "2", {kSubtracting}},
+                      Cleaning{"multiplying", {"multiplying"}, "3", {kMultiplying}},
+                      Cleaning{"dividing", {"dividing"}, "4", {kDividing}},
+                      Cleaning{
+                          "all", {"all"}, "5", {kAdding, kSubtracting, kMultiplying, kDividing}},
+                      Cleaning{"digits_2_4", {"2", "4"}, "24", {kSubtracting, kDividing}},
+                      // The all-lists tables over a single-list one: the order counts.
+                      Cleaning{"digit_1_then_all",
+                               {"1", "all"},
+                               "15",
+                               {kAdding, kAdding, kSubtracting, kMultiplying, kDividing}},
+                      Cleaning{"all_then_digit_3",
+                               {"5", "multiplying"},
+                               "53",
+                               {kAdding, kSubtracting, kMultiplying, kDividing, kMultiplying}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// It takes nothing from the terminal it may run in: no screen, no title,
+// no modes; only the confirmation line reaches it.
+TEST_F(CleanTest, TakesNoTerminal) {
+  writeLongSample();
+  auto options = session();
+  options.arguments = {"--clean", "dividing"};
+  TerminalSession term(options);
+  ASSERT_EQ(term.waitExit(), exitedWith(0));
+  EXPECT_EQ(term.output(), "  High Score list of Dividing is clean now.\r\n");
+  EXPECT_FALSE(term.altScreenEverEntered());
+  EXPECT_EQ(terminal_harness::describeModes(term.modesNow()),
+            terminal_harness::describeModes(term.modesAtStart()));
+  std::string expected = original_;
+  applyKeys(expected, "4");
+  EXPECT_TRUE(sameFileBytes(expected, readDataFile()));
+}
+
+// A wrong list is found before the file is looked at: a missing file is
+// not reported, and a present one is not read.
+TEST_F(CleanTest, AnUnknownListIsAUsageErrorBeforeAnythingIsRead) {
+  for (const bool withFile : {false, true}) {
+    if (withFile) writeLongSample();
+    const PlainRun run = clean({"adding", "everything"}, session());
+    EXPECT_EQ(run.status, exitedWith(2));
+    EXPECT_EQ(run.standardOutput, "");
+    EXPECT_EQ(run.standardError,
+              "quimbrel-clean: unknown list 'everything' (adding, subtracting, multiplying, "
+              "dividing, all, or 1 to 5)\n"
+              "Try 'quimbrel-clean --help' for more information.\n");
+    if (withFile) {
+      EXPECT_TRUE(sameFileBytes(original_, readDataFile()));
+    } else {
+      EXPECT_FALSE(fs::exists(dataFile_));
+    }
+  }
+}
+
+enum class Fault { Missing, Short, ReadOnly, FileSizeLimit, ProgramNamedWithEscapes };
+
+struct CleanFailure {
+  const char* name;
+  Fault fault;
+  std::string_view report;
+
+  friend void PrintTo(const CleanFailure& param, std::ostream* out) { *out << param.name; }
+};
+
+class CleanFailureTest : public CleanTest, public ::testing::WithParamInterface<CleanFailure> {};
+
+// The menu's three-line report on standard error, nothing on standard
+// output, and the file exactly as it was, with no temporary file left.
+TEST_P(CleanFailureTest, ReportsOnStandardErrorAndLeavesTheFile) {
+  auto options = session();
+  switch (GetParam().fault) {
+    case Fault::Missing:
+      break;
+    case Fault::Short:
+      writeDataFile(pseudoRandomBytes(kRecordSize - 1));
+      break;
+    case Fault::ReadOnly:
+      writeLongSample();
+      fs::permissions(dataFile_, fs::perms(0444));
+      runUnprivileged(options);
+      break;
+    case Fault::FileSizeLimit:
+      writeLongSample();
+      options.limits = {{RLIMIT_FSIZE, kRecordSize - 1}};
+      break;
+    case Fault::ProgramNamedWithEscapes:
+      runCopyNamed(options, "quimbrel\x1b[2J-clean");
+      break;
+  }
+  if (HasFatalFailure()) return;
+  const std::string before = fs::exists(dataFile_) ? readDataFile() : "(missing)";
+
+  const PlainRun run = clean({"all"}, options);
+  EXPECT_EQ(run.status, exitedWith(1));
+  EXPECT_EQ(run.standardOutput, "");
+  EXPECT_EQ(run.standardError, GetParam().report);
+  EXPECT_TRUE(sameFileBytes(before, fs::exists(dataFile_) ? readDataFile() : "(missing)"));
+  EXPECT_EQ(temporaryFilesIn(directory_), std::vector<std::string>{});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, CleanFailureTest,
+    ::testing::Values(CleanFailure{"Missing", Fault::Missing,
+                                   "Exception EInOutError in\n"
+                                   "module quimbrel-clean at 0001:0001.\n"
+                                   "File not found.\n"},
+                      CleanFailure{"OneByteShort", Fault::Short,
+                                   "Exception EInOutError in\n"
+                                   "module quimbrel-clean at 0001:0002.\n"
+                                   "Read beyond end of file.\n"},
+                      CleanFailure{"ReadOnly", Fault::ReadOnly,
+                                   "Exception EInOutError in\n"
+                                   "module quimbrel-clean at 0001:0001.\n"
+                                   "File access denied.\n"},
+                      CleanFailure{"FileSizeLimit", Fault::FileSizeLimit,
+                                   "Exception EInOutError in\n"
+                                   "module quimbrel-clean at 0001:0009.\n"
+                                   "Disk full.\n"},
+                      CleanFailure{"ProgramNamedWithEscapes", Fault::ProgramNamedWithEscapes,
+                                   "Exception EInOutError in\n"
+                                   "module quimbrel\\x1B[2J-clean at 0001:0001.\n"
+                                   "File not found.\n"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace quimbrel_e2e

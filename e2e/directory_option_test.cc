@@ -1,0 +1,153 @@
+// -C DIR and --directory=DIR: the program enters DIR first, so the menu,
+// --show and --clean find the data file there by its bare name.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "e2e/quimbrel_fixture.h"
+#include "e2e/score_file_model.h"
+#include "e2e/screens.h"
+#include "terminal_harness/plain_run.h"
+#include "terminal_harness/terminal_session.h"
+
+namespace quimbrel_e2e {
+namespace {
+
+namespace fs = std::filesystem;
+using terminal_harness::exitedWith;
+using terminal_harness::PlainRun;
+using terminal_harness::runWithoutTerminal;
+using terminal_harness::TerminalSession;
+
+std::string fileBytes(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+std::vector<std::string> entriesOf(const fs::path& directory) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(directory)) {
+    names.push_back(entry.path().filename().string());
+  }
+  return names;
+}
+
+// The test's directory holds only games/one/quimbrel.dat; the program
+// starts in the test's directory.
+class DirectoryOptionTest : public QuimbrelTest {
+ protected:
+  void SetUp() override {
+    QuimbrelTest::SetUp();
+    game_ = directory_ / "games" / "one";
+    fs::create_directories(game_);
+    writeSampleFile();
+    fs::rename(dataFile_, game_ / "quimbrel.dat");
+    original_ = fileBytes(game_ / "quimbrel.dat");
+  }
+
+  terminal_harness::SessionOptions withArguments(std::vector<std::string> arguments) const {
+    auto options = session();
+    options.arguments = std::move(arguments);
+    return options;
+  }
+
+  void expectGameFileAfter(std::string_view keys) {
+    std::string expected = original_;
+    applyKeys(expected, keys);
+    EXPECT_TRUE(sameFileBytes(expected, fileBytes(game_ / "quimbrel.dat")));
+    EXPECT_EQ(entriesOf(game_), std::vector<std::string>{"quimbrel.dat"});
+    EXPECT_EQ(entriesOf(directory_), std::vector<std::string>{"games"});
+  }
+
+  fs::path game_;
+  std::string original_;
+};
+
+TEST_F(DirectoryOptionTest, MenuCleansTheFileInTheDirectory) {
+  TerminalSession term(withArguments({"-C", "games/one"}));
+  ASSERT_TRUE(term.expectScreen(kMenu));
+  term.type("3");
+  ASSERT_TRUE(term.expectScreen(kAfter3));
+  term.type("9");
+  ASSERT_EQ(term.waitExit(), exitedWith(0));
+  expectGameFileAfter("3");
+}
+
+TEST_F(DirectoryOptionTest, ShowListsTheFileInTheDirectory) {
+  auto inside = withArguments({"--show"});
+  inside.workingDirectory = game_.string();
+  const PlainRun expected = runWithoutTerminal(inside);
+  ASSERT_EQ(expected.status, exitedWith(0)) << expected.standardError;
+
+  for (const auto& arguments : std::vector<std::vector<std::string>>{
+           {"-C", "games/one", "--show"}, {"--show", "--directory=games/one"}}) {
+    const PlainRun run = runWithoutTerminal(withArguments(arguments));
+    EXPECT_EQ(run.status, exitedWith(0)) << run.standardError;
+    EXPECT_EQ(run.standardOutput, expected.standardOutput);
+  }
+  expectGameFileAfter("");
+}
+
+// Each directory is entered from the one before, as make, git and tar do.
+TEST_F(DirectoryOptionTest, CleanCleansTheFileInTheDirectoryReachedStepByStep) {
+  const PlainRun run =
+      runWithoutTerminal(withArguments({"-C", "games", "--clean", "2", "--directory", "one"}));
+  ASSERT_EQ(run.status, exitedWith(0)) << run.standardError;
+  EXPECT_EQ(run.standardOutput, "  High Score list of Subtracting is clean now.\n");
+  expectGameFileAfter("2");
+}
+
+struct Unreachable {
+  const char* name;
+  std::string directory;
+  std::string shown;  // as the message names it
+  std::string reason;
+  bool unprivileged;
+
+  friend void PrintTo(const Unreachable& param, std::ostream* out) { *out << param.name; }
+};
+
+class UnreachableDirectoryTest : public DirectoryOptionTest,
+                                 public ::testing::WithParamInterface<Unreachable> {};
+
+// A usage error with the system's reason, in every mode, before the
+// terminal or any file is touched.
+TEST_P(UnreachableDirectoryTest, IsAUsageErrorWithTheSystemsReason) {
+  fs::create_directory(directory_ / "closed");
+  fs::permissions(directory_ / "closed", fs::perms(0700));
+  std::ofstream(directory_ / "plain-file") << "not a directory";
+  const std::string usage = "quimbrel-clean: cannot change to '" + GetParam().shown +
+                            "': " + GetParam().reason +
+                            "\nTry 'quimbrel-clean --help' for more information.\n";
+  for (const auto& mode : std::vector<std::vector<std::string>>{
+           {}, {"--show"}, {"--show", "--format=json"}, {"--clean", "all"}}) {
+    auto options = withArguments(mode);
+    options.arguments.push_back("--directory=" + GetParam().directory);
+    if (GetParam().unprivileged) runUnprivileged(options);
+    options.captureStandardError = true;
+    TerminalSession term(options);
+    const std::string shown = testing::PrintToString(mode);
+    EXPECT_EQ(term.waitExit(), exitedWith(2)) << shown;
+    EXPECT_EQ(term.standardError(), usage) << shown;
+    EXPECT_EQ(term.output(), "") << shown;
+  }
+  EXPECT_TRUE(sameFileBytes(original_, fileBytes(game_ / "quimbrel.dat")));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Directories, UnreachableDirectoryTest,
+    ::testing::Values(Unreachable{"Missing", "nowhere", "nowhere", "No such file or directory",
+                                  false},
+                      Unreachable{"AFile", "plain-file", "plain-file", "Not a directory", false},
+                      Unreachable{"Closed", "closed", "closed", "Permission denied", true},
+                      // What the system names comes back visible, whatever bytes it holds.
+                      Unreachable{"NamedWithEscapes", "\x1b[2J\xe9", "\\x1B[2J\\xE9",
+                                  "No such file or directory", false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace quimbrel_e2e

@@ -62,9 +62,9 @@ int runClean(std::span<const CleanTarget> targets, std::FILE* out, std::FILE* er
   const std::string outOfMemory = commandOutOfMemoryText();
   std::string confirmation;
   try {
-    ScoreRecord record = loadScoreFile(fileSystem);
+    auto [record, target] = loadScoreFile(fileSystem);
     for (const std::string& line : cleanRecord(record, targets)) confirmation += line + "\n";
-    saveScoreFile(record, fileSystem);
+    saveScoreFile(record, target, fileSystem);
   } catch (const IoFailure& failure) {
     writeReport(err, commandFailureText(failure));
     return kExitFailure;

@@ -118,7 +118,10 @@ TEST_F(RunCleanTest, AFailureIsReportedOnStandardErrorAndLeavesTheFile) {
        {failing(FsCall::Open, EACCES, 1, "quimbrel.dat")},
        true,
        "File access denied."},
-      {"a full disk", {failing(FsCall::Write, ENOSPC)}, true, "Disk full."},
+      {"a full disk",
+       {failing(FsCall::Pwrite, ENOSPC), failing(FsCall::Fallocate, ENOSPC)},
+       true,
+       "Disk full."},
       {"the rename refused", {failing(FsCall::Rename, EIO)}, true, "I/O error 1005."},
   };
   const Image image = randomImage(23);

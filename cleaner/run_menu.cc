@@ -34,7 +34,7 @@ char readMenuKey(TextConsole& console, std::string_view allowed) {
 }
 
 void runMenu(TextConsole& console, FileSystem& fileSystem) {
-  ScoreRecord record = loadScoreFile(fileSystem);
+  auto [record, target] = loadScoreFile(fileSystem);
 
   for (std::size_t i = 0; i < kMenuLines.size(); ++i) {
     const ScreenLine& line = kMenuLines[i];
@@ -65,7 +65,7 @@ void runMenu(TextConsole& console, FileSystem& fileSystem) {
               checkFor(kConfirmLineCheck, kind));
     }
     console.showWritten();  // the command's lines are on the screen before the save
-    saveScoreFile(record, fileSystem);
+    saveScoreFile(record, target, fileSystem);
   }
 }
 

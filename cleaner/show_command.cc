@@ -15,7 +15,7 @@ int runShow(ListingFormat format, std::FILE* out, std::FILE* err, FileSystem& fi
   const std::string outOfMemory = commandOutOfMemoryText();
   std::string listing;
   try {
-    const ScoreRecord record = loadScoreFile(fileSystem, LoadAccess::ReadOnly);
+    const ScoreRecord record = loadScoreFile(fileSystem, LoadAccess::ReadOnly).record;
     listing = format == ListingFormat::Json ? listingJson(record) : listingText(record);
   } catch (const IoFailure& failure) {
     writeReport(err, commandFailureText(failure));

@@ -28,7 +28,7 @@ TEST_F(RunShowTest, ListsTheFileInEitherFormatAndWritesNothing) {
     EXPECT_EQ(out.text(), format == ListingFormat::Json ? listingJson(recordOf(image))
                                                         : listingText(recordOf(image)));
     EXPECT_EQ(err.text(), "");
-    EXPECT_EQ(fs.calls(FsCall::Write) + fs.calls(FsCall::Rename) + fs.calls(FsCall::Ftruncate), 0);
+    EXPECT_EQ(fs.calls(FsCall::Pwrite) + fs.calls(FsCall::Rename) + fs.calls(FsCall::Ftruncate), 0);
     EXPECT_TRUE(fs.openDescriptors().empty());
   }
   EXPECT_EQ(readFile(), bytes);

@@ -2,7 +2,6 @@
 // the console, which already shows the command's lines, and the data file
 // stays exactly as it was.
 #include <gtest/gtest.h>
-#include <sys/mount.h>
 #include <sys/resource.h>
 
 #include <filesystem>
@@ -25,23 +24,12 @@ using terminal_harness::exitedWith;
 using terminal_harness::SessionOptions;
 using terminal_harness::TerminalSession;
 
-// kReportOverAfter1 with another location and message in the box.
-std::string reportOverAfter1(std::string_view location, std::string_view message) {
-  constexpr std::size_t kMessageRoom = 36;  // from the message's column to the frame
-  std::string screen(kReportOverAfter1);
-  screen.replace(screen.find("0001:0009"), location.size(), location);
-  std::string padded(message);
-  padded.resize(kMessageRoom, ' ');
-  screen.replace(screen.find("Disk full."), kMessageRoom, padded);
-  return screen;
-}
-
 enum class Fault {
   DirectoryRemoved,
   NoFreeDescriptor,
   DeletedInAClosedDirectory,
   FileSizeLimit,
-  SmallFileSystem,
+  FileSizeLimitInPlace,
 };
 
 struct SaveFailure {
@@ -56,7 +44,6 @@ struct SaveFailure {
 class SaveFailureTest : public QuimbrelTest, public ::testing::WithParamInterface<SaveFailure> {
  protected:
   void TearDown() override {
-    if (mounted_) ::umount2(workDirectory_.c_str(), MNT_DETACH);
     fs::permissions(directory_, fs::perms(0755));
     QuimbrelTest::TearDown();
   }
@@ -84,14 +71,13 @@ class SaveFailureTest : public QuimbrelTest, public ::testing::WithParamInterfac
         writeSampleFile();
         options.limits = {{RLIMIT_FSIZE, kRecordSize - 1}};
         break;
-      case Fault::SmallFileSystem:
-        // One page: the data file fills it, the new record finds no room.
-        useWorkDirectory(options, "small");
-        if (::mount("tmpfs", workDirectory_.c_str(), "tmpfs", 0, "size=4k,mode=0755") != 0) {
-          GTEST_SKIP() << "this machine lets the test mount no file system";
-        }
-        mounted_ = true;
+      case Fault::FileSizeLimitInPlace:
+        // Another user's file is written in place; the limit of 2 KiB
+        // would let half the record in.
+        if (::geteuid() != 0) GTEST_SKIP() << "only root can give the file to another user";
         writeSampleFile();
+        ASSERT_EQ(::chown(dataFile_.c_str(), 65534, 65534), 0);
+        options.limits = {{RLIMIT_FSIZE, 2048}};
         break;
     }
     if (keptFile_.empty()) keptFile_ = dataFile_;
@@ -112,7 +98,7 @@ class SaveFailureTest : public QuimbrelTest, public ::testing::WithParamInterfac
         fs::permissions(directory_, fs::perms(0555));
         break;
       case Fault::FileSizeLimit:
-      case Fault::SmallFileSystem:
+      case Fault::FileSizeLimitInPlace:
         break;
     }
   }
@@ -126,7 +112,6 @@ class SaveFailureTest : public QuimbrelTest, public ::testing::WithParamInterfac
 
   fs::path workDirectory_;
   fs::path keptFile_;  // where the data file's bytes can be read afterwards
-  bool mounted_ = false;
   std::string original_;
 };
 
@@ -164,14 +149,15 @@ TEST_P(SaveFailureTest, ReportsOverTheCleanLinesAndLeavesTheFileAsItWas) {
 
 INSTANTIATE_TEST_SUITE_P(
     Faults, SaveFailureTest,
-    ::testing::Values(
-        SaveFailure{"DirectoryRemoved", Fault::DirectoryRemoved, "0001:0016", "Invalid filename."},
-        SaveFailure{"NoFreeDescriptor", Fault::NoFreeDescriptor, "0001:0005",
-                    "Too many open files."},
-        SaveFailure{"DeletedInAClosedDirectory", Fault::DeletedInAClosedDirectory, "0001:0016",
-                    "File access denied."},
-        SaveFailure{"FileSizeLimit", Fault::FileSizeLimit, "0001:0009", "Disk full."},
-        SaveFailure{"SmallFileSystem", Fault::SmallFileSystem, "0001:0009", "Disk full."}),
+    ::testing::Values(SaveFailure{"DirectoryRemoved", Fault::DirectoryRemoved, "0001:0016",
+                                  "Invalid filename."},
+                      SaveFailure{"NoFreeDescriptor", Fault::NoFreeDescriptor, "0001:0005",
+                                  "Too many open files."},
+                      SaveFailure{"DeletedInAClosedDirectory", Fault::DeletedInAClosedDirectory,
+                                  "0001:0016", "File access denied."},
+                      SaveFailure{"FileSizeLimit", Fault::FileSizeLimit, "0001:0009", "Disk full."},
+                      SaveFailure{"FileSizeLimitInPlace", Fault::FileSizeLimitInPlace, "0001:0031",
+                                  "Disk full."}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

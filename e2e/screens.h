@@ -295,6 +295,20 @@ inline constexpr std::string_view kReportOverAfter1 = R"(
                                                                                 |
 )";
 
+// clang-format on
+// kReportOverAfter1 with another location ("0001:0005") and message
+// ("File access denied.") in the box.
+inline std::string reportOverAfter1(std::string_view location, std::string_view message) {
+  constexpr std::size_t kMessageRoom = 36;  // from the message's column to the frame
+  std::string screen(kReportOverAfter1);
+  screen.replace(screen.find("0001:0009"), location.size(), location);
+  std::string padded(message);
+  padded.resize(kMessageRoom, ' ');
+  screen.replace(screen.find("Disk full."), kMessageRoom, padded);
+  return screen;
+}
+// clang-format off
+
 // The menu on a terminal of 80 x 24: grid rows 1 to 24.
 inline constexpr std::string_view kMenuAt80x24 = R"(
                                                                                 |

@@ -49,10 +49,11 @@ fail() {
 
 [ "$(dpkg-deb --field "$deb" Package)" = quimbrel-clean ] || fail "wrong package name"
 [ "$(dpkg-deb --field "$deb" Section)" = utils ] || fail "wrong section"
-# The program links ncurses, its terminfo library and the shared C++
-# runtime: the package must pull in the packages that ship them.
+# The program links ncurses and its terminfo library, libacl, libattr and
+# the shared C++ runtime: the package must pull in the packages that ship
+# them.
 depends=$(dpkg-deb --field "$deb" Depends)
-for runtime in 'libncurses(w)?6' 'libtinfo6' 'libc6' 'libstdc\+\+6' 'libgcc-s1'; do
+for runtime in 'libncurses(w)?6' 'libtinfo6' 'libacl1' 'libattr1' 'libc6' 'libstdc\+\+6' 'libgcc-s1'; do
   grep -Eq "(^|, )$runtime( |,|$)" <<<"$depends" || fail "Depends lacks $runtime: $depends"
 done
 

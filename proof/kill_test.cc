@@ -1,9 +1,11 @@
 // Kill at any moment: the program saves over and over from a burst of
 // type-ahead, and a signal stops it at a random moment of a save. The data
-// file is then always one whole record that the run can have saved by then.
-// SIGKILL may leave one temporary file, which the next save does not mind;
-// the signals that the program takes at its own moments (SIGTERM, SIGHUP,
-// SIGINT) leave none, end the run with 255 and give the terminal back.
+// file is then always one whole record that the run can have saved by then,
+// whether the saves replace the file or write into it in place (a file
+// with a second hard link). SIGKILL may leave one temporary file, which the
+// next run's save removes; the signals that the program takes at its own
+// moments (SIGTERM, SIGHUP, SIGINT) leave none, end the run with 255 and
+// give the terminal back.
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <sys/inotify.h>
@@ -12,6 +14,8 @@
 #include <algorithm>
 #include <chrono>
 #include <csignal>
+#include <fstream>
+#include <iterator>
 #include <random>
 #include <string>
 #include <vector>
@@ -36,6 +40,7 @@ struct KillCase {
   int signal;
   int shard;
   int kills;
+  bool inPlace = false;
 
   friend void PrintTo(const KillCase& param, std::ostream* out) { *out << param.name; }
 };
@@ -96,8 +101,13 @@ class KillTest : public quimbrel_e2e::QuimbrelTest, public ::testing::WithParamI
     std::string commands;
     for (int i = 0; i < kCommands; ++i) commands += static_cast<char>(between('1', '5'));
     // Every record that the run can have saved, the file as it was first.
-    std::vector<std::string> records = {randomDataFile(random, between(2231, 2600))};
+    // In place, a longer file keeps its tail until the record is safely in,
+    // so its first 2231 bytes are the record; the files here are records.
+    const bool inPlace = GetParam().inPlace;
+    std::vector<std::string> records = {
+        randomDataFile(random, inPlace ? 2231 : between(2231, 2600))};
     writeDataFile(records.front());
+    if (inPlace) std::filesystem::create_hard_link(dataFile_, directory_ / "twin.dat");
     for (char key : commands) {
       records.push_back(records.back());
       quimbrel_e2e::applyKeys(records.back(), std::string(1, key));
@@ -113,8 +123,10 @@ class KillTest : public quimbrel_e2e::QuimbrelTest, public ::testing::WithParamI
       ASSERT_TRUE(events.ok());
       term.typeWhileStopped(commands);
       // Each save creates, writes, closes and renames its temporary file,
-      // after opening the data file to see that it may be written.
-      events.waitFor(between(0, 6 * kCommands), std::chrono::milliseconds(2000));
+      // after opening the data file to see that it may be written; in
+      // place, it writes the data file and closes it.
+      const int eventsPerSave = inPlace ? 2 : 6;
+      events.waitFor(between(0, eventsPerSave * kCommands), std::chrono::milliseconds(2000));
       const auto until =
           std::chrono::steady_clock::now() + std::chrono::microseconds(between(0, 300));
       while (std::chrono::steady_clock::now() < until) {
@@ -139,6 +151,14 @@ class KillTest : public quimbrel_e2e::QuimbrelTest, public ::testing::WithParamI
                                     << " bytes) is none of the records the run can have saved";
     std::vector<std::string> strays = directoryEntries(directory_);
     std::erase(strays, "quimbrel.dat");
+    if (inPlace) {
+      std::erase(strays, "twin.dat");
+      std::ifstream twin(directory_ / "twin.dat", std::ios::binary);
+      EXPECT_EQ(std::string(std::istreambuf_iterator<char>(twin), {}), file)
+          << "the file was replaced, not written in place";
+      EXPECT_EQ(strays, std::vector<std::string>{}) << "a save in place made a file";
+      return;
+    }
     if (signal != SIGKILL) {
       EXPECT_EQ(strays, std::vector<std::string>{}) << "a save was cut short";
       return;
@@ -158,6 +178,8 @@ class KillTest : public quimbrel_e2e::QuimbrelTest, public ::testing::WithParamI
     std::string expected = *found;
     quimbrel_e2e::applyKeys(expected, "1");
     EXPECT_TRUE(quimbrel_e2e::sameFileBytes(expected, readDataFile()));
+    EXPECT_EQ(directoryEntries(directory_), std::vector<std::string>{"quimbrel.dat"})
+        << "a leftover stays after the next save";
   }
 };
 
@@ -170,14 +192,17 @@ TEST_P(KillTest, LeavesOneWholeRecord) {
   }
 }
 
-// 240 kills with SIGKILL, 40 with each of the others.
+// 240 kills with SIGKILL, 40 with each of the others, and 80 of saves in
+// place.
 INSTANTIATE_TEST_SUITE_P(
     Signals, KillTest,
     ::testing::Values(KillCase{"Sigkill0", SIGKILL, 0, 40}, KillCase{"Sigkill1", SIGKILL, 1, 40},
                       KillCase{"Sigkill2", SIGKILL, 2, 40}, KillCase{"Sigkill3", SIGKILL, 3, 40},
                       KillCase{"Sigkill4", SIGKILL, 4, 40}, KillCase{"Sigkill5", SIGKILL, 5, 40},
                       KillCase{"Sigterm", SIGTERM, 0, 40}, KillCase{"Sighup", SIGHUP, 0, 40},
-                      KillCase{"Sigint", SIGINT, 0, 40}),
+                      KillCase{"Sigint", SIGINT, 0, 40},
+                      KillCase{"SigkillInPlace0", SIGKILL, 0, 40, true},
+                      KillCase{"SigkillInPlace1", SIGKILL, 1, 40, true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

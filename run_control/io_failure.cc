@@ -8,7 +8,7 @@ namespace quimbrel {
 std::string ioFailureMessage(int16_t code) {
   // Searched in this order; the rows for 15 and 106 stay although nothing
   // here raises them.
-  static constexpr std::array<std::pair<int16_t, const char*>, 8> kMessages = {{
+  static constexpr std::array<std::pair<int16_t, const char*>, 10> kMessages = {{
       {2, "File not found"},
       {3, "Invalid filename"},
       {4, "Too many open files"},
@@ -17,6 +17,8 @@ std::string ioFailureMessage(int16_t code) {
       {100, "Read beyond end of file"},
       {101, "Disk full"},
       {106, "Invalid numeric input"},
+      {io_code::kNotRegularFile, "Not a regular file"},
+      {io_code::kFileReplaced, "File replaced while in use"},
   }};
   for (const auto& [known, message] : kMessages) {
     if (known == code) return message;

@@ -29,13 +29,18 @@ inline constexpr int16_t kAccessDenied = 5;
 inline constexpr int16_t kReadBeyondEnd = 100;
 inline constexpr int16_t kDiskFull = 101;
 inline constexpr int16_t kConsoleNotOpen = 105;
+// The data file's name denotes a FIFO, a device or a socket.
+inline constexpr int16_t kNotRegularFile = 150;
+// The data file's name denotes something else than the file that was loaded.
+inline constexpr int16_t kFileReplaced = 151;
 // Any other failure of the system carries kOtherErrnoBase + errno, which is
 // clear of every code above and tells the cause in the report.
 inline constexpr int16_t kOtherErrnoBase = 1000;
 }  // namespace io_code
 
 // The message for an I/O code, without a final full stop: the known codes'
-// own texts, "I/O error N" for every other code.
+// own texts, this program's own for 150 and 151, "I/O error N" for every
+// other code.
 std::string ioFailureMessage(int16_t code);
 
 class IoFailure : public std::runtime_error {

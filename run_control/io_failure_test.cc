@@ -21,6 +21,8 @@ TEST(IoFailureMessage, KnownCodesAndEveryOther) {
       {100, "Read beyond end of file"},
       {101, "Disk full"},
       {106, "Invalid numeric input"},
+      {150, "Not a regular file"},
+      {151, "File replaced while in use"},
       {32, "I/O error 32"},
       {105, "I/O error 105"},
       {1, "I/O error 1"},

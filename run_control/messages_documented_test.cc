@@ -43,10 +43,10 @@ bool hasRowStarting(const std::vector<std::string>& all, const std::string& star
 
 // The codes the program raises: the file's, and 105 for a missing terminal;
 // any other failure of the system shows as "I/O error N".
-constexpr int16_t kRaisedCodes[] = {io_code::kFileNotFound,     io_code::kInvalidFilename,
-                                    io_code::kTooManyOpenFiles, io_code::kAccessDenied,
-                                    io_code::kReadBeyondEnd,    io_code::kDiskFull,
-                                    io_code::kConsoleNotOpen};
+constexpr int16_t kRaisedCodes[] = {
+    io_code::kFileNotFound,   io_code::kInvalidFilename, io_code::kTooManyOpenFiles,
+    io_code::kAccessDenied,   io_code::kReadBeyondEnd,   io_code::kDiskFull,
+    io_code::kConsoleNotOpen, io_code::kNotRegularFile,  io_code::kFileReplaced};
 
 TEST(MessagesDocumented, InTheManualsDiagnosticsAndTheReadmesTable) {
   const std::vector<std::string> manual = diagnostics();

@@ -1,100 +1,44 @@
 #include "score_file/score_file.h"
 
 #include <fcntl.h>
-#include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
 #include <string>
 
-#include "run_control/io_failure.h"
+#include "score_file/descriptor.h"
+#include "score_file/file_failures.h"
+#include "score_file/file_guards.h"
+#include "score_file/in_place.h"
+#include "score_file/save_plan.h"
+#include "score_file/temporary_file.h"
 
 namespace quimbrel {
 namespace {
 
-// The checks of this file, each with its own failure location.
-enum Check : uint16_t {
-  kLoadOpen = 1,
-  kLoadRead,
-  kLoadClose,
-  kSaveInspect,
-  kSaveOpenExisting,
-  kSaveStatExisting,
-  kSaveCreateTemporary,
-  kSaveKeepPermissions,
-  kSaveWriteTemporary,
-  kSaveFlushTemporary,
-  kSaveCloseTemporary,
-  kSaveRename,
-  kSaveOpenDirectory,
-  kSaveFlushDirectory,
-  kSaveOpenInPlace,
-  kSaveWriteInPlace,
-  kSaveCutInPlace,
-  kSaveFlushInPlace,
-  kSaveCloseInPlace,
-  kLoadReadError,
-  kSaveNameIsDirectory,
-  kSaveCreateTemporaryForNewFile,
-  kSaveKeepGroup,
-};
+// A FIFO or a device opens at once and is looked at before anything is
+// read from it; the open never makes it the controlling terminal.
+constexpr int kOpenFlags = O_NONBLOCK | O_CLOEXEC | O_NOCTTY;
 
-[[noreturn]] void fail(int16_t code, Check check) {
-  throw IoFailure(code, failureLocation(ProgramPart::ScoreFile, check));
+FileIdentity identityOf(const struct stat& status) {
+  return {status.st_dev, status.st_ino};
 }
 
-int16_t otherFailureCode(int error) {
-  return static_cast<int16_t>(io_code::kOtherErrnoBase + error);
+// The text of the link `name`, or the errno.
+int readLinkText(FileSystem& fs, const std::string& name, std::string& text) {
+  char buffer[4096];
+  const ssize_t n = fs.readlink(name.c_str(), buffer, sizeof buffer);
+  if (n < 0) return errno;
+  text.assign(buffer, static_cast<std::size_t>(n));
+  return 0;
 }
 
-// Codes for opening or creating a file. ENOENT means a missing file when an
-// existing file is opened, and a missing directory when one is created.
-int16_t openFailureCode(int error, bool creating) {
-  switch (error) {
-    case ENOENT:
-      return creating ? io_code::kInvalidFilename : io_code::kFileNotFound;
-    case ENOTDIR:
-      return io_code::kInvalidFilename;
-    case EMFILE:
-    case ENFILE:
-      return io_code::kTooManyOpenFiles;
-    case ENOSPC:  // no room for another file's entry or inode
-    case EDQUOT:
-      return io_code::kDiskFull;
-    case EACCES:
-    case EPERM:
-    case EROFS:
-    case EISDIR:
-    case ETXTBSY:
-      return io_code::kAccessDenied;
-    default:
-      return otherFailureCode(error);
-  }
-}
-
-// Codes for writing and flushing: whatever says the record does not fit.
-int16_t writeFailureCode(int error) {
-  switch (error) {
-    case ENOSPC:
-    case EDQUOT:
-    case EFBIG:
-      return io_code::kDiskFull;
-    default:
-      return otherFailureCode(error);
-  }
-}
-
-const uint8_t* recordBytes(const ScoreRecord& record) {
-  return reinterpret_cast<const uint8_t*>(&record);
-}
-
-// Writes all of the record; on failure returns the errno (ENOSPC for a
-// write that makes no progress).
+// Writes all of the record through `fd` from its start; on failure returns
+// the errno (ENOSPC for a write that makes no progress).
 int writeRecord(FileSystem& fs, int fd, const ScoreRecord& record) {
-  const uint8_t* bytes = recordBytes(record);
+  const auto* bytes = reinterpret_cast<const uint8_t*>(&record);
   std::size_t done = 0;
   while (done < kRecordSize) {
-    const ssize_t n = fs.write(fd, bytes + done, kRecordSize - done);
+    const ssize_t n = fs.pwrite(fd, bytes + done, kRecordSize - done, static_cast<off_t>(done));
     if (n < 0) {
       if (errno == EINTR) continue;
       return errno;
@@ -105,236 +49,253 @@ int writeRecord(FileSystem& fs, int fd, const ScoreRecord& record) {
   return 0;
 }
 
-// Closes a descriptor whose failure no longer matters: the step that
-// failed is reported, not the clean-up after it.
-void closeQuietly(FileSystem& fs, int fd) {
-  const int saved = errno;
-  fs.close(fd);
-  errno = saved;
-}
+// The checks of one way through a new file.
+struct NewFileChecks {
+  FileCheck openDirectory, create, guards, write, flush, statNew, rename, flushDirectory, close;
+};
+constexpr NewFileChecks kReplaceChecks = {
+    FileCheck::ReplaceOpenDirectory, FileCheck::ReplaceCreate,         FileCheck::ReplaceKeepGuards,
+    FileCheck::ReplaceWrite,         FileCheck::ReplaceFlush,          FileCheck::ReplaceStatNew,
+    FileCheck::ReplaceRename,        FileCheck::ReplaceFlushDirectory, FileCheck::ReplaceClose};
+constexpr NewFileChecks kNewChecks = {
+    FileCheck::NewOpenDirectory, FileCheck::NewCreate,         FileCheck::NewSetMode,
+    FileCheck::NewWrite,         FileCheck::NewFlush,          FileCheck::NewStatNew,
+    FileCheck::NewRename,        FileCheck::NewFlushDirectory, FileCheck::NewClose};
 
-struct TemporaryFile {
-  std::string name;
-  int fd = -1;
-  int directory = -1;  // for flushing the rename; -1 where it cannot be read
+// The loaded file, open, for the way through a new file to give way to
+// writing in place.
+struct OldFile {
+  Descriptor file;
+  struct stat status;
 };
 
-// Creates a new file beside the data file, exclusively, under a name that
-// cannot be guessed in advance, into `temporary`. The mode 0666 gives it
-// the umask's default permissions. On failure leaves fd -1 with the cause
-// in errno.
-void createTemporaryFile(FileSystem& fs, TemporaryFile& temporary) {
-  static constexpr char kLetters[] =
-      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    uint8_t random[12];
-    if (fs.getrandom(random, sizeof random) != static_cast<ssize_t>(sizeof random)) {
-      if (errno == EINTR) continue;
-      return;
+enum class Outcome { Saved, InPlaceInstead };
+
+// Makes a new file beside the name, gives it the old file's guards (or,
+// with no old file, the default permissions), writes and flushes the
+// record and renames it over the name, then flushes the directory. Raises
+// IoFailure, or returns InPlaceInstead where writing into the old file can
+// still succeed; the new file is gone then.
+Outcome saveThroughNewFile(FileSystem& fs, SaveTarget& target, const ScoreRecord& record,
+                           const OldFile* old, const NewFileChecks& checks) {
+  auto giveWay = [&](TemporaryStep step, int error) {
+    return old != nullptr && inPlaceServesAfter(step, error);
+  };
+  // Opened before anything is made, so that a failure here leaves all as
+  // it was. A directory that may be written but not read cannot be
+  // flushed: the rename is as durable as the system makes it.
+  Descriptor directory(fs, fs.open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0));
+  if (!directory.valid() && errno != EACCES && errno != EPERM) {
+    fail(openFailureCode(errno, /*creating=*/true), checks.openDirectory);
+  }
+
+  TemporaryFile temporary(fs, target.name);
+  if (const int error = temporary.create(); error != 0) {
+    if (giveWay(TemporaryStep::Create, error)) return Outcome::InPlaceInstead;
+    fail(openFailureCode(error, /*creating=*/true), checks.create);
+  }
+  if (old != nullptr) {
+    if (const auto failed = copyGuards(fs, old->file.get(), old->status, temporary.fd())) {
+      if (giveWay(failed->step, failed->error)) return Outcome::InPlaceInstead;
+      fail(otherFailureCode(failed->error), checks.guards);
     }
-    temporary.name = std::string(".") + kScoreFileName + ".";
-    for (uint8_t byte : random) temporary.name += kLetters[byte % (sizeof kLetters - 1)];
-    temporary.fd = fs.open(temporary.name.c_str(),
-                           O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY, 0666);
-    if (temporary.fd >= 0 || errno != EEXIST) return;
+  } else {
+    // The permissions that a plain creation gives, set before the record
+    // is in it.
+    const mode_t mask = fs.umask(0);
+    fs.umask(mask);
+    if (fs.fchmod(temporary.fd(), 0666 & ~mask) != 0) {
+      fail(otherFailureCode(errno), checks.guards);
+    }
   }
+
+  if (const int error = writeRecord(fs, temporary.fd(), record); error != 0) {
+    if (giveWay(TemporaryStep::Write, error)) return Outcome::InPlaceInstead;
+    fail(writeFailureCode(error), checks.write);
+  }
+  if (fs.fsync(temporary.fd()) != 0) {
+    if (giveWay(TemporaryStep::Flush, errno)) return Outcome::InPlaceInstead;
+    fail(writeFailureCode(errno), checks.flush);
+  }
+  struct stat made;
+  if (fs.fstat(temporary.fd(), &made) != 0) fail(otherFailureCode(errno), checks.statNew);
+  if (const int error = temporary.replaceName(); error != 0) {
+    if (giveWay(TemporaryStep::Rename, error)) return Outcome::InPlaceInstead;
+    fail(openFailureCode(error, /*creating=*/true), checks.rename);
+  }
+  // From now on the name is this file's, and no link's.
+  target.file = identityOf(made);
+  target.link.reset();
+  if (directory.valid() && fs.fsync(directory.get()) != 0 && errno != EINVAL) {
+    // Some file systems cannot flush a directory (EINVAL); theirs is durable.
+    fail(otherFailureCode(errno), checks.flushDirectory);
+  }
+  if (temporary.close() != 0) fail(writeFailureCode(errno), checks.close);
+  return Outcome::Saved;
 }
 
-// Gives up a save before any temporary file exists.
-[[noreturn]] void failBeforeTemporary(FileSystem& fs, const TemporaryFile& temporary, int fd,
-                                      int16_t code, Check check) {
-  if (fd >= 0) closeQuietly(fs, fd);
-  if (temporary.directory >= 0) closeQuietly(fs, temporary.directory);
-  fail(code, check);
+// The loaded file, reached by its name without following a link, with its
+// status; raises when the name no longer leads to it.
+OldFile openLoadedFile(FileSystem& fs, const SaveTarget& target) {
+  OldFile old{Descriptor(fs, fs.open(target.name.c_str(), O_RDWR | O_NOFOLLOW | kOpenFlags, 0)),
+              {}};
+  if (!old.file.valid()) {
+    // Gone or made a link since the look: not the loaded file any more.
+    if (errno == ENOENT || errno == ELOOP) {
+      fail(io_code::kFileReplaced, FileCheck::SaveOpenLoadedGone);
+    }
+    fail(openFailureCode(errno, /*creating=*/true), FileCheck::SaveOpenLoaded);
+  }
+  if (fs.fstat(old.file.get(), &old.status) != 0) {
+    fail(otherFailureCode(errno), FileCheck::SaveStatLoaded);
+  }
+  if (!S_ISREG(old.status.st_mode) || target.file != identityOf(old.status)) {
+    fail(io_code::kFileReplaced, FileCheck::SaveOpenedAnother);
+  }
+  return old;
 }
 
-// Removes the temporary file after a failure; its own failure is not
-// reported over the one that caused it.
-[[noreturn]] void failAndRemove(FileSystem& fs, const TemporaryFile& temporary, int16_t code,
-                                Check check) {
-  if (temporary.fd >= 0) closeQuietly(fs, temporary.fd);
-  if (temporary.directory >= 0) closeQuietly(fs, temporary.directory);
-  fs.unlink(temporary.name.c_str());
-  fail(code, check);
-}
-
-// Opens the directory whose entry the rename will change, before anything
-// is made, so that a failure here leaves everything as it was. A directory
-// that may be written but not read cannot be flushed: -1, and the rename
-// is as durable as the system makes it.
-int openDirectory(FileSystem& fs, int existingFd, Check check) {
-  const int directory = fs.open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
-  if (directory >= 0 || errno == EACCES || errno == EPERM) return directory;
-  const int error = errno;
-  if (existingFd >= 0) closeQuietly(fs, existingFd);
-  fail(openFailureCode(error, /*creating=*/true), check);
-}
-
-// Writes the record into an existing file through `fd`, for the setups in
-// which replacing the file would change what it is: the whole record, cut
-// to its length, flushed. Consumes `fd`.
-void writeInPlace(FileSystem& fs, int fd, const ScoreRecord& record, bool regularFile) {
-  if (const int error = writeRecord(fs, fd, record); error != 0) {
-    closeQuietly(fs, fd);
-    fail(writeFailureCode(error), kSaveWriteInPlace);
+// The regular file behind the unchanged link; raises when the link names
+// none (it is never created) or changed while it was followed.
+Descriptor openLinkedFile(FileSystem& fs, const SaveTarget& target) {
+  Descriptor file(fs, fs.open(target.name.c_str(), O_RDWR | kOpenFlags, 0));
+  if (!file.valid()) {
+    if (errno == ENOENT) fail(io_code::kFileReplaced, FileCheck::SaveOpenLinkedGone);
+    fail(openFailureCode(errno, /*creating=*/true), FileCheck::SaveOpenLinked);
   }
-  // Devices and pipes cannot be cut or flushed; a regular file must be.
-  if (fs.ftruncate(fd, static_cast<off_t>(kRecordSize)) != 0 && regularFile) {
-    const int error = errno;
-    closeQuietly(fs, fd);
-    fail(writeFailureCode(error), kSaveCutInPlace);
+  struct stat status;
+  if (fs.fstat(file.get(), &status) != 0) fail(otherFailureCode(errno), FileCheck::SaveStatLinked);
+  if (!S_ISREG(status.st_mode)) fail(io_code::kFileReplaced, FileCheck::SaveLinkedNotRegular);
+  struct stat link;
+  std::string text;
+  if (fs.lstat(target.name.c_str(), &link) != 0) {
+    fail(otherFailureCode(errno), FileCheck::SaveCheckLink);
   }
-  if (fs.fsync(fd) != 0 && (regularFile || errno != EINVAL)) {
-    const int error = errno;
-    closeQuietly(fs, fd);
-    fail(writeFailureCode(error), kSaveFlushInPlace);
+  const bool isLink = S_ISLNK(link.st_mode);
+  if (isLink) {
+    if (const int error = readLinkText(fs, target.name, text); error != 0) {
+      fail(otherFailureCode(error), FileCheck::SaveCheckLinkText);
+    }
   }
-  if (fs.close(fd) != 0) fail(writeFailureCode(errno), kSaveCloseInPlace);
-}
-
-// Writes, flushes and renames the temporary file into place, then flushes
-// the directory so that the rename itself survives a loss of power.
-void saveThroughTemporary(FileSystem& fs, TemporaryFile& temporary, const ScoreRecord& record) {
-  if (const int error = writeRecord(fs, temporary.fd, record); error != 0) {
-    failAndRemove(fs, temporary, writeFailureCode(error), kSaveWriteTemporary);
+  if (!isLink || classifyName(link, text, target) != NameNow::LinkedFile) {
+    fail(io_code::kFileReplaced, FileCheck::SaveLinkChanged);
   }
-  if (fs.fsync(temporary.fd) != 0) {
-    failAndRemove(fs, temporary, writeFailureCode(errno), kSaveFlushTemporary);
-  }
-  const int fd = temporary.fd;
-  temporary.fd = -1;
-  if (fs.close(fd) != 0) failAndRemove(fs, temporary, writeFailureCode(errno), kSaveCloseTemporary);
-  if (fs.rename(temporary.name.c_str(), kScoreFileName) != 0) {
-    failAndRemove(fs, temporary, openFailureCode(errno, /*creating=*/true), kSaveRename);
-  }
-  if (temporary.directory < 0) return;
-  // Some file systems cannot flush a directory (EINVAL); theirs is durable.
-  if (fs.fsync(temporary.directory) != 0 && errno != EINVAL) {
-    const int error = errno;
-    closeQuietly(fs, temporary.directory);
-    fail(otherFailureCode(error), kSaveFlushDirectory);
-  }
-  closeQuietly(fs, temporary.directory);  // read-only: nothing can be lost
+  return file;
 }
 
 }  // namespace
 
-ScoreRecord loadScoreFile(FileSystem& fs, LoadAccess access) {
-  // Read-only, a FIFO would block the open until some writer came.
-  const int mode = access == LoadAccess::ReadWrite ? O_RDWR : O_RDONLY | O_NONBLOCK;
-  const int fd = fs.open(kScoreFileName, mode | O_CLOEXEC | O_NOCTTY, 0);
-  if (fd < 0) fail(openFailureCode(errno, /*creating=*/false), kLoadOpen);
+LoadedScoreFile loadScoreFile(FileSystem& fs, LoadAccess access) {
+  LoadedScoreFile loaded;
+  SaveTarget& target = loaded.target;
 
-  ScoreRecord record;
-  auto* bytes = reinterpret_cast<uint8_t*>(&record);
+  // What the name is before it is opened: a link to remember, or something
+  // that is no file to open at all. Where the look fails, the open tells
+  // why.
+  struct stat named;
+  const bool looked = fs.lstat(target.name.c_str(), &named) == 0;
+  if (looked && !S_ISREG(named.st_mode) && !S_ISLNK(named.st_mode) && !S_ISDIR(named.st_mode)) {
+    fail(io_code::kNotRegularFile, FileCheck::LoadNotRegular);
+  }
+  if (looked && S_ISLNK(named.st_mode)) {
+    std::string text;
+    if (const int error = readLinkText(fs, target.name, text); error != 0) {
+      fail(otherFailureCode(error), FileCheck::LoadReadLink);
+    }
+    target.link = LinkIdentity{identityOf(named), text};
+  }
+
+  const int mode = access == LoadAccess::ReadWrite ? O_RDWR : O_RDONLY;
+  Descriptor file(fs, fs.open(target.name.c_str(), mode | kOpenFlags, 0));
+  if (!file.valid()) {
+    const int error = errno;
+    // In a directory that has been removed, it is the directory that is
+    // missing, not the file.
+    struct stat here;
+    if (error == ENOENT && fs.lstat(".", &here) == 0 && here.st_nlink == 0) {
+      fail(io_code::kInvalidFilename, FileCheck::LoadDirectoryGone);
+    }
+    fail(openFailureCode(error, /*creating=*/false), FileCheck::LoadOpen);
+  }
+  struct stat opened;
+  if (fs.fstat(file.get(), &opened) != 0) fail(otherFailureCode(errno), FileCheck::LoadStat);
+  // A directory opens for reading only; the read-write open refuses it, and
+  // the read-only load reports it at the same place.
+  if (S_ISDIR(opened.st_mode)) fail(io_code::kAccessDenied, FileCheck::LoadOpen);
+  if (!S_ISREG(opened.st_mode)) fail(io_code::kNotRegularFile, FileCheck::LoadOpenedNotRegular);
+  // The name must not have changed between the look and the open, so that
+  // what is remembered of it is what was read: the same link, or the same
+  // file.
+  struct stat again;
+  if (fs.lstat(target.name.c_str(), &again) != 0) {
+    fail(otherFailureCode(errno), FileCheck::LoadLookAgain);
+  }
+  const bool unchanged =
+      looked && identityOf(again) == identityOf(named) &&
+      (S_ISLNK(named.st_mode) ? S_ISLNK(again.st_mode) : identityOf(opened) == identityOf(named));
+  if (!unchanged) fail(io_code::kFileReplaced, FileCheck::LoadOpenedAnother);
+  target.file = identityOf(opened);
+
+  auto* bytes = reinterpret_cast<uint8_t*>(&loaded.record);
   std::size_t done = 0;
   while (done < kRecordSize) {
-    const ssize_t n = fs.read(fd, bytes + done, kRecordSize - done);
+    const ssize_t n = fs.read(file.get(), bytes + done, kRecordSize - done);
     if (n < 0) {
       if (errno == EINTR) continue;
-      const int error = errno;
-      closeQuietly(fs, fd);
-      // A directory opens for reading only; the read-write open refuses it.
-      if (error == EISDIR) fail(io_code::kAccessDenied, kLoadOpen);
-      fail(otherFailureCode(error), kLoadReadError);
+      fail(otherFailureCode(errno), FileCheck::LoadRead);
     }
-    if (n == 0) {
-      closeQuietly(fs, fd);
-      fail(io_code::kReadBeyondEnd, kLoadRead);
-    }
+    if (n == 0) fail(io_code::kReadBeyondEnd, FileCheck::LoadShort);
     done += static_cast<std::size_t>(n);
   }
-  if (fs.close(fd) != 0) fail(otherFailureCode(errno), kLoadClose);
-  return record;
+  if (file.close() != 0) fail(otherFailureCode(errno), FileCheck::LoadClose);
+  return loaded;
 }
 
-void saveScoreFile(const ScoreRecord& record, FileSystem& fs) {
-  struct stat existing;
-  bool exists = true;
-  if (fs.lstat(kScoreFileName, &existing) != 0) {
-    if (errno != ENOENT) fail(openFailureCode(errno, /*creating=*/true), kSaveInspect);
-    exists = false;
-  }
+void saveScoreFile(const ScoreRecord& record, SaveTarget& target, FileSystem& fs) {
+  removeStaleTemporaryFiles(fs, target.name);
 
-  if (exists && S_ISDIR(existing.st_mode)) fail(io_code::kAccessDenied, kSaveNameIsDirectory);
-
-  if (exists && S_ISLNK(existing.st_mode)) {
-    // Through the link, as the game would; a dangling link gets its target.
-    const int fd = fs.open(kScoreFileName, O_WRONLY | O_CREAT | O_CLOEXEC | O_NOCTTY, 0666);
-    if (fd < 0) fail(openFailureCode(errno, /*creating=*/true), kSaveOpenInPlace);
-    struct stat target;
-    const bool regular = fs.fstat(fd, &target) != 0 || S_ISREG(target.st_mode);
-    writeInPlace(fs, fd, record, regular);
-    return;
-  }
-
-  // Opening for writing refuses a read-only file or file system exactly as
-  // recreating the file would, and keeps a way to write in place. A file
-  // that vanished since the look is made anew.
-  const int fd = exists ? fs.open(kScoreFileName, O_WRONLY | O_CLOEXEC | O_NOCTTY, 0) : -1;
-  if (exists && fd < 0) {
-    if (errno != ENOENT) fail(openFailureCode(errno, /*creating=*/true), kSaveOpenExisting);
-    exists = false;
-  }
-
-  if (!exists) {
-    TemporaryFile temporary;
-    temporary.directory = openDirectory(fs, -1, kSaveOpenDirectory);
-    createTemporaryFile(fs, temporary);
-    if (temporary.fd < 0) {
-      failBeforeTemporary(fs, temporary, -1, openFailureCode(errno, /*creating=*/true),
-                          kSaveCreateTemporaryForNewFile);
+  SaveFindings findings;
+  struct stat named;
+  if (fs.lstat(target.name.c_str(), &named) == 0) {
+    std::optional<std::string> text;
+    if (S_ISLNK(named.st_mode)) {
+      text.emplace();
+      if (const int error = readLinkText(fs, target.name, *text); error != 0) {
+        fail(otherFailureCode(error), FileCheck::SaveReadLink);
+      }
     }
-    saveThroughTemporary(fs, temporary, record);
-    return;
+    findings.name = classifyName(named, text, target);
+    findings.hardLinks = named.st_nlink;
+    findings.ownedByUser = named.st_uid == fs.geteuid();
+  } else if (errno != ENOENT) {
+    fail(openFailureCode(errno, /*creating=*/true), FileCheck::SaveInspect);
   }
 
-  if (fs.fstat(fd, &existing) != 0) {
-    const int error = errno;
-    closeQuietly(fs, fd);
-    fail(otherFailureCode(error), kSaveStatExisting);
-  }
-  const bool regular = S_ISREG(existing.st_mode);
-  if (!regular || existing.st_nlink > 1 || existing.st_uid != ::geteuid()) {
-    writeInPlace(fs, fd, record, regular);
-    return;
-  }
-
-  TemporaryFile temporary;
-  temporary.directory = openDirectory(fs, fd, kSaveOpenDirectory);
-  createTemporaryFile(fs, temporary);
-  if (temporary.fd < 0) {
-    const int error = errno;
-    if (error != EACCES && error != EPERM) {
-      failBeforeTemporary(fs, temporary, fd, openFailureCode(error, /*creating=*/true),
-                          kSaveCreateTemporary);
+  switch (chooseSaveMethod(findings)) {
+    case SaveMethod::RefuseDirectory:
+      fail(io_code::kAccessDenied, FileCheck::SaveNameIsDirectory);
+    case SaveMethod::RefuseReplaced:
+      fail(io_code::kFileReplaced, FileCheck::SaveNameReplaced);
+    case SaveMethod::NewFile:
+      saveThroughNewFile(fs, target, record, nullptr, kNewChecks);
+      return;
+    case SaveMethod::InPlace:
+      if (findings.name == NameNow::LinkedFile) {
+        writeInPlace(fs, openLinkedFile(fs, target), record);
+      } else {
+        writeInPlace(fs, std::move(openLoadedFile(fs, target).file), record);
+      }
+      return;
+    case SaveMethod::ThroughTemporary: {
+      OldFile old = openLoadedFile(fs, target);
+      if (saveThroughNewFile(fs, target, record, &old, kReplaceChecks) == Outcome::Saved) {
+        if (old.file.close() != 0) fail(otherFailureCode(errno), FileCheck::ReplaceCloseLoaded);
+        return;
+      }
+      writeInPlace(fs, std::move(old.file), record);
+      return;
     }
-    // The directory takes no new file, but the file itself may be written.
-    if (temporary.directory >= 0) closeQuietly(fs, temporary.directory);
-    writeInPlace(fs, fd, record, regular);
-    return;
   }
-  if (fs.fchmod(temporary.fd, existing.st_mode & 07777) != 0) {
-    const int error = errno;
-    closeQuietly(fs, fd);
-    failAndRemove(fs, temporary, otherFailureCode(error), kSaveKeepPermissions);
-  }
-  // Other players of the game may reach the file through its group alone.
-  if (fs.fchown(temporary.fd, static_cast<uid_t>(-1), existing.st_gid) != 0) {
-    const int error = errno;
-    if (error != EPERM) {
-      closeQuietly(fs, fd);
-      failAndRemove(fs, temporary, otherFailureCode(error), kSaveKeepGroup);
-    }
-    // Not a member of the file's group: only writing in place keeps it.
-    closeQuietly(fs, temporary.fd);
-    if (temporary.directory >= 0) closeQuietly(fs, temporary.directory);
-    fs.unlink(temporary.name.c_str());
-    writeInPlace(fs, fd, record, regular);
-    return;
-  }
-  closeQuietly(fs, fd);  // nothing was written through it
-  saveThroughTemporary(fs, temporary, record);
 }
 
 }  // namespace quimbrel

@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -20,6 +21,7 @@
 #include <vector>
 
 #include "run_control/io_failure.h"
+#include "score_file/file_failures.h"
 #include "score_file/testing_file_system.h"
 
 namespace quimbrel {
@@ -110,6 +112,21 @@ int16_t codeOf(const std::optional<IoFailure>& failure) {
   return failure ? failure->code() : 0;
 }
 
+// What a load right now would remember of the name: the file, or nothing.
+SaveTarget targetNow() {
+  try {
+    return loadScoreFile().target;
+  } catch (const IoFailure&) {
+    return SaveTarget{};
+  }
+}
+
+// Saves over whatever the name denotes now, as a save after a load of it.
+void saveHere(const ScoreRecord& record, FileSystem& fs = systemFileSystem()) {
+  SaveTarget target = targetNow();
+  saveScoreFile(record, target, fs);
+}
+
 bool runningAsRoot() {
   return ::geteuid() == 0;
 }
@@ -176,7 +193,7 @@ TEST_F(ScoreFileTest, LoadReadsTheFirst2231BytesAndChangesNothing) {
     SCOPED_TRACE(size);
     const std::string bytes = randomBytes(size, 2);
     writeFile(kData, bytes);
-    const ScoreRecord record = loadScoreFile();
+    const ScoreRecord record = loadScoreFile().record;
     EXPECT_TRUE(sameBytes(bytesOf(record), bytes.substr(0, 2231)));
     EXPECT_TRUE(sameBytes(readFile(kData), bytes));
   }
@@ -187,25 +204,38 @@ TEST_F(ScoreFileTest, SaveLeavesExactlyTheRecord) {
     SCOPED_TRACE(size);
     writeFile(kData, randomBytes(size, 3));
     const std::string record = randomBytes(2231, 4);
-    saveScoreFile(recordOf(record));
+    saveHere(recordOf(record));
     EXPECT_TRUE(sameBytes(readFile(kData), record));
     EXPECT_EQ(directoryEntries(), std::set<std::string>{kData});
+  }
+}
+
+// Each save leaves the name to a file of its own making, which the next
+// save of the run takes for the loaded one.
+TEST_F(ScoreFileTest, SavesInARowFollowTheFileTheyMade) {
+  writeFile(kData, randomBytes(2231, 50));
+  LoadedScoreFile loaded = loadScoreFile();
+  ASSERT_EQ(::unlink(kData), 0);  // the first save makes it anew
+  for (uint32_t seed : {51u, 52u, 53u}) {
+    const std::string record = randomBytes(2231, seed);
+    saveScoreFile(recordOf(record), loaded.target);
+    EXPECT_TRUE(sameBytes(readFile(kData), record));
   }
 }
 
 TEST_F(ScoreFileTest, LoadedBytesGoBackUnchanged) {
   const std::string bytes = randomBytes(2231, 5);
   writeFile(kData, bytes);
-  saveScoreFile(loadScoreFile());
+  saveHere(loadScoreFile().record);
   EXPECT_TRUE(sameBytes(readFile(kData), bytes));
 }
 
 TEST_F(ScoreFileTest, SaveRecreatesAFileDeletedAfterTheLoad) {
   const std::string bytes = randomBytes(2231, 6);
   writeFile(kData, bytes);
-  const ScoreRecord record = loadScoreFile();
+  const ScoreRecord record = loadScoreFile().record;
   ASSERT_EQ(::unlink(kData), 0);
-  saveScoreFile(record);
+  saveHere(record);
   EXPECT_TRUE(sameBytes(readFile(kData), bytes));
   EXPECT_TRUE(S_ISREG(statOf(kData).st_mode));
 }
@@ -215,7 +245,7 @@ TEST_F(ScoreFileTest, NewFileGetsTheDefaultPermissions) {
     SCOPED_TRACE(mask);
     ::unlink(kData);
     ::umask(mask);
-    saveScoreFile(recordOf(randomBytes(2231, 7)));
+    saveHere(recordOf(randomBytes(2231, 7)));
     EXPECT_EQ(permissionsOf(kData), 0666 & ~mask);
   }
 }
@@ -225,7 +255,7 @@ TEST_F(ScoreFileTest, SaveKeepsThePermissionBits) {
     SCOPED_TRACE(mode);
     writeFile(kData, randomBytes(2231, 8));
     ASSERT_EQ(::chmod(kData, mode), 0);
-    saveScoreFile(recordOf(randomBytes(2231, 9)));
+    saveHere(recordOf(randomBytes(2231, 9)));
     EXPECT_EQ(permissionsOf(kData), mode);
   }
 }
@@ -236,7 +266,7 @@ TEST_F(ScoreFileTest, ReadOnlyFileIsRefusedByLoadAndSave) {
   writeFile(kData, bytes);
   ASSERT_EQ(::chmod(kData, 0444), 0);
   EXPECT_EQ(codeOf(failureOf([] { loadScoreFile(); })), 5);
-  EXPECT_EQ(codeOf(failureOf([] { saveScoreFile(recordOf(randomBytes(2231, 11))); })), 5);
+  EXPECT_EQ(codeOf(failureOf([] { saveHere(recordOf(randomBytes(2231, 11))); })), 5);
   EXPECT_TRUE(sameBytes(readFile(kData), bytes));
   EXPECT_EQ(directoryEntries(), std::set<std::string>{kData});
 }
@@ -244,7 +274,7 @@ TEST_F(ScoreFileTest, ReadOnlyFileIsRefusedByLoadAndSave) {
 TEST_F(ScoreFileTest, DirectoryOfThatNameIsRefusedByLoadAndSave) {
   ASSERT_EQ(::mkdir(kData, 0755), 0);
   EXPECT_EQ(codeOf(failureOf([] { loadScoreFile(); })), 5);
-  EXPECT_EQ(codeOf(failureOf([] { saveScoreFile(recordOf(randomBytes(2231, 12))); })), 5);
+  EXPECT_EQ(codeOf(failureOf([] { saveHere(recordOf(randomBytes(2231, 12))); })), 5);
   EXPECT_TRUE(S_ISDIR(statOf(kData).st_mode));
   EXPECT_EQ(directoryEntries(), std::set<std::string>{kData});
 }
@@ -255,7 +285,7 @@ TEST_F(ScoreFileTest, ReadOnlyLoadNeedsOnlyReadAccess) {
   const std::string bytes = randomBytes(3000, 14);
   writeFile(kData, bytes);
   ASSERT_EQ(::chmod(kData, 0444), 0);
-  EXPECT_TRUE(sameBytes(bytesOf(loadScoreFile(systemFileSystem(), LoadAccess::ReadOnly)),
+  EXPECT_TRUE(sameBytes(bytesOf(loadScoreFile(systemFileSystem(), LoadAccess::ReadOnly).record),
                         bytes.substr(0, 2231)));
   EXPECT_TRUE(sameBytes(readFile(kData), bytes));
 }
@@ -292,7 +322,7 @@ TEST_F(ScoreFileTest, ReadOnlyLoadOfAFifoFailsAtOnce) {
   ASSERT_EQ(::mkfifo(kData, 0644), 0);
   ::alarm(5);  // a load that waits is ended by the alarm, and the test with it
   EXPECT_EQ(codeOf(failureOf([] { loadScoreFile(systemFileSystem(), LoadAccess::ReadOnly); })),
-            100);
+            150);
   ::alarm(0);
 }
 
@@ -302,7 +332,7 @@ TEST_F(ScoreFileTest, SaveIntoAVanishedWorkingDirectoryFailsWithThree) {
   const std::string here = cwd;
   std::free(cwd);
   ASSERT_EQ(::rmdir(here.c_str()), 0);
-  EXPECT_EQ(codeOf(failureOf([] { saveScoreFile(recordOf(randomBytes(2231, 13))); })), 3);
+  EXPECT_EQ(codeOf(failureOf([] { saveHere(recordOf(randomBytes(2231, 13))); })), 3);
 }
 
 TEST_F(ScoreFileTest, SymbolicLinkIsWrittenThrough) {
@@ -310,18 +340,159 @@ TEST_F(ScoreFileTest, SymbolicLinkIsWrittenThrough) {
   writeFile("elsewhere/real.dat", randomBytes(3000, 14));
   ASSERT_EQ(::symlink("elsewhere/real.dat", kData), 0);
   const std::string record = randomBytes(2231, 15);
-  saveScoreFile(recordOf(record));
+  saveHere(recordOf(record));
   EXPECT_TRUE(S_ISLNK(statOf(kData).st_mode));
   EXPECT_TRUE(sameBytes(readFile("elsewhere/real.dat"), record));
   EXPECT_EQ(directoryEntries(), (std::set<std::string>{"elsewhere", kData}));
 }
 
-TEST_F(ScoreFileTest, DanglingSymbolicLinkGetsItsTarget) {
-  ASSERT_EQ(::symlink("target.dat", kData), 0);
-  const std::string record = randomBytes(2231, 16);
-  saveScoreFile(recordOf(record));
+// --- Only the loaded file, only regular files ---
+
+TEST_F(ScoreFileTest, LoadRefusesWhatIsNoRegularFileAtOnce) {
+  ASSERT_EQ(::mkfifo("pipe", 0666), 0);
+  struct Case {
+    const char* what;
+    const char* linkTo;  // nullptr: quimbrel.dat is the FIFO itself
+  } cases[] = {
+      {"a FIFO", nullptr}, {"a link to a FIFO", "pipe"}, {"a link to a device", "/dev/null"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ::unlink(kData);
+    if (c.linkTo == nullptr) {
+      ASSERT_EQ(::mkfifo(kData, 0666), 0);
+    } else {
+      ASSERT_EQ(::symlink(c.linkTo, kData), 0);
+    }
+    for (LoadAccess access : {LoadAccess::ReadWrite, LoadAccess::ReadOnly}) {
+      EXPECT_EQ(codeOf(failureOf([&] { loadScoreFile(systemFileSystem(), access); })), 150);
+    }
+  }
+}
+
+TEST_F(ScoreFileTest, LoadInARemovedDirectoryFailsWithThree) {
+  char* cwd = ::getcwd(nullptr, 0);
+  ASSERT_NE(cwd, nullptr);
+  const std::string here = cwd;
+  std::free(cwd);
+  ASSERT_EQ(::rmdir(here.c_str()), 0);
+  EXPECT_EQ(codeOf(failureOf([] { loadScoreFile(); })), 3);
+}
+
+// The name is changed between the load and the save, as another user who
+// may write the directory can do while the menu waits.
+TEST_F(ScoreFileTest, SaveWritesNothingWhenTheNameNowDenotesSomethingElse) {
+  enum class Swap { LinkToAFile, DanglingLink, Fifo, OtherFile, LinkToADevice };
+  for (Swap swap :
+       {Swap::LinkToAFile, Swap::DanglingLink, Swap::Fifo, Swap::OtherFile, Swap::LinkToADevice}) {
+    SCOPED_TRACE(static_cast<int>(swap));
+    enterFreshDirectory();
+    ASSERT_EQ(::mkdir("elsewhere", 0755), 0);
+    const std::string victim = randomBytes(3000, 40);
+    writeFile("elsewhere/victim", victim);
+    writeFile(kData, randomBytes(2231, 41));
+    LoadedScoreFile loaded = loadScoreFile();
+    ASSERT_EQ(::unlink(kData), 0);
+    switch (swap) {
+      case Swap::LinkToAFile:
+        ASSERT_EQ(::symlink("elsewhere/victim", kData), 0);
+        break;
+      case Swap::DanglingLink:
+        ASSERT_EQ(::symlink("elsewhere/made", kData), 0);
+        break;
+      case Swap::Fifo:
+        ASSERT_EQ(::mkfifo(kData, 0666), 0);
+        break;
+      case Swap::OtherFile:
+        ASSERT_EQ(::link("elsewhere/victim", kData), 0);
+        break;
+      case Swap::LinkToADevice:
+        ASSERT_EQ(::symlink("/dev/null", kData), 0);
+        break;
+    }
+    const struct stat before = statOf(kData);
+    EXPECT_EQ(codeOf(failureOf([&] { saveScoreFile(loaded.record, loaded.target); })), 151);
+    EXPECT_TRUE(sameBytes(readFile("elsewhere/victim"), victim));
+    EXPECT_FALSE(std::filesystem::exists("elsewhere/made"));
+    EXPECT_EQ(statOf(kData).st_ino, before.st_ino);
+    EXPECT_EQ(directoryEntries(), (std::set<std::string>{"elsewhere", kData}));
+  }
+}
+
+// The same, in the moment between the save's look at the name and its open.
+TEST_F(ScoreFileTest, SaveWritesNothingWhenTheNameChangesUnderIt) {
+  writeFile("victim", randomBytes(3000, 54));
+  writeFile(kData, randomBytes(2231, 55));
+  LoadedScoreFile loaded = loadScoreFile();
+  TestingFileSystem fs;
+  fs.before(FsCall::Open, kData, [] {
+    ASSERT_EQ(::unlink(kData), 0);
+    ASSERT_EQ(::symlink("victim", kData), 0);
+  });
+  EXPECT_EQ(codeOf(failureOf([&] { saveScoreFile(loaded.record, loaded.target, fs); })), 151);
+  EXPECT_TRUE(sameBytes(readFile("victim"), randomBytes(3000, 54)));
+  EXPECT_TRUE(fs.openDescriptors().empty());
+}
+
+TEST_F(ScoreFileTest, UnchangedLinkKeepsWorkingWhenTheFileBehindItIsReplaced) {
+  ASSERT_EQ(::mkdir("game", 0755), 0);
+  writeFile("game/real.dat", randomBytes(2231, 42));
+  ASSERT_EQ(::symlink("game/real.dat", kData), 0);
+  LoadedScoreFile loaded = loadScoreFile();
+  // The game writes a new file and renames it over the old one.
+  writeFile("game/new.dat", randomBytes(2231, 43));
+  ASSERT_EQ(::rename("game/new.dat", "game/real.dat"), 0);
+  const std::string record = randomBytes(2231, 44);
+  saveScoreFile(recordOf(record), loaded.target);
+  EXPECT_TRUE(sameBytes(readFile("game/real.dat"), record));
   EXPECT_TRUE(S_ISLNK(statOf(kData).st_mode));
-  EXPECT_TRUE(sameBytes(readFile("target.dat"), record));
+}
+
+TEST_F(ScoreFileTest, LinkWhoseFileIsGoneGetsNoNewFile) {
+  ASSERT_EQ(::symlink("real.dat", kData), 0);
+  writeFile("real.dat", randomBytes(2231, 45));
+  LoadedScoreFile loaded = loadScoreFile();
+  ASSERT_EQ(::unlink("real.dat"), 0);
+  EXPECT_EQ(codeOf(failureOf([&] { saveScoreFile(loaded.record, loaded.target); })), 151);
+  EXPECT_EQ(directoryEntries(), std::set<std::string>{kData});
+}
+
+// --- Nothing readable in between, no leftovers ---
+
+TEST_F(ScoreFileTest, NewFileHasItsGuardsBeforeTheFirstByte) {
+  ::umask(0);  // the creation alone must keep others out
+  writeFile(kData, randomBytes(2231, 46));
+  ASSERT_EQ(::chmod(kData, 0640), 0);
+  LoadedScoreFile loaded = loadScoreFile();
+  TestingFileSystem fs;
+  // The mode of the one temporary file beside the data file.
+  auto temporaryMode = [] {
+    std::optional<mode_t> mode;
+    for (const std::string& name : directoryEntries()) {
+      if (name != kData) mode = permissionsOf(name.c_str());
+    }
+    return mode;
+  };
+  std::optional<mode_t> created, beforeData;
+  fs.before(FsCall::Fchmod, kTemp, [&] { created = temporaryMode(); });
+  fs.before(FsCall::Pwrite, kTemp, [&] { beforeData = temporaryMode(); });
+  saveScoreFile(loaded.record, loaded.target, fs);
+  EXPECT_EQ(created, 0600u);
+  EXPECT_EQ(beforeData, 0640u);
+}
+
+TEST_F(ScoreFileTest, SaveRemovesTemporaryFilesThatNoRunningSaveHolds) {
+  writeFile(kData, randomBytes(2231, 47));
+  LoadedScoreFile loaded = loadScoreFile();
+  const std::string stale = ".quimbrel.dat.AAAAAAAAAAAA";
+  const std::string held = ".quimbrel.dat.BBBBBBBBBBBB";
+  const std::string notOurs = ".quimbrel.dat.CCCC";
+  for (const std::string& name : {stale, held, notOurs}) writeFile(name, randomBytes(2231, 48));
+  const int holder = ::open(held.c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(holder, 0);
+  ASSERT_EQ(::flock(holder, LOCK_EX), 0);  // another run in the middle of its save
+  saveScoreFile(loaded.record, loaded.target);
+  ::close(holder);
+  EXPECT_EQ(directoryEntries(), (std::set<std::string>{kData, held, notOurs}));
 }
 
 TEST_F(ScoreFileTest, HardLinkedFileIsWrittenInPlace) {
@@ -329,7 +500,7 @@ TEST_F(ScoreFileTest, HardLinkedFileIsWrittenInPlace) {
   ASSERT_EQ(::link(kData, "twin.dat"), 0);
   const ino_t inode = statOf(kData).st_ino;
   const std::string record = randomBytes(2231, 18);
-  saveScoreFile(recordOf(record));
+  saveHere(recordOf(record));
   EXPECT_TRUE(sameBytes(readFile(kData), record));
   EXPECT_TRUE(sameBytes(readFile("twin.dat"), record));
   EXPECT_EQ(statOf(kData).st_ino, inode);
@@ -342,7 +513,7 @@ TEST_F(ScoreFileTest, FileOfAnotherUserKeepsItsOwner) {
   ASSERT_EQ(::chown(kData, 65534, 65534), 0);
   ASSERT_EQ(::chmod(kData, 0664), 0);
   const std::string record = randomBytes(2231, 20);
-  saveScoreFile(recordOf(record));
+  saveHere(recordOf(record));
   EXPECT_TRUE(sameBytes(readFile(kData), record));
   EXPECT_EQ(statOf(kData).st_uid, 65534u);
   EXPECT_EQ(statOf(kData).st_gid, 65534u);
@@ -357,11 +528,30 @@ TEST_F(ScoreFileTest, ReplacedFileKeepsItsGroup) {
   ASSERT_EQ(::chmod(kData, 0664), 0);
   const ino_t before = statOf(kData).st_ino;
   const std::string record = randomBytes(2231, 24);
-  saveScoreFile(recordOf(record));
+  saveHere(recordOf(record));
   EXPECT_TRUE(sameBytes(readFile(kData), record));
   EXPECT_NE(statOf(kData).st_ino, before);  // replaced, not written in place
   EXPECT_EQ(statOf(kData).st_gid, games);
   EXPECT_EQ(permissionsOf(kData), 0664);
+}
+
+// A group that this user may not give (not a member): the file is written
+// in place, so that the group keeps its access.
+TEST_F(ScoreFileTest, GroupThatCannotBeGivenIsKeptInPlace) {
+  if (!runningAsRoot()) GTEST_SKIP() << "only root can give a file any group";
+  writeFile(kData, randomBytes(2231, 56));
+  ASSERT_EQ(::chown(kData, ::geteuid(), 60), 0);
+  ASSERT_EQ(::chmod(kData, 0660), 0);
+  const ino_t before = statOf(kData).st_ino;
+  LoadedScoreFile loaded = loadScoreFile();
+  TestingFileSystem fs({failing(FsCall::Fchown, EPERM, 1, kTemp)});
+  const std::string record = randomBytes(2231, 57);
+  saveScoreFile(recordOf(record), loaded.target, fs);
+  EXPECT_TRUE(fs.allFaultsHit());
+  EXPECT_TRUE(sameBytes(readFile(kData), record));
+  EXPECT_EQ(statOf(kData).st_ino, before);
+  EXPECT_EQ(statOf(kData).st_gid, 60u);
+  EXPECT_EQ(directoryEntries(), std::set<std::string>{kData});
 }
 
 TEST_F(ScoreFileTest, WritableFileInAClosedDirectoryIsWrittenInPlace) {
@@ -369,7 +559,7 @@ TEST_F(ScoreFileTest, WritableFileInAClosedDirectoryIsWrittenInPlace) {
   writeFile(kData, randomBytes(2231, 21));
   ASSERT_EQ(::chmod(".", 0555), 0);
   const std::string record = randomBytes(2231, 22);
-  saveScoreFile(recordOf(record));
+  saveHere(recordOf(record));
   EXPECT_TRUE(sameBytes(readFile(kData), record));
   EXPECT_EQ(directoryEntries(), std::set<std::string>{kData});
 }
@@ -377,16 +567,17 @@ TEST_F(ScoreFileTest, WritableFileInAClosedDirectoryIsWrittenInPlace) {
 // --- Faults injected into single calls ---
 
 enum class Setup {
-  Existing,    // quimbrel.dat, mode 0640
-  Missing,     // no data file
-  HardLinked,  // quimbrel.dat with a second name, twin.dat
+  Existing,      // quimbrel.dat, mode 0640: replaced through a new file
+  Missing,       // deleted after the load: made anew
+  HardLinked,    // 3000 bytes with a second name, twin.dat: in place
+  OtherOwner,    // owned by another user, as the seam tells: in place
+  SymbolicLink,  // a link to game/real.dat: in place, through the link
 };
 
 // What the data file must hold after the save.
 enum class After {
   Old,  // exactly what it held before (or still nothing)
   New,  // exactly the saved record
-  Any,  // a failure after writing in place began: left open
 };
 
 struct SaveCase {
@@ -396,31 +587,81 @@ struct SaveCase {
   int16_t code;       // 0: the save succeeds
   const char* check;  // the check that must raise it; one location per check
   After after;
+  rlim_t fileSizeLimit = RLIM_INFINITY;
 };
 
 constexpr Setup E = Setup::Existing;
 constexpr Setup M = Setup::Missing;
 constexpr Setup H = Setup::HardLinked;
+constexpr Setup U = Setup::OtherOwner;
+constexpr Setup L = Setup::SymbolicLink;
 constexpr After Old = After::Old;
 constexpr After New = After::New;
-constexpr After Any = After::Any;
 
 const std::vector<SaveCase>& saveCases() {
   using C = FsCall;
   static const std::vector<SaveCase> cases = {
       {"no fault", E, {}, 0, "", New},
       {"no fault, no file", M, {}, 0, "", New},
+      {"no fault, in place", H, {}, 0, "", New},
+      {"no fault, another owner", U, {}, 0, "", New},
+      {"no fault, through a link", L, {}, 0, "", New},
+      // The clean-up of leftovers never stands in the save's way.
+      {"listing EIO", E, {failing(C::ListDirectory, EIO)}, 0, "", New},
 
-      {"lstat EACCES", E, {failing(C::Lstat, EACCES)}, 5, "look up", Old},
-      {"lstat EIO", E, {failing(C::Lstat, EIO)}, 1005, "look up", Old},
+      {"lstat EACCES", E, {failing(C::Lstat, EACCES, 1, kData)}, 5, "look up", Old},
+      {"lstat EIO", E, {failing(C::Lstat, EIO, 1, kData)}, 1005, "look up", Old},
+      {"readlink EIO", L, {failing(C::Readlink, EIO)}, 1005, "read link", Old},
 
       {"open EACCES", E, {failing(C::Open, EACCES, 1, kData)}, 5, "open", Old},
       {"open EROFS", E, {failing(C::Open, EROFS, 1, kData)}, 5, "open", Old},
       {"open EMFILE", E, {failing(C::Open, EMFILE, 1, kData)}, 4, "open", Old},
-      {"open ENFILE", E, {failing(C::Open, ENFILE, 1, kData)}, 4, "open", Old},
       {"open EIO", E, {failing(C::Open, EIO, 1, kData)}, 1005, "open", Old},
-
+      {"open ENOENT: gone since the look",
+       E,
+       {failing(C::Open, ENOENT, 1, kData)},
+       151,
+       "open, gone",
+       Old},
+      {"open ELOOP: a link since the look",
+       E,
+       {failing(C::Open, ELOOP, 1, kData)},
+       151,
+       "open, gone",
+       Old},
+      {"open EACCES, in place", H, {failing(C::Open, EACCES, 1, kData)}, 5, "open", Old},
       {"fstat EIO", E, {failing(C::Fstat, EIO, 1, kData)}, 1005, "stat", Old},
+
+      {"open EACCES, through a link",
+       L,
+       {failing(C::Open, EACCES, 1, kData)},
+       5,
+       "open linked",
+       Old},
+      {"open ENOENT, through a link",
+       L,
+       {failing(C::Open, ENOENT, 1, kData)},
+       151,
+       "open linked, gone",
+       Old},
+      {"fstat EIO, through a link",
+       L,
+       {failing(C::Fstat, EIO, 1, kData)},
+       1005,
+       "stat linked",
+       Old},
+      {"lstat again EIO, through a link",
+       L,
+       {failing(C::Lstat, EIO, 2, kData)},
+       1005,
+       "check link",
+       Old},
+      {"readlink again EIO, through a link",
+       L,
+       {failing(C::Readlink, EIO, 2)},
+       1005,
+       "check link text",
+       Old},
 
       {"getrandom EIO", E, {failing(C::Getrandom, EIO)}, 1005, "create", Old},
       {"getrandom EIO, no file", M, {failing(C::Getrandom, EIO)}, 1005, "create, no file", Old},
@@ -428,13 +669,13 @@ const std::vector<SaveCase>& saveCases() {
 
       {"create EROFS", E, {failing(C::Open, EROFS, 1, kTemp)}, 5, "create", Old},
       {"create EMFILE", E, {failing(C::Open, EMFILE, 1, kTemp)}, 4, "create", Old},
-      {"create ENFILE", E, {failing(C::Open, ENFILE, 1, kTemp)}, 4, "create", Old},
       {"create ENOENT", E, {failing(C::Open, ENOENT, 1, kTemp)}, 3, "create", Old},
-      {"create ENOSPC", E, {failing(C::Open, ENOSPC, 1, kTemp)}, 101, "create", Old},
-      {"create EDQUOT", E, {failing(C::Open, EDQUOT, 1, kTemp)}, 101, "create", Old},
       {"create EIO", E, {failing(C::Open, EIO, 1, kTemp)}, 1005, "create", Old},
       {"create EEXIST once", E, {failing(C::Open, EEXIST, 1, kTemp)}, 0, "", New},
-      {"create EACCES: in place", E, {failing(C::Open, EACCES, 1, kTemp)}, 0, "", New},
+      // The directory takes no new file, or has no room: in place.
+      {"create EACCES", E, {failing(C::Open, EACCES, 1, kTemp)}, 0, "", New},
+      {"create ENOSPC", E, {failing(C::Open, ENOSPC, 1, kTemp)}, 0, "", New},
+      {"create EDQUOT", E, {failing(C::Open, EDQUOT, 1, kTemp)}, 0, "", New},
       {"create ENOENT, no file",
        M,
        {failing(C::Open, ENOENT, 1, kTemp)},
@@ -447,7 +688,6 @@ const std::vector<SaveCase>& saveCases() {
        5,
        "create, no file",
        Old},
-      {"create EROFS, no file", M, {failing(C::Open, EROFS, 1, kTemp)}, 5, "create, no file", Old},
       {"create EMFILE, no file",
        M,
        {failing(C::Open, EMFILE, 1, kTemp)},
@@ -461,84 +701,129 @@ const std::vector<SaveCase>& saveCases() {
        "create, no file",
        Old},
 
-      {"fchmod EIO", E, {failing(C::Fchmod, EIO, 1, kTemp)}, 1005, "chmod", Old},
-      {"fchmod EPERM", E, {failing(C::Fchmod, EPERM, 1, kTemp)}, 1001, "chmod", Old},
+      // A clean-up of another run holds the new name: another one.
+      {"flock EWOULDBLOCK once", E, {failing(C::Flock, EWOULDBLOCK, 1, kTemp)}, 0, "", New},
+      {"flock ENOLCK", E, {failing(C::Flock, ENOLCK, 1, kTemp)}, 0, "", New},
+      {"flock EIO", E, {failing(C::Flock, EIO, 1, kTemp)}, 1005, "create", Old},
 
-      {"write ENOSPC", E, {failing(C::Write, ENOSPC, 1, kTemp)}, 101, "write", Old},
-      {"write EDQUOT", E, {failing(C::Write, EDQUOT, 1, kTemp)}, 101, "write", Old},
-      {"write EFBIG", E, {failing(C::Write, EFBIG, 1, kTemp)}, 101, "write", Old},
-      {"write EIO", E, {failing(C::Write, EIO, 1, kTemp)}, 1005, "write", Old},
-      {"short write, then ENOSPC",
-       E,
-       {shortened(C::Write, 1000, 1, kTemp), failing(C::Write, ENOSPC, 2, kTemp)},
-       101,
-       "write",
-       Old},
-      {"write of nothing", E, {shortened(C::Write, 0, 1, kTemp)}, 101, "write", Old},
-      {"write ENOSPC, no file", M, {failing(C::Write, ENOSPC, 1, kTemp)}, 101, "write", Old},
+      {"fchmod EIO", E, {failing(C::Fchmod, EIO, 1, kTemp)}, 1005, "guards", Old},
+      {"fchmod EIO, no file", M, {failing(C::Fchmod, EIO, 1, kTemp)}, 1005, "mode, no file", Old},
+      {"acl EIO", E, {failing(C::CopyPermissions, EIO, 1, kTemp)}, 1005, "guards", Old},
+      {"attributes EIO", E, {failing(C::CopyAttributes, EIO, 1, kTemp)}, 1005, "guards", Old},
+      {"flags EIO", E, {failing(C::GetInodeFlags, EIO, 1, kData)}, 1005, "guards", Old},
+      // What a new file cannot be given, writing in place keeps.
+      {"fchmod EPERM", E, {failing(C::Fchmod, EPERM, 1, kTemp)}, 0, "", New},
+      {"acl EPERM", E, {failing(C::CopyPermissions, EPERM, 1, kTemp)}, 0, "", New},
+      {"acl ENOTSUP", E, {failing(C::CopyPermissions, ENOTSUP, 1, kTemp)}, 0, "", New},
+      {"attributes EPERM", E, {failing(C::CopyAttributes, EPERM, 1, kTemp)}, 0, "", New},
+      {"attributes ENOSPC", E, {failing(C::CopyAttributes, ENOSPC, 1, kTemp)}, 0, "", New},
+      {"no flags here", E, {failing(C::GetInodeFlags, ENOTTY, 1, kData)}, 0, "", New},
+
+      {"write EFBIG", E, {failing(C::Pwrite, EFBIG, 1, kTemp)}, 101, "write", Old},
+      {"write EIO", E, {failing(C::Pwrite, EIO, 1, kTemp)}, 1005, "write", Old},
+      {"write EINTR once", E, {failing(C::Pwrite, EINTR, 1, kTemp)}, 0, "", New},
       {"short writes that go on",
        E,
-       {shortened(C::Write, 1000, 1, kTemp), shortened(C::Write, 1, 2, kTemp)},
+       {shortened(C::Pwrite, 1000, 1, kTemp), shortened(C::Pwrite, 1, 2, kTemp)},
        0,
        "",
        New},
-      {"write EINTR once", E, {failing(C::Write, EINTR, 1, kTemp)}, 0, "", New},
+      // No room for the new file's blocks: the old file's serve.
+      {"write ENOSPC", E, {failing(C::Pwrite, ENOSPC, 1, kTemp)}, 0, "", New},
+      {"write EDQUOT", E, {failing(C::Pwrite, EDQUOT, 1, kTemp)}, 0, "", New},
+      {"short write, then ENOSPC",
+       E,
+       {shortened(C::Pwrite, 1000, 1, kTemp), failing(C::Pwrite, ENOSPC, 2, kTemp)},
+       0,
+       "",
+       New},
+      {"write of nothing", E, {shortened(C::Pwrite, 0, 1, kTemp)}, 0, "", New},
+      {"write ENOSPC, no file",
+       M,
+       {failing(C::Pwrite, ENOSPC, 1, kTemp)},
+       101,
+       "write, no file",
+       Old},
 
       {"fsync EIO", E, {failing(C::Fsync, EIO, 1, kTemp)}, 1005, "flush", Old},
-      {"fsync ENOSPC", E, {failing(C::Fsync, ENOSPC, 1, kTemp)}, 101, "flush", Old},
-      {"fsync EDQUOT", E, {failing(C::Fsync, EDQUOT, 1, kTemp)}, 101, "flush", Old},
-
-      {"close EIO", E, {failing(C::Close, EIO, 1, kTemp)}, 1005, "close", Old},
-      {"close ENOSPC", E, {failing(C::Close, ENOSPC, 1, kTemp)}, 101, "close", Old},
+      {"fsync ENOSPC", E, {failing(C::Fsync, ENOSPC, 1, kTemp)}, 0, "", New},
+      {"fsync EIO, no file", M, {failing(C::Fsync, EIO, 1, kTemp)}, 1005, "flush, no file", Old},
 
       {"rename EACCES", E, {failing(C::Rename, EACCES, 1, kTemp)}, 5, "rename", Old},
       {"rename EROFS", E, {failing(C::Rename, EROFS, 1, kTemp)}, 5, "rename", Old},
       {"rename ENOSPC", E, {failing(C::Rename, ENOSPC, 1, kTemp)}, 101, "rename", Old},
-      {"rename EDQUOT", E, {failing(C::Rename, EDQUOT, 1, kTemp)}, 101, "rename", Old},
       {"rename EIO", E, {failing(C::Rename, EIO, 1, kTemp)}, 1005, "rename", Old},
-      {"rename EBUSY", E, {failing(C::Rename, EBUSY, 1, kTemp)}, 1016, "rename", Old},
+      // A bind mount, or another file system: in place.
+      {"rename EBUSY", E, {failing(C::Rename, EBUSY, 1, kTemp)}, 0, "", New},
+      {"rename EXDEV", E, {failing(C::Rename, EXDEV, 1, kTemp)}, 0, "", New},
+      {"rename EIO, no file", M, {failing(C::Rename, EIO, 1, kTemp)}, 1005, "rename, no file", Old},
 
-      // The directory is opened before the temporary file is made.
+      // The directory is opened before the new file is made.
       {"open dir EMFILE", E, {failing(C::Open, EMFILE, 1, kDirectory)}, 4, "open dir", Old},
       {"open dir EMFILE, no file",
        M,
        {failing(C::Open, EMFILE, 1, kDirectory)},
        4,
-       "open dir",
+       "open dir, no file",
        Old},
       {"open dir EIO", E, {failing(C::Open, EIO, 1, kDirectory)}, 1005, "open dir", Old},
       // Writable but not readable: the rename cannot be flushed, the save stands.
       {"open dir EACCES", E, {failing(C::Open, EACCES, 1, kDirectory)}, 0, "", New},
-
-      // Keeping the file's group: not a member writes in place instead.
-      {"fchown EPERM", E, {failing(C::Fchown, EPERM, 1, kTemp)}, 0, "", New},
-      {"fchown EIO", E, {failing(C::Fchown, EIO, 1, kTemp)}, 1005, "keep group", Old},
-
-      // The file vanished between the look and the open: it is made anew.
-      {"open ENOENT", E, {failing(C::Open, ENOENT, 1, kData)}, 0, "", Any},
       {"fsync dir EIO", E, {failing(C::Fsync, EIO, 1, kDirectory)}, 1005, "flush dir", New},
+      {"fsync dir EIO, no file",
+       M,
+       {failing(C::Fsync, EIO, 1, kDirectory)},
+       1005,
+       "flush dir, no file",
+       New},
       {"fsync dir EINVAL", E, {failing(C::Fsync, EINVAL, 1, kDirectory)}, 0, "", New},
+      {"close EIO", E, {failing(C::Close, EIO, 1, kTemp)}, 1005, "close", New},
+      {"close EIO, no file", M, {failing(C::Close, EIO, 1, kTemp)}, 1005, "close, no file", New},
+      {"close of the old file EIO", E, {failing(C::Close, EIO, 1, kData)}, 1005, "close old", New},
 
-      {"linked no fault", H, {}, 0, "", New},
-      {"linked open EACCES", H, {failing(C::Open, EACCES, 1, kData)}, 5, "open", Old},
-      {"linked write ENOSPC", H, {failing(C::Write, ENOSPC, 1, kData)}, 101, "linked write", Any},
-      {"linked short write, then ENOSPC",
+      // In place: what can be checked is checked before the first byte, and
+      // a failure after it puts the old bytes back.
+      {"file-size limit", H, {}, 101, "limit", Old, 2048},
+      {"file-size limit just enough", H, {}, 0, "", New, 2231},
+      {"getrlimit EIO", H, {failing(C::Getrlimit, EIO)}, 1005, "limit", Old},
+      {"in-place fstat EIO", H, {failing(C::Fstat, EIO, 2, kData)}, 1005, "in-place stat", Old},
+      {"pread EIO", H, {failing(C::Pread, EIO, 1, kData)}, 1005, "read old", Old},
+      {"fallocate ENOSPC", H, {failing(C::Fallocate, ENOSPC, 1, kData)}, 101, "reserve", Old},
+      {"fallocate EIO", H, {failing(C::Fallocate, EIO, 1, kData)}, 1005, "reserve", Old},
+      {"fallocate EOPNOTSUPP", H, {failing(C::Fallocate, EOPNOTSUPP, 1, kData)}, 0, "", New},
+      {"in-place write ENOSPC",
        H,
-       {shortened(C::Write, 100, 1, kData), failing(C::Write, ENOSPC, 2, kData)},
+       {failing(C::Pwrite, ENOSPC, 1, kData)},
        101,
-       "linked write",
-       Any},
-      {"linked write EIO", H, {failing(C::Write, EIO, 1, kData)}, 1005, "linked write", Any},
-      {"linked ftruncate EIO", H, {failing(C::Ftruncate, EIO, 1, kData)}, 1005, "linked cut", Any},
-      {"linked ftruncate EFBIG",
+       "in-place write",
+       Old},
+      {"in-place short write, then EFBIG",
        H,
-       {failing(C::Ftruncate, EFBIG, 1, kData)},
+       {shortened(C::Pwrite, 1500, 1, kData), failing(C::Pwrite, EFBIG, 2, kData)},
        101,
-       "linked cut",
-       Any},
-      {"linked fsync EIO", H, {failing(C::Fsync, EIO, 1, kData)}, 1005, "linked flush", Any},
-      {"linked fsync ENOSPC", H, {failing(C::Fsync, ENOSPC, 1, kData)}, 101, "linked flush", Any},
-      {"linked close EIO", H, {failing(C::Close, EIO, 1, kData)}, 1005, "linked close", Any},
+       "in-place write",
+       Old},
+      {"in-place short write, then EIO",
+       U,
+       {shortened(C::Pwrite, 100, 1, kData), failing(C::Pwrite, EIO, 2, kData)},
+       1005,
+       "in-place write",
+       Old},
+      {"in-place ftruncate EIO", H, {failing(C::Ftruncate, EIO, 1, kData)}, 1005, "cut", Old},
+      {"in-place fsync EIO", H, {failing(C::Fsync, EIO, 1, kData)}, 1005, "in-place flush", Old},
+      {"in-place fsync after the cut EIO",
+       H,
+       {failing(C::Fsync, EIO, 2, kData)},
+       1005,
+       "in-place flush after the cut",
+       New},
+      {"in-place close EIO", H, {failing(C::Close, EIO, 1, kData)}, 1005, "in-place close", New},
+      {"in-place write ENOSPC, through a link",
+       L,
+       {failing(C::Pwrite, ENOSPC, 1, kData)},
+       101,
+       "in-place write",
+       Old},
   };
   return cases;
 }
@@ -553,6 +838,9 @@ struct LoadCase {
 const std::vector<LoadCase>& loadCases() {
   using C = FsCall;
   static const std::vector<LoadCase> cases = {
+      // Where the look fails, the open tells why; a name that appears in
+      // between is not the name that was looked at.
+      {"lstat EIO", {failing(C::Lstat, EIO)}, 151, "load opened another"},
       {"open ENOENT", {failing(C::Open, ENOENT)}, 2, "load open"},
       {"open ENOTDIR", {failing(C::Open, ENOTDIR)}, 3, "load open"},
       {"open EMFILE", {failing(C::Open, EMFILE)}, 4, "load open"},
@@ -576,6 +864,8 @@ const std::vector<LoadCase>& loadCases() {
        "load short"},
       {"short reads that go on", {shortened(C::Read, 1000), shortened(C::Read, 1, 2)}, 0, ""},
       {"read EINTR once", {failing(C::Read, EINTR)}, 0, ""},
+      {"fstat EIO", {failing(C::Fstat, EIO)}, 1005, "load stat"},
+      {"lstat again EIO", {failing(C::Lstat, EIO, 2)}, 1005, "load look again, failed"},
       {"close EIO", {failing(C::Close, EIO)}, 1005, "load close"},
   };
   return cases;
@@ -595,7 +885,7 @@ class ScoreFileFaults : public ScoreFileTest {
       writeFile(kData, bytes);
       TestingFileSystem fs(c.faults);
       std::optional<ScoreRecord> record;
-      const auto failure = failureOf([&] { record = loadScoreFile(fs); });
+      const auto failure = failureOf([&] { record = loadScoreFile(fs).record; });
       if (failure) locations[c.check].insert(failure->location());
       if (!checkEach) continue;
       EXPECT_TRUE(fs.allFaultsHit());
@@ -604,7 +894,7 @@ class ScoreFileFaults : public ScoreFileTest {
         EXPECT_TRUE(sameBytes(bytesOf(*record), bytes));
       }
       EXPECT_TRUE(fs.openDescriptors().empty());
-      EXPECT_EQ(fs.calls(FsCall::Write), 0);
+      EXPECT_EQ(fs.calls(FsCall::Pwrite), 0);
       EXPECT_TRUE(sameBytes(readFile(kData), bytes));
       EXPECT_EQ(directoryEntries(), std::set<std::string>{kData});
     }
@@ -615,45 +905,58 @@ class ScoreFileFaults : public ScoreFileTest {
     for (const SaveCase& c : saveCases()) {
       SCOPED_TRACE(c.what);
       enterFreshDirectory();
-      std::optional<std::string> old;
-      std::set<std::string> names;
-      if (c.setup != Setup::Missing) {
-        old = randomBytes(2231, 31);
-        writeFile(kData, *old);
-        ASSERT_EQ(::chmod(kData, 0640), 0);
-        names.insert(kData);
+      std::optional<std::string> old = randomBytes(c.setup == Setup::HardLinked ? 3000 : 2231, 31);
+      std::set<std::string> names = {kData};
+      std::string file = kData;  // where the bytes lie
+      if (c.setup == Setup::SymbolicLink) {
+        ASSERT_EQ(::mkdir("game", 0755), 0);
+        file = "game/real.dat";
+        ASSERT_EQ(::symlink(file.c_str(), kData), 0);
+        names.insert("game");
       }
+      writeFile(file, *old);
+      ASSERT_EQ(::chmod(file.c_str(), 0640), 0);
       if (c.setup == Setup::HardLinked) {
         ASSERT_EQ(::link(kData, "twin.dat"), 0);
         names.insert("twin.dat");
       }
+      SaveTarget target = loadScoreFile().target;
+      if (c.setup == Setup::Missing) {
+        ASSERT_EQ(::unlink(kData), 0);
+        names.clear();
+        old.reset();
+      }
+      const ino_t inode = c.setup == Setup::Missing ? 0 : statOf(file.c_str()).st_ino;
       const std::string record = randomBytes(2231, 32);
 
       TestingFileSystem fs(c.faults);
-      const auto failure = failureOf([&] { saveScoreFile(recordOf(record), fs); });
+      if (c.setup == Setup::OtherOwner) fs.pretendEffectiveUser(::geteuid() + 1);
+      fs.pretendFileSizeLimit(c.fileSizeLimit);
+      const auto failure = failureOf([&] { saveScoreFile(recordOf(record), target, fs); });
       if (failure) locations[c.check].insert(failure->location());
       if (!checkEach) continue;
       EXPECT_TRUE(fs.allFaultsHit());
       EXPECT_EQ(codeOf(failure), c.code);
 
       EXPECT_TRUE(fs.openDescriptors().empty());
-      if (c.code == 0 || c.after == After::New) names.insert(kData);
+      if (c.after == After::New) names.insert(kData);
       EXPECT_EQ(directoryEntries(), names);  // no temporary file left behind
       switch (c.after) {
         case After::Old:
-          EXPECT_TRUE(sameBytes(readFile(kData), old));
+          EXPECT_TRUE(sameBytes(readFile(file), old));
           break;
         case After::New:
-          EXPECT_TRUE(sameBytes(readFile(kData), record));
+          EXPECT_TRUE(sameBytes(readFile(file), record));
           if (c.setup != Setup::Missing) {
-            EXPECT_EQ(permissionsOf(kData), 0640u);
+            EXPECT_EQ(permissionsOf(file.c_str()), 0640u);
           }
-          break;
-        case After::Any:
           break;
       }
       if (c.setup == Setup::HardLinked) {
         EXPECT_TRUE(sameBytes(readFile("twin.dat"), readFile(kData)));
+      }
+      if (c.setup == Setup::OtherOwner || c.setup == Setup::SymbolicLink) {
+        EXPECT_EQ(statOf(file.c_str()).st_ino, inode) << "not written in place";
       }
     }
   }
@@ -692,6 +995,14 @@ TEST_F(ScoreFileFaults, EachFailingCheckHasALocationOfItsOwn) {
   std::set<std::string> reached;
   for (const auto& entry : locations) reached.insert(entry.first);
   EXPECT_EQ(reached, named);
+}
+
+TEST(FileCheck, EveryCheckHasAValueOfItsOwn) {
+  std::set<FailureLocation> seen;
+  for (FileCheck check : kAllFileChecks) {
+    EXPECT_TRUE(seen.insert(locationOf(check)).second)
+        << "location " << std::hex << locationOf(check) << " repeats";
+  }
 }
 
 }  // namespace

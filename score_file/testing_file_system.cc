@@ -28,12 +28,32 @@ const char* fsCallName(FsCall call) {
       return "open";
     case FsCall::Read:
       return "read";
-    case FsCall::Write:
-      return "write";
+    case FsCall::Pread:
+      return "pread";
+    case FsCall::Pwrite:
+      return "pwrite";
     case FsCall::Fsync:
       return "fsync";
     case FsCall::Ftruncate:
       return "ftruncate";
+    case FsCall::Fallocate:
+      return "fallocate";
+    case FsCall::Readlink:
+      return "readlink";
+    case FsCall::Flock:
+      return "flock";
+    case FsCall::ListDirectory:
+      return "listDirectory";
+    case FsCall::CopyPermissions:
+      return "copyPermissions";
+    case FsCall::CopyAttributes:
+      return "copyAttributes";
+    case FsCall::GetInodeFlags:
+      return "getInodeFlags";
+    case FsCall::SetInodeFlags:
+      return "setInodeFlags";
+    case FsCall::Getrlimit:
+      return "getrlimit";
     case FsCall::Fchmod:
       return "fchmod";
     case FsCall::Fchown:
@@ -78,6 +98,11 @@ int TestingFileSystem::calls(FsCall call, const std::string& path) const {
 
 const FsFault* TestingFileSystem::hit(FsCall call, const std::string& path) {
   log_.emplace_back(call, path);
+  for (Watch& watch : watches_) {
+    if (watch.call == call && pathMatches(watch.path, path) && ++watch.seen == watch.nth) {
+      watch.action();
+    }
+  }
   const FsFault* chosen = nullptr;
   for (Armed& armed : faults_) {
     if (armed.fault.call != call || !pathMatches(armed.fault.path, path)) continue;
@@ -109,12 +134,79 @@ ssize_t TestingFileSystem::read(int fd, void* buffer, std::size_t count) {
   return systemFileSystem().read(fd, buffer, count);
 }
 
-ssize_t TestingFileSystem::write(int fd, const void* buffer, std::size_t count) {
-  if (const FsFault* fault = hit(FsCall::Write, pathOf(fd))) {
+ssize_t TestingFileSystem::pread(int fd, void* buffer, std::size_t count, off_t offset) {
+  if (const FsFault* fault = hit(FsCall::Pread, pathOf(fd))) {
     if (fault->shortTo < 0) return failWith(fault->error);
     count = std::min(count, static_cast<std::size_t>(fault->shortTo));
   }
-  return systemFileSystem().write(fd, buffer, count);
+  return systemFileSystem().pread(fd, buffer, count, offset);
+}
+
+ssize_t TestingFileSystem::pwrite(int fd, const void* buffer, std::size_t count, off_t offset) {
+  if (const FsFault* fault = hit(FsCall::Pwrite, pathOf(fd))) {
+    if (fault->shortTo < 0) return failWith(fault->error);
+    count = std::min(count, static_cast<std::size_t>(fault->shortTo));
+  }
+  return systemFileSystem().pwrite(fd, buffer, count, offset);
+}
+
+int TestingFileSystem::fallocate(int fd, int mode, off_t offset, off_t length) {
+  if (const FsFault* fault = hit(FsCall::Fallocate, pathOf(fd))) return failWith(fault->error);
+  return systemFileSystem().fallocate(fd, mode, offset, length);
+}
+
+ssize_t TestingFileSystem::readlink(const char* path, char* buffer, std::size_t size) {
+  if (const FsFault* fault = hit(FsCall::Readlink, path)) return failWith(fault->error);
+  return systemFileSystem().readlink(path, buffer, size);
+}
+
+int TestingFileSystem::flock(int fd, int operation) {
+  if (const FsFault* fault = hit(FsCall::Flock, pathOf(fd))) return failWith(fault->error);
+  return systemFileSystem().flock(fd, operation);
+}
+
+int TestingFileSystem::listDirectory(const char* path, std::vector<std::string>& names) {
+  if (const FsFault* fault = hit(FsCall::ListDirectory, path)) return failWith(fault->error);
+  return systemFileSystem().listDirectory(path, names);
+}
+
+int TestingFileSystem::copyPermissions(int fromFd, int toFd) {
+  if (const FsFault* fault = hit(FsCall::CopyPermissions, pathOf(toFd))) {
+    return failWith(fault->error);
+  }
+  return systemFileSystem().copyPermissions(fromFd, toFd);
+}
+
+int TestingFileSystem::copyAttributes(int fromFd, int toFd) {
+  if (const FsFault* fault = hit(FsCall::CopyAttributes, pathOf(toFd))) {
+    return failWith(fault->error);
+  }
+  return systemFileSystem().copyAttributes(fromFd, toFd);
+}
+
+int TestingFileSystem::getInodeFlags(int fd, int& flags) {
+  if (const FsFault* fault = hit(FsCall::GetInodeFlags, pathOf(fd))) return failWith(fault->error);
+  return systemFileSystem().getInodeFlags(fd, flags);
+}
+
+int TestingFileSystem::setInodeFlags(int fd, int flags) {
+  if (const FsFault* fault = hit(FsCall::SetInodeFlags, pathOf(fd))) return failWith(fault->error);
+  return systemFileSystem().setInodeFlags(fd, flags);
+}
+
+int TestingFileSystem::getrlimit(int resource, struct rlimit* limit) {
+  if (const FsFault* fault = hit(FsCall::Getrlimit, "")) return failWith(fault->error);
+  const int result = systemFileSystem().getrlimit(resource, limit);
+  if (result == 0 && resource == RLIMIT_FSIZE && fileSizeLimit_) limit->rlim_cur = *fileSizeLimit_;
+  return result;
+}
+
+uid_t TestingFileSystem::geteuid() {
+  return euid_ ? *euid_ : systemFileSystem().geteuid();
+}
+
+mode_t TestingFileSystem::umask(mode_t mask) {
+  return systemFileSystem().umask(mask);
 }
 
 int TestingFileSystem::fsync(int fd) {

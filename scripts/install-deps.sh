@@ -5,16 +5,19 @@
 #   install-deps.sh --program  only what building the program needs
 set -euo pipefail
 
-# The program: a compiler, cmake with a build tool, and the ncurses headers.
-packages=(g++ cmake make libncurses-dev)
+# The program: a compiler, cmake with a build tool, the ncurses headers, and
+# libacl1-dev and libattr1-dev (found through pkg-config), which carry a
+# file's guards over at a save.
+packages=(g++ cmake make pkg-config libncurses-dev libacl1-dev libattr1-dev)
 if [ "${1:-}" != --program ]; then
   # The tests: GoogleTest, libvterm for the terminal harness, Ninja and
   # Clang for the builds CI makes. dpkg-dev (dpkg-shlibdeps) and file make
   # the Debian package, lintian and devscripts (hardening-check) judge it;
   # groff-base and mandoc lint the manual page; valgrind counts the
-  # benchmark's instructions; jq reads back the JSON listing.
-  packages+=(ninja-build clang pkg-config libvterm-dev libgtest-dev libgmock-dev
-    dpkg-dev file lintian devscripts groff-base mandoc valgrind jq)
+  # benchmark's instructions; jq reads back the JSON listing; acl, attr and
+  # e2fsprogs (setfacl, setfattr, chattr) set up guarded files in the tests.
+  packages+=(ninja-build clang libvterm-dev libgtest-dev libgmock-dev
+    dpkg-dev file lintian devscripts groff-base mandoc valgrind jq acl attr e2fsprogs)
 fi
 
 missing=()

@@ -1,0 +1,27 @@
+// What guards a file against other users, carried over from the file that
+// is replaced onto the new file that replaces it.
+#pragma once
+
+#include <sys/stat.h>
+
+#include <optional>
+
+#include "score_file/file_system.h"
+#include "score_file/save_plan.h"
+
+namespace quimbrel {
+
+struct GuardFailure {
+  TemporaryStep step;
+  int error;
+};
+
+// Gives the empty file `to` the group, the mode, the access control list,
+// the extended attributes that may be copied and the inode flags of
+// `from` (`fromStatus` is its fstat), in that order. Immutable and
+// append-only are not copied: a file with either cannot be replaced, and
+// the rename says so. Returns the first step that failed, with its errno.
+std::optional<GuardFailure> copyGuards(FileSystem& fileSystem, int from,
+                                       const struct stat& fromStatus, int to);
+
+}  // namespace quimbrel

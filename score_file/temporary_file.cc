@@ -1,0 +1,123 @@
+#include "score_file/temporary_file.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+
+#include <cctype>
+#include <cerrno>
+#include <cstdint>
+#include <utility>
+#include <vector>
+
+namespace quimbrel {
+namespace {
+
+constexpr std::size_t kRandomLetters = 12;
+
+std::string prefixFor(const std::string& forName) {
+  return "." + forName + ".";
+}
+
+bool sameFile(const struct stat& a, const struct stat& b) {
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// Whether `name` still denotes the file open as `fd`.
+bool nameDenotes(FileSystem& fs, const std::string& name, int fd) {
+  struct stat byName, byFd;
+  return fs.lstat(name.c_str(), &byName) == 0 && fs.fstat(fd, &byFd) == 0 && sameFile(byName, byFd);
+}
+
+// A file system without locks has them for no run: nothing is taken for a
+// leftover there, and nothing is removed.
+bool locksUnsupported(int error) {
+  return error == ENOLCK || error == EOPNOTSUPP || error == ENOSYS || error == EINVAL;
+}
+
+}  // namespace
+
+TemporaryFile::TemporaryFile(FileSystem& fileSystem, std::string forName)
+    : fs_(fileSystem), forName_(std::move(forName)) {}
+
+int TemporaryFile::create() {
+  static constexpr char kLetters[] =
+      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    uint8_t random[kRandomLetters];
+    if (fs_.getrandom(random, sizeof random) != static_cast<ssize_t>(sizeof random)) {
+      if (errno == EINTR) continue;
+      return errno;
+    }
+    name_ = prefixFor(forName_);
+    for (uint8_t byte : random) name_ += kLetters[byte % (sizeof kLetters - 1)];
+    Descriptor file(
+        fs_, fs_.open(name_.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY,
+                      0600));
+    if (!file.valid()) {
+      if (errno == EEXIST) continue;
+      return errno;
+    }
+    if (fs_.flock(file.get(), LOCK_EX | LOCK_NB) != 0 && !locksUnsupported(errno)) {
+      // Another run's clean-up holds it and is about to remove it; who
+      // removes it first does not matter.
+      if (errno == EWOULDBLOCK) {
+        fs_.unlink(name_.c_str());
+        continue;
+      }
+      const int error = errno;
+      fs_.unlink(name_.c_str());
+      return error;
+    }
+    // A clean-up may have removed it before the lock was taken.
+    if (!nameDenotes(fs_, name_, file.get())) continue;
+    file_ = std::move(file);
+    exists_ = true;
+    return 0;
+  }
+  return EEXIST;
+}
+
+int TemporaryFile::replaceName() {
+  if (fs_.rename(name_.c_str(), forName_.c_str()) != 0) return errno;
+  exists_ = false;
+  return 0;
+}
+
+void TemporaryFile::remove() {
+  if (exists_) {
+    const int saved = errno;
+    fs_.unlink(name_.c_str());
+    errno = saved;
+    exists_ = false;
+  }
+  file_.closeQuietly();
+}
+
+bool isTemporaryFileName(const std::string& name, const std::string& forName) {
+  const std::string prefix = prefixFor(forName);
+  if (name.size() != prefix.size() + kRandomLetters || !name.starts_with(prefix)) return false;
+  for (std::size_t at = prefix.size(); at < name.size(); ++at) {
+    if (std::isalnum(static_cast<unsigned char>(name[at])) == 0) return false;
+  }
+  return true;
+}
+
+void removeStaleTemporaryFiles(FileSystem& fs, const std::string& forName) {
+  const int saved = errno;
+  std::vector<std::string> names;
+  if (fs.listDirectory(".", names) != 0) names.clear();
+  for (const std::string& name : names) {
+    if (!isTemporaryFileName(name, forName)) continue;
+    constexpr int kLook = O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY;
+    Descriptor file(fs, fs.open(name.c_str(), O_RDONLY | kLook, 0));
+    if (!file.valid()) file = Descriptor(fs, fs.open(name.c_str(), O_WRONLY | kLook, 0));
+    struct stat status;
+    if (!file.valid() || fs.fstat(file.get(), &status) != 0 || !S_ISREG(status.st_mode)) continue;
+    // A running save holds its lock until its file has replaced the name.
+    if (fs.flock(file.get(), LOCK_EX | LOCK_NB) != 0) continue;
+    if (nameDenotes(fs, name, file.get())) fs.unlink(name.c_str());
+  }
+  errno = saved;
+}
+
+}  // namespace quimbrel

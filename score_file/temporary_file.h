@@ -1,0 +1,53 @@
+// The new file that replaces a name: ".NAME.XXXXXXXXXXXX" beside it, twelve
+// random letters and digits, created exclusively with mode 0600 so that no
+// one else can open it, and locked (flock) for as long as it exists, so
+// that no other run takes it for a leftover. It removes itself when it
+// goes, unless it has replaced the name.
+#pragma once
+
+#include <string>
+
+#include "score_file/descriptor.h"
+#include "score_file/file_system.h"
+
+namespace quimbrel {
+
+class TemporaryFile {
+ public:
+  TemporaryFile(FileSystem& fileSystem, std::string forName);
+  ~TemporaryFile() { remove(); }
+  TemporaryFile(const TemporaryFile&) = delete;
+  TemporaryFile& operator=(const TemporaryFile&) = delete;
+
+  // Makes the file: 0, or the errno of the step that failed.
+  int create();
+  int fd() const { return file_.get(); }
+  const std::string& name() const { return name_; }
+
+  // Renames the file over the name it was made for: 0, or the errno. From
+  // then on it is that name's file and is no longer removed.
+  int replaceName();
+  // Closes it after replaceName, which also gives up the lock: 0, or -1
+  // with errno.
+  int close() { return file_.close(); }
+  // Removes it now, freeing its blocks; nothing after replaceName.
+  void remove();
+
+ private:
+  FileSystem& fs_;
+  std::string forName_;
+  std::string name_;
+  Descriptor file_;
+  bool exists_ = false;  // the name is this file's and must be removed
+};
+
+// Whether `name` is that of a temporary file made for `forName`.
+bool isTemporaryFileName(const std::string& name, const std::string& forName);
+
+// Removes the temporary files for `forName` in the current directory that
+// no running save holds: those of a run that was killed while it saved.
+// A file that cannot be looked at, locked or removed stays; it does this
+// save no harm.
+void removeStaleTemporaryFiles(FileSystem& fileSystem, const std::string& forName);
+
+}  // namespace quimbrel

@@ -1,0 +1,97 @@
+#include "score_file/temporary_file.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <string>
+
+namespace quimbrel {
+namespace {
+
+TEST(IsTemporaryFileName, TwelveLettersOrDigitsBehindTheDottedName) {
+  EXPECT_TRUE(isTemporaryFileName(".quimbrel.dat.Ab3dEf7hIj0L", "quimbrel.dat"));
+  EXPECT_TRUE(isTemporaryFileName(".quimbrel.dat~.Ab3dEf7hIj0L", "quimbrel.dat~"));
+  EXPECT_FALSE(isTemporaryFileName(".quimbrel.dat~.Ab3dEf7hIj0L", "quimbrel.dat"));
+  EXPECT_FALSE(isTemporaryFileName(".quimbrel.dat.Ab3dEf7hIj0", "quimbrel.dat"));
+  EXPECT_FALSE(isTemporaryFileName(".quimbrel.dat.Ab3dEf7hIj0LM", "quimbrel.dat"));
+  EXPECT_FALSE(isTemporaryFileName(".quimbrel.dat.Ab3dEf7h-j0L", "quimbrel.dat"));
+  EXPECT_FALSE(isTemporaryFileName("quimbrel.dat.Ab3dEf7hIj0L", "quimbrel.dat"));
+  EXPECT_FALSE(isTemporaryFileName(".quimbrel.dat", "quimbrel.dat"));
+}
+
+namespace fs = std::filesystem;
+
+std::set<std::string> namesIn(const fs::path& directory) {
+  std::set<std::string> names;
+  for (const auto& entry : fs::directory_iterator(directory)) {
+    names.insert(entry.path().filename().string());
+  }
+  return names;
+}
+
+// In a scratch directory, made the working directory for the test.
+class TemporaryFileTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    previous_ = fs::current_path();
+    const char* base = std::getenv("TMPDIR");
+    std::string pattern =
+        std::string(base != nullptr && *base != '\0' ? base : "/tmp") + "/quimbrel-temp.XXXXXX";
+    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+    directory_ = pattern;
+    fs::current_path(directory_);
+  }
+  void TearDown() override {
+    fs::current_path(previous_);
+    fs::remove_all(directory_);
+  }
+
+  fs::path previous_;
+  fs::path directory_;
+};
+
+TEST_F(TemporaryFileTest, IsPrivateAndGoneUnlessItReplacedTheName) {
+  ::umask(0);
+  {
+    TemporaryFile temporary(systemFileSystem(), "quimbrel.dat");
+    ASSERT_EQ(temporary.create(), 0);
+    EXPECT_TRUE(isTemporaryFileName(temporary.name(), "quimbrel.dat"));
+    struct stat status;
+    ASSERT_EQ(::stat(temporary.name().c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 07777, 0600u);
+  }
+  EXPECT_EQ(namesIn(directory_), std::set<std::string>{});
+  {
+    TemporaryFile temporary(systemFileSystem(), "quimbrel.dat");
+    ASSERT_EQ(temporary.create(), 0);
+    ASSERT_EQ(temporary.replaceName(), 0);
+    EXPECT_EQ(temporary.close(), 0);
+  }
+  EXPECT_EQ(namesIn(directory_), std::set<std::string>{"quimbrel.dat"});
+}
+
+// What the clean-up takes for a leftover: only an unlocked regular file of
+// the temporary files' names, never what a link names, never a FIFO's wait.
+TEST_F(TemporaryFileTest, CleanUpLeavesRunningSavesAndOtherThingsAlone) {
+  TemporaryFile running(systemFileSystem(), "quimbrel.dat");
+  ASSERT_EQ(running.create(), 0);
+  std::ofstream(".quimbrel.dat.AAAAAAAAAAAA") << "left by a killed run";
+  std::ofstream("victim") << "not ours";
+  fs::create_symlink("victim", ".quimbrel.dat.BBBBBBBBBBBB");
+  ASSERT_EQ(::mkfifo(".quimbrel.dat.CCCCCCCCCCCC", 0600), 0);
+  std::ofstream(".quimbrel.dat~.DDDDDDDDDDDD") << "another name's";
+  removeStaleTemporaryFiles(systemFileSystem(), "quimbrel.dat");
+  EXPECT_EQ(namesIn(directory_),
+            (std::set<std::string>{running.name(), "victim", ".quimbrel.dat.BBBBBBBBBBBB",
+                                   ".quimbrel.dat.CCCCCCCCCCCC", ".quimbrel.dat~.DDDDDDDDDDDD"}));
+  std::ifstream victim("victim");
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(victim), {}), "not ours");
+}
+
+}  // namespace
+}  // namespace quimbrel

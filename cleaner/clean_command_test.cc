@@ -92,7 +92,7 @@ TEST_F(RunCleanTest, SavesOnceAndPrintsTheConfirmationLines) {
   TestingFileSystem fs;
   const std::vector<CleanTarget> targets = {T::Subtracting, T::Dividing};
 
-  EXPECT_EQ(runClean(targets, out_.file(), err_.file(), fs), 0);
+  EXPECT_EQ(runClean(targets, BackupChoice::None, out_.file(), err_.file(), fs), 0);
   EXPECT_EQ(out_.text(),
             "  High Score list of Subtracting is clean now.\n"
             "  High Score list of Dividing is clean now.\n");
@@ -135,7 +135,7 @@ TEST_F(RunCleanTest, AFailureIsReportedOnStandardErrorAndLeavesTheFile) {
     MemoryStream err;
     const std::vector<CleanTarget> targets = {T::All};
 
-    EXPECT_EQ(runClean(targets, out.file(), err.file(), fs), 1);
+    EXPECT_EQ(runClean(targets, BackupChoice::None, out.file(), err.file(), fs), 1);
     EXPECT_TRUE(fs.allFaultsHit());
     EXPECT_EQ(out.text(), "") << "nothing is clean";
     const std::string report = err.text();
@@ -159,7 +159,7 @@ TEST_F(RunCleanTest, AFailedWriteOfTheLinesIsReportedAfterTheSave) {
   ASSERT_NE(full, nullptr);
   const std::vector<CleanTarget> targets = {T::Adding};
 
-  EXPECT_EQ(runClean(targets, full, err_.file()), 1);
+  EXPECT_EQ(runClean(targets, BackupChoice::None, full, err_.file()), 1);
   std::fclose(full);
   EXPECT_EQ(err_.text(), "quimbrel-clean: write error: No space left on device\n");
   const Image expected = imageOf(afterKeys(recordOf(image), "1"));

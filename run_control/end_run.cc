@@ -1,12 +1,31 @@
 #include "run_control/end_run.h"
 
+#include <unistd.h>
+
+#include <algorithm>
 #include <array>
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 namespace quimbrel {
 namespace {
 RunConsole* gConsole = nullptr;
+
+std::array<char, 256> gNotice;
+std::size_t gNoticeSize = 0;
+std::atomic<bool> gNoticeWritten{false};
+
+// Async-signal-safe: a second end may come from a signal handler.
+void writeEndNotice() noexcept {
+  if (gNoticeSize == 0 || gNoticeWritten.exchange(true)) return;
+  for (std::size_t done = 0; done < gNoticeSize;) {
+    const ssize_t n = ::write(STDERR_FILENO, gNotice.data() + done, gNoticeSize - done);
+    if (n <= 0) return;
+    done += static_cast<std::size_t>(n);
+  }
+}
 }  // namespace
 
 void setRunConsole(RunConsole* console) {
@@ -14,6 +33,13 @@ void setRunConsole(RunConsole* console) {
 }
 RunConsole* runConsole() {
   return gConsole;
+}
+
+void setEndNotice(std::string_view line) noexcept {
+  const std::size_t size = std::min(line.size(), gNotice.size() - 1);
+  std::memcpy(gNotice.data(), line.data(), size);
+  gNotice[size] = '\n';
+  gNoticeSize = line.empty() ? 0 : size + 1;
 }
 
 void endRun(int exitCode) noexcept {
@@ -35,6 +61,7 @@ void endRun(int exitCode) noexcept {
     }
   }
   std::fflush(nullptr);
+  writeEndNotice();
   std::_Exit(fixedExitCode);
 }
 

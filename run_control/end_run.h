@@ -44,9 +44,17 @@ class RunConsole {
 void setRunConsole(RunConsole* console);
 RunConsole* runConsole();
 
+// A line for standard error at the end of the run, after the terminal has
+// been given back, so that it neither disturbs the screen nor is wiped by
+// it: what the user should know that the screen does not say. Kept in a
+// buffer of its own (at most 255 bytes, the rest cut), so that writing it
+// needs no memory; a later call replaces it. A line feed is added.
+void setEndNotice(std::string_view line) noexcept;
+
 // Fixes the exit code; if the console is still shown, turns it inactive
 // (title "(Inactive <title>)", interrupt keys off) and serves it until the
-// user closes it; then ends the process. Only the first call ends the run.
+// user closes it; then writes the end notice, if any, once, and ends the
+// process. Only the first call fixes the exit code.
 [[noreturn]] void endRun(int exitCode) noexcept;
 
 // The interrupt: hides the caret, then endRun(255).

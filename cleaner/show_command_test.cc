@@ -25,8 +25,10 @@ TEST_F(RunShowTest, ListsTheFileInEitherFormatAndWritesNothing) {
     MemoryStream err;
     TestingFileSystem fs;
     EXPECT_EQ(runShow(format, ShowSource::DataFile, out.file(), err.file(), fs), 0);
-    EXPECT_EQ(out.text(), format == ListingFormat::Json ? listingJson(recordOf(image))
-                                                        : listingText(recordOf(image)));
+    const BackupState none;
+    EXPECT_EQ(out.text(), format == ListingFormat::Json
+                              ? listingJson(recordOf(image), "quimbrel.dat", "\"backup\": null")
+                              : listingText(recordOf(image)) + "\n" + backupNoteText(none));
     EXPECT_EQ(err.text(), "");
     EXPECT_EQ(fs.calls(FsCall::Pwrite) + fs.calls(FsCall::Rename) + fs.calls(FsCall::Ftruncate), 0);
     EXPECT_TRUE(fs.openDescriptors().empty());

@@ -55,6 +55,8 @@ class RunModel {
   State state() const { return state_; }
   int exitCode() const { return exitCode_; }
   const std::string& file() const { return file_; }
+  // Cleaning commands carried out, each ending in a save.
+  int saves() const { return saves_; }
   // The 80 x 25 screen; the caret shows at the prompt while waiting.
   std::string screen() const { return grid_.block(state_ == State::Waiting); }
   // Whether the program waits again after the last burst: it had characters
@@ -63,6 +65,7 @@ class RunModel {
 
  private:
   std::string file_;
+  int saves_ = 0;
   GridModel grid_;
   State state_ = State::Waiting;
   int exitCode_ = 0;

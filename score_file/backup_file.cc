@@ -73,9 +73,11 @@ std::string backupTimeText(const struct stat& status) {
 }
 
 std::string backupTimeRfc3339(const struct stat& status) {
-  std::string time = localTime(status, "%Y-%m-%dT%H:%M:%S%z");
-  if (time.size() >= 5) time.insert(time.size() - 2, ":");  // +0100 -> +01:00
-  return time;
+  const std::string time = localTime(status, "%Y-%m-%dT%H:%M:%S%z");
+  if (time.size() < 5) return time;
+  // +0100 -> +01:00
+  const std::size_t minutes = time.size() - 2;
+  return time.substr(0, minutes) + ":" + time.substr(minutes);
 }
 
 }  // namespace quimbrel

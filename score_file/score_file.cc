@@ -316,7 +316,8 @@ void writeScoreFileCopy(const ScoreRecord& record, const std::string& name,
   if (fs.fstat(guards.file.get(), &guards.status) != 0) {
     fail(otherFailureCode(errno), FileCheck::CopyStatGuards);
   }
-  SaveTarget copy{.name = name};
+  SaveTarget copy;
+  copy.name = name;
   saveThroughNewFile(fs, copy, record, &guards, kCopyChecks, Fallback::None);
   if (guards.file.close() != 0) fail(otherFailureCode(errno), FileCheck::CopyCloseGuards);
 }

@@ -153,5 +153,35 @@ TEST(RunEndDeathTest, ExitCodesOfTheNormalAndTheInterruptEnd) {
       ExitedWithCode(255), StderrIs("caret hidden;title (Inactive /bin/q);keys off;served;"));
 }
 
+// The notice is the last thing written, after the console has been served
+// and given back, whichever way the run ends; the exit code is its own.
+TEST(RunEndDeathTest, TheEndNoticeComesAfterTheConsoleIsGone) {
+  EXPECT_EXIT(
+      {
+        NotingConsole console;
+        setRunConsole(&console);
+        setEndNotice("first");
+        setEndNotice("quimbrel-clean: no backup was made in quimbrel.dat~: Disk full");
+        console.remove();
+        endRun(kExitNormal);
+      },
+      ExitedWithCode(0),
+      StderrIs("removed;quimbrel-clean: no backup was made in quimbrel.dat~: Disk full\n"));
+  EXPECT_EXIT(
+      {
+        NotingConsole console;
+        setRunConsole(&console);
+        setEndNotice("no backup");
+        reportFailure(IoFailure(5, 0x00010005), 0x00010005);
+      },
+      ExitedWithCode(1), ::testing::ContainsRegex("served;no backup\n$"));
+  EXPECT_EXIT(
+      {
+        setEndNotice(std::string(300, 'x'));
+        endRun(kExitInterrupt);
+      },
+      ExitedWithCode(255), StderrIs(std::string(255, 'x') + "\n"));
+}
+
 }  // namespace
 }  // namespace quimbrel

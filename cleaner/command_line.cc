@@ -198,9 +198,9 @@ std::string helpText() {
       name +
       " --undo                     take back the last run's cleaning\n"
       "\n"
-      "Exit status: 0 when the menu was left with 9 or Esc, or --show or --clean\n"
-      "did their work, 1 after a failure report, 2 for a wrong command line,\n"
-      "255 after Ctrl+C.\n"
+      "Exit status: 0 when the menu was left with 9 or Esc, or --show, --clean or\n"
+      "--undo did their work, 1 after a failure report or with no backup to take,\n"
+      "2 for a wrong command line, 255 after Ctrl+C.\n"
       "\n"
       "Full documentation: man quimbrel-clean\n";
   return text;

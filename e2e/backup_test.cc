@@ -272,7 +272,7 @@ TEST_F(BackupTest, ALinkUnderTheBackupsNameIsReplacedNotWrittenThrough) {
   const fs::path victim = directory_ / "victim";
   std::ofstream(victim, std::ios::binary) << pseudoRandomBytes(3000);
   const std::string victimBytes = bytesOf(victim);
-  for (const fs::path target : {victim, directory_ / "planted"}) {
+  for (const fs::path& target : {victim, directory_ / "planted"}) {
     SCOPED_TRACE(target.string());
     writeDataFile(original_);
     fs::remove(backupFile());
@@ -291,7 +291,9 @@ TEST_F(BackupTest, ALinkUnderTheBackupsNameIsReplacedNotWrittenThrough) {
 // the data file is: its mode, group and access control list.
 TEST_F(BackupTest, TheBackupCarriesTheDataFilesGuards) {
   if (outputOf("command -v setfacl getfacl").empty()) GTEST_SKIP() << "no setfacl or getfacl";
-  if (::geteuid() == 0) ASSERT_EQ(::chown(dataFile_.c_str(), 0, 65534), 0);
+  if (::geteuid() == 0) {
+    ASSERT_EQ(::chown(dataFile_.c_str(), 0, 65534), 0);
+  }
   ASSERT_EQ(::chmod(dataFile_.c_str(), 0640), 0);
   if (std::system(("setfacl -m u:65534:r,m::r " + dataFile_.string()).c_str()) != 0) {
     GTEST_SKIP() << "this file system takes no access control list";

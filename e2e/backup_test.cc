@@ -102,6 +102,7 @@ class BackupTest : public QuimbrelTest {
 TEST_F(BackupTest, MenuKeysAreUndoneAndRedone) {
   const PlainRun before = run({"--show"});
   ASSERT_EQ(before.status, exitedWith(0)) << before.standardError;
+  struct stat first {};
   {
     SessionOptions options = session();
     options.captureStandardError = true;
@@ -109,6 +110,10 @@ TEST_F(BackupTest, MenuKeysAreUndoneAndRedone) {
     ASSERT_TRUE(term.expectScreen(kMenu));
     term.type("5");
     ASSERT_TRUE(term.expectScreen(kAfter5));
+    // The screen comes before the save: wait for the save to be done.
+    for (int tries = 0; tries < 500 && readDataFile() != after("5"); ++tries) ::usleep(10'000);
+    ASSERT_TRUE(sameFileBytes(after("5"), readDataFile()));
+    ASSERT_EQ(::lstat(backupFile().c_str(), &first), 0);
     term.type("1");
     term.type("9");
     ASSERT_EQ(term.waitExit(), exitedWith(0));
@@ -116,7 +121,10 @@ TEST_F(BackupTest, MenuKeysAreUndoneAndRedone) {
   }
   const std::string cleaned = after("51");
   EXPECT_TRUE(sameFileBytes(cleaned, readDataFile()));
-  EXPECT_TRUE(sameFileBytes(original_, readBackupFile())) << "the second save changed the backup";
+  EXPECT_TRUE(sameFileBytes(original_, readBackupFile()));
+  struct stat second {};
+  ASSERT_EQ(::lstat(backupFile().c_str(), &second), 0);
+  EXPECT_EQ(second.st_ino, first.st_ino) << "the second save made the backup again";
 
   const PlainRun undo = run({"--undo"});
   EXPECT_EQ(undo.status, exitedWith(0)) << undo.standardError;

@@ -57,12 +57,18 @@ std::vector<std::string> cleanRecord(ScoreRecord& record, std::span<const CleanT
   return lines;
 }
 
-int runClean(std::span<const CleanTarget> targets, std::FILE* out, std::FILE* err,
-             FileSystem& fileSystem) {
+int runClean(std::span<const CleanTarget> targets, BackupChoice backup, std::FILE* out,
+             std::FILE* err, FileSystem& fileSystem) {
   const std::string outOfMemory = commandOutOfMemoryText();
   std::string confirmation;
   try {
     auto [record, target] = loadScoreFile(fileSystem);
+    if (backup == BackupChoice::Make) {
+      if (const std::string problem = backUpScoreFile(record, target, fileSystem);
+          !problem.empty()) {
+        writeReport(err, noBackupNotice(problem) + "\n");
+      }
+    }
     for (const std::string& line : cleanRecord(record, targets)) confirmation += line + "\n";
     saveScoreFile(record, target, fileSystem);
   } catch (const IoFailure& failure) {

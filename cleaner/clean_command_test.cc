@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -92,7 +95,7 @@ TEST_F(RunCleanTest, SavesOnceAndPrintsTheConfirmationLines) {
   TestingFileSystem fs;
   const std::vector<CleanTarget> targets = {T::Subtracting, T::Dividing};
 
-  EXPECT_EQ(runClean(targets, out_.file(), err_.file(), fs), 0);
+  EXPECT_EQ(runClean(targets, BackupChoice::None, out_.file(), err_.file(), fs), 0);
   EXPECT_EQ(out_.text(),
             "  High Score list of Subtracting is clean now.\n"
             "  High Score list of Dividing is clean now.\n");
@@ -100,6 +103,35 @@ TEST_F(RunCleanTest, SavesOnceAndPrintsTheConfirmationLines) {
   EXPECT_EQ(fs.calls(FsCall::Rename), 1) << "one save for all the lists";
   const Image expected = imageOf(afterKeys(recordOf(image), "24"));
   EXPECT_EQ(readFile(), std::string(expected.begin(), expected.end()));
+}
+
+// The backup is the record as loaded, made before the save; one that
+// cannot be made is said on standard error, and the save goes on.
+TEST_F(RunCleanTest, KeepsTheRecordAsLoadedOrSaysWhyNot) {
+  const Image image = randomImage(25);
+  writeFile(std::string(image.begin(), image.end()));
+  const std::vector<CleanTarget> targets = {T::All};
+  const Image expected = imageOf(afterKeys(recordOf(image), "5"));
+  {
+    TestingFileSystem fs;
+    EXPECT_EQ(runClean(targets, BackupChoice::Make, out_.file(), err_.file(), fs), 0);
+    EXPECT_EQ(err_.text(), "");
+    std::ifstream in("quimbrel.dat~", std::ios::binary);
+    EXPECT_TRUE(std::string(std::istreambuf_iterator<char>(in), {}) ==
+                std::string(image.begin(), image.end()));
+    EXPECT_TRUE(readFile() == std::string(expected.begin(), expected.end()));
+  }
+  std::filesystem::remove("quimbrel.dat~");
+  writeFile(std::string(image.begin(), image.end()));
+  MemoryStream out;
+  MemoryStream err;
+  TestingFileSystem fs({failing(FsCall::Open, EACCES, 1, ".quimbrel.dat~.*")});
+  EXPECT_EQ(runClean(targets, BackupChoice::Make, out.file(), err.file(), fs), 0);
+  EXPECT_TRUE(fs.allFaultsHit());
+  EXPECT_EQ(err.text(),
+            "quimbrel-clean: no backup was made in quimbrel.dat~: File access denied\n");
+  EXPECT_FALSE(std::filesystem::exists("quimbrel.dat~"));
+  EXPECT_TRUE(readFile() == std::string(expected.begin(), expected.end()));
 }
 
 struct CleanFailure {
@@ -135,7 +167,7 @@ TEST_F(RunCleanTest, AFailureIsReportedOnStandardErrorAndLeavesTheFile) {
     MemoryStream err;
     const std::vector<CleanTarget> targets = {T::All};
 
-    EXPECT_EQ(runClean(targets, out.file(), err.file(), fs), 1);
+    EXPECT_EQ(runClean(targets, BackupChoice::None, out.file(), err.file(), fs), 1);
     EXPECT_TRUE(fs.allFaultsHit());
     EXPECT_EQ(out.text(), "") << "nothing is clean";
     const std::string report = err.text();
@@ -159,7 +191,7 @@ TEST_F(RunCleanTest, AFailedWriteOfTheLinesIsReportedAfterTheSave) {
   ASSERT_NE(full, nullptr);
   const std::vector<CleanTarget> targets = {T::Adding};
 
-  EXPECT_EQ(runClean(targets, full, err_.file()), 1);
+  EXPECT_EQ(runClean(targets, BackupChoice::None, full, err_.file()), 1);
   std::fclose(full);
   EXPECT_EQ(err_.text(), "quimbrel-clean: write error: No space left on device\n");
   const Image expected = imageOf(afterKeys(recordOf(image), "1"));

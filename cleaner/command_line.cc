@@ -16,7 +16,7 @@
 namespace quimbrel {
 namespace {
 
-enum OptionId { kDirectory, kShow, kFormat, kClean, kHelp, kVersion };
+enum OptionId { kDirectory, kShow, kFormat, kBackup, kClean, kNoBackup, kUndo, kHelp, kVersion };
 
 struct DocumentedOption {
   OptionSpec spec;
@@ -29,7 +29,10 @@ constexpr DocumentedOption kOptions[] = {
     {{kDirectory, 'C', "directory", true}, "DIR", "change into DIR first, before anything else"},
     {{kShow, '\0', "show", false}, "", "print the four lists to standard output and exit"},
     {{kFormat, '\0', "format", true}, "FORMAT", "with --show: text (the default) or json"},
+    {{kBackup, '\0', "backup", false}, "", "with --show: list the backup quimbrel.dat~ instead"},
     {{kClean, '\0', "clean", false}, "", "clean the LISTs, save once, and exit"},
+    {{kNoBackup, '\0', "no-backup", false}, "", "make no backup quimbrel.dat~ before cleaning"},
+    {{kUndo, '\0', "undo", false}, "", "swap quimbrel.dat and its backup, and exit"},
     {{kHelp, 'h', "help", false}, "", "show this help and exit"},
     {{kVersion, '\0', "version", false}, "", "show the version and the licence and exit"},
 };
@@ -68,6 +71,9 @@ CommandLine parseCommandLine(std::span<const std::string_view> arguments) {
   std::vector<std::string> operands;
   bool show = false;
   bool clean = false;
+  bool undo = false;
+  bool listBackup = false;
+  bool noBackup = false;
   const std::string* format = nullptr;  // the last --format's value
   for (const ParsedArgument& argument : parsed.arguments) {
     if (argument.option == nullptr) {
@@ -91,6 +97,15 @@ CommandLine parseCommandLine(std::span<const std::string_view> arguments) {
       case kClean:
         clean = true;
         break;
+      case kBackup:
+        listBackup = true;
+        break;
+      case kNoBackup:
+        noBackup = true;
+        break;
+      case kUndo:
+        undo = true;
+        break;
     }
   }
   const auto fault = [](std::string problem) {
@@ -98,6 +113,17 @@ CommandLine parseCommandLine(std::span<const std::string_view> arguments) {
   };
   if (!parsed.problem.empty()) return fault(parsed.problem);
   if (show && clean) return fault("options '--show' and '--clean' cannot be given together");
+  if (undo && (show || clean)) {
+    return fault(std::string("options '--undo' and '") + (show ? "--show" : "--clean") +
+                 "' cannot be given together");
+  }
+  if (listBackup && !show) return fault("option '--backup' needs '--show'");
+  if (noBackup && (show || undo)) {
+    return fault(std::string("option '--no-backup' cannot be given with '") +
+                 (show ? "--show" : "--undo") + "'");
+  }
+  if (listBackup) commandLine.source = ShowSource::Backup;
+  if (noBackup) commandLine.backup = BackupChoice::None;
   if (format != nullptr) {
     if (!show) return fault("option '--format' needs '--show'");
     if (*format == "json") {
@@ -123,6 +149,7 @@ CommandLine parseCommandLine(std::span<const std::string_view> arguments) {
   }
   if (!operands.empty()) return fault("extra operand '" + visibleText(operands.front()) + "'");
   if (show) commandLine.action = CommandAction::ShowLists;
+  if (undo) commandLine.action = CommandAction::Undo;
   return commandLine;
 }
 
@@ -136,12 +163,14 @@ std::string helpText() {
   const std::string name(kProgramName);
   std::string text = "Usage: " + name + " [-C DIR]\n";
   text += "  or:  " + name + " [-C DIR] --show [--format=json]\n";
-  text += "  or:  " + name + " [-C DIR] --clean LIST...\n";
+  text += "  or:  " + name + " [-C DIR] --show --backup [--format=json]\n";
+  text += "  or:  " + name + " [-C DIR] [--no-backup] --clean LIST...\n";
+  text += "  or:  " + name + " [-C DIR] --undo\n";
   text +=
       "Clean the high-score lists in the Quimbrel data file quimbrel.dat in the\n"
       "current directory, from a menu in the terminal: keys 1 to 4 clean one\n"
-      "list, 5 cleans all four, 9 or Esc leaves. --show and --clean need no\n"
-      "terminal.\n"
+      "list, 5 cleans all four, 9 or Esc leaves. --show, --clean and --undo\n"
+      "need no terminal.\n"
       "\n"
       "Options:\n";
   for (const DocumentedOption& option : kOptions) text += optionLine(option);
@@ -151,6 +180,13 @@ std::string helpText() {
       "key for it, 1 to 5. Each list is cleaned as its key in the menu cleans it,\n"
       "in the order given, and the file is saved once.\n"
       "\n"
+      "Before the first save of a run, from the menu or --clean, the file as it\n"
+      "was loaded is kept in quimbrel.dat~ beside it (unless --no-backup is\n"
+      "given); later saves of the run leave it alone. --undo swaps quimbrel.dat\n"
+      "and quimbrel.dat~, bringing back the lists from before that run; a second\n"
+      "--undo swaps them back. --show says whether there is a backup and from\n"
+      "when.\n"
+      "\n"
       "Examples:\n"
       "  " +
       name +
@@ -158,10 +194,13 @@ std::string helpText() {
       "  for d in /srv/quimbrel/*/; do " +
       name +
       " -C \"$d\" --clean all; done\n"
+      "  " +
+      name +
+      " --undo                     take back the last run's cleaning\n"
       "\n"
-      "Exit status: 0 when the menu was left with 9 or Esc, or --show or --clean\n"
-      "did their work, 1 after a failure report, 2 for a wrong command line,\n"
-      "255 after Ctrl+C.\n"
+      "Exit status: 0 when the menu was left with 9 or Esc, or --show, --clean or\n"
+      "--undo did their work, 1 after a failure report or with no backup to take,\n"
+      "2 for a wrong command line, 255 after Ctrl+C.\n"
       "\n"
       "Full documentation: man quimbrel-clean\n";
   return text;
@@ -208,6 +247,7 @@ int answerCommandLine(const CommandLine& commandLine, std::FILE* out, std::FILE*
     case CommandAction::RunMenu:
     case CommandAction::ShowLists:
     case CommandAction::CleanLists:
+    case CommandAction::Undo:
       break;
   }
   return 0;

@@ -12,6 +12,7 @@
 
 #include "cleaner/clean_command.h"
 #include "cleaner/show_command.h"
+#include "score_file/backup_file.h"
 
 namespace quimbrel {
 
@@ -19,6 +20,7 @@ enum class CommandAction {
   RunMenu,      // no arguments but -C: the interactive menu
   ShowLists,    // --show [--format=FORMAT]
   CleanLists,   // --clean LIST...
+  Undo,         // --undo
   ShowHelp,     // -h, --help
   ShowVersion,  // --version
   UsageError,   // an unknown option, a misused one, or an operand
@@ -33,16 +35,19 @@ struct CommandLine {
   // the one before, as make, git and tar do.
   std::vector<std::string> directories{};
   ListingFormat format = ListingFormat::Text;  // for ShowLists
+  ShowSource source = ShowSource::DataFile;    // for ShowLists: --backup lists the backup
   std::vector<CleanTarget> targets{};          // for CleanLists, in the order given
+  BackupChoice backup = BackupChoice::Make;    // for RunMenu and CleanLists: --no-backup
 };
 
 // `arguments` are argv[1] onwards. The options are taken in order and the
 // first --help or --version wins, even over a fault behind it, as in GNU
 // programs; an operand is a fault unless --help or --version comes anywhere,
 // or --clean is given, whose lists the operands are. A list name that
-// parseCleanTarget does not take, --clean without a list, --show with
-// --clean, --format without --show and a format other than "text" or
-// "json" are faults; names from the command line in the problem are shown
+// parseCleanTarget does not take, --clean without a list, two of --show,
+// --clean and --undo, --format or --backup without --show, --no-backup
+// with --show or --undo and a format other than "text" or "json" are
+// faults; names from the command line in the problem are shown
 // through visibleText.
 CommandLine parseCommandLine(std::span<const std::string_view> arguments);
 CommandLine parseCommandLine(int argc, const char* const* argv);

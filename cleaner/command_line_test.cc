@@ -91,6 +91,35 @@ TEST(ParseCommandLineTest, TakesShowCleanAndDirectories) {
   }
 }
 
+// The backup is made unless --no-backup says otherwise, for the menu and
+// --clean alike; --show lists it with --backup.
+TEST(ParseCommandLineTest, TakesTheBackupsOptions) {
+  struct BackupCase {
+    std::vector<std::string_view> arguments;
+    CommandAction action;
+    BackupChoice backup;
+    ShowSource source;
+  };
+  using enum CommandAction;
+  const BackupCase cases[] = {
+      {{}, RunMenu, BackupChoice::Make, ShowSource::DataFile},
+      {{"--no-backup"}, RunMenu, BackupChoice::None, ShowSource::DataFile},
+      {{"--clean", "all"}, CleanLists, BackupChoice::Make, ShowSource::DataFile},
+      {{"--no-backup", "--clean", "all"}, CleanLists, BackupChoice::None, ShowSource::DataFile},
+      {{"--show"}, ShowLists, BackupChoice::Make, ShowSource::DataFile},
+      {{"--backup", "--show", "--format=json"}, ShowLists, BackupChoice::Make, ShowSource::Backup},
+      {{"--undo"}, Undo, BackupChoice::Make, ShowSource::DataFile},
+      {{"-C", "games", "--undo"}, Undo, BackupChoice::Make, ShowSource::DataFile},
+  };
+  for (const BackupCase& c : cases) {
+    const std::string shown = testing::PrintToString(c.arguments);
+    const CommandLine decided = parseCommandLine(c.arguments);
+    EXPECT_EQ(decided.action, c.action) << shown << ": " << decided.problem;
+    EXPECT_EQ(decided.backup, c.backup) << shown;
+    EXPECT_EQ(decided.source, c.source) << shown;
+  }
+}
+
 TEST(ParseCommandLineTest, RefusesWhatTheScriptCommandsCannotDo) {
   const Case cases[] = {
       {{"--clean"},
@@ -124,6 +153,21 @@ TEST(ParseCommandLineTest, RefusesWhatTheScriptCommandsCannotDo) {
       {{"--show", "--format"}, CommandAction::UsageError, "option '--format' requires an argument"},
       {{"-C"}, CommandAction::UsageError, "option requires an argument -- 'C'"},
       {{"--directory"}, CommandAction::UsageError, "option '--directory' requires an argument"},
+      {{"--undo", "--show"},
+       CommandAction::UsageError,
+       "options '--undo' and '--show' cannot be given together"},
+      {{"--clean", "1", "--undo"},
+       CommandAction::UsageError,
+       "options '--undo' and '--clean' cannot be given together"},
+      {{"--undo", "x"}, CommandAction::UsageError, "extra operand 'x'"},
+      {{"--backup"}, CommandAction::UsageError, "option '--backup' needs '--show'"},
+      {{"--clean", "1", "--backup"}, CommandAction::UsageError, "option '--backup' needs '--show'"},
+      {{"--show", "--no-backup"},
+       CommandAction::UsageError,
+       "option '--no-backup' cannot be given with '--show'"},
+      {{"--undo", "--no-backup"},
+       CommandAction::UsageError,
+       "option '--no-backup' cannot be given with '--undo'"},
       // Help still wins over every fault.
       {{"--clean", "--help"}, CommandAction::ShowHelp, ""},
   };
@@ -145,13 +189,18 @@ TEST(CommandLineTextTest, HelpListsEveryOptionAndPointsToTheManual) {
   EXPECT_TRUE(
       help.starts_with("Usage: quimbrel-clean [-C DIR]\n"
                        "  or:  quimbrel-clean [-C DIR] --show [--format=json]\n"
-                       "  or:  quimbrel-clean [-C DIR] --clean LIST...\n"))
+                       "  or:  quimbrel-clean [-C DIR] --show --backup [--format=json]\n"
+                       "  or:  quimbrel-clean [-C DIR] [--no-backup] --clean LIST...\n"
+                       "  or:  quimbrel-clean [-C DIR] --undo\n"))
       << help;
   for (const char* line : {
            "  -C, --directory=DIR    change into DIR first, before anything else",
            "      --show             print the four lists to standard output and exit",
            "      --format=FORMAT    with --show: text (the default) or json",
+           "      --backup           with --show: list the backup quimbrel.dat~ instead",
            "      --clean            clean the LISTs, save once, and exit",
+           "      --no-backup        make no backup quimbrel.dat~ before cleaning",
+           "      --undo             swap quimbrel.dat and its backup, and exit",
            "  -h, --help             show this help and exit",
            "      --version          show the version and the licence and exit",
        }) {
@@ -227,8 +276,9 @@ TEST(CommandLineTextTest, EveryOptionIsInTheManualAndTheReadme) {
   const std::string options = manual.substr(start, manual.find("\n.SH ", start + 1) - start);
   const std::string readme = fileText(README_PATH);
   const std::vector<std::string> names = optionsInHelp();
-  ASSERT_EQ(names, (std::vector<std::string>{"-C", "--directory", "--show", "--format", "--clean",
-                                             "-h", "--help", "--version"}));
+  ASSERT_EQ(names, (std::vector<std::string>{"-C", "--directory", "--show", "--format", "--backup",
+                                             "--clean", "--no-backup", "--undo", "-h", "--help",
+                                             "--version"}));
   for (const std::string& name : names) {
     std::string escaped;
     for (char c : name) escaped += c == '-' ? std::string("\\-") : std::string(1, c);

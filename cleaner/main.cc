@@ -8,6 +8,7 @@
 #include "cleaner/command_line.h"
 #include "cleaner/run_menu.h"
 #include "cleaner/show_command.h"
+#include "cleaner/undo_command.h"
 #include "console/terminal_console.h"
 #include "run_control/end_run.h"
 #include "run_control/failure_report.h"
@@ -26,6 +27,7 @@ int main(int argc, char** argv) {
     case CommandAction::RunMenu:
     case CommandAction::ShowLists:
     case CommandAction::CleanLists:
+    case CommandAction::Undo:
       break;
   }
   if (const std::string problem = enterDirectories(commandLine.directories); !problem.empty()) {
@@ -37,16 +39,17 @@ int main(int argc, char** argv) {
   // a save report a full disk, not end the process.
   std::signal(SIGXFSZ, SIG_IGN);
   if (commandLine.action == CommandAction::ShowLists) {
-    return runShow(commandLine.format, stdout, stderr);
+    return runShow(commandLine.format, commandLine.source, stdout, stderr);
   }
   if (commandLine.action == CommandAction::CleanLists) {
-    return runClean(commandLine.targets, stdout, stderr);
+    return runClean(commandLine.targets, commandLine.backup, stdout, stderr);
   }
+  if (commandLine.action == CommandAction::Undo) return runUndo(stdout, stderr);
 
   // Its destructor gives the terminal back, whichever way the run ends.
   TerminalConsole console;
-  return runToEnd(console, [&console] {
+  return runToEnd(console, [&console, &commandLine] {
     console.prepare();
-    runMenu(console);
+    runMenu(console, commandLine.backup);
   });
 }

@@ -2,6 +2,7 @@
 
 #include "cleaner/menu_screen.h"
 #include "cleaner/reset_tables.h"
+#include "run_control/end_run.h"
 #include "run_control/io_failure.h"
 #include "score_file/score_file.h"
 
@@ -33,8 +34,10 @@ char readMenuKey(TextConsole& console, std::string_view allowed) {
   }
 }
 
-void runMenu(TextConsole& console, FileSystem& fileSystem) {
+void runMenu(TextConsole& console, BackupChoice backup, FileSystem& fileSystem) {
   auto [record, target] = loadScoreFile(fileSystem);
+  const ScoreRecord asLoaded = record;
+  bool backupDue = backup == BackupChoice::Make;
 
   for (std::size_t i = 0; i < kMenuLines.size(); ++i) {
     const ScreenLine& line = kMenuLines[i];
@@ -65,6 +68,11 @@ void runMenu(TextConsole& console, FileSystem& fileSystem) {
               checkFor(kConfirmLineCheck, kind));
     }
     console.showWritten();  // the command's lines are on the screen before the save
+    if (backupDue) {
+      backupDue = false;
+      const std::string problem = backUpScoreFile(asLoaded, target, fileSystem);
+      if (!problem.empty()) setEndNotice(noBackupNotice(problem));
+    }
     saveScoreFile(record, target, fileSystem);
   }
 }

@@ -107,7 +107,7 @@ class RunMenuTest : public ::testing::Test {
   int run(RecordingConsole& console) {
     RecordingFileSystem recording(log_);
     try {
-      runMenu(console, recording.fileSystem());
+      runMenu(console, BackupChoice::None, recording.fileSystem());
     } catch (const RunEnd& end) {
       return end.exitCode;
     }

@@ -14,17 +14,6 @@ std::string rightAligned(unsigned value, int width) {
   return text;
 }
 
-// The visible text as a JSON string: it holds printable ASCII only, so
-// the quote and the backslash are all that need escaping.
-std::string jsonString(std::string_view text) {
-  std::string json = "\"";
-  for (const char c : text) {
-    if (c == '"' || c == '\\') json += '\\';
-    json += c;
-  }
-  return json + "\"";
-}
-
 std::string entryLine(std::size_t rank, const ScoreEntry& entry) {
   std::string line = rightAligned(static_cast<unsigned>(rank), 4) + "  " +
                      rightAligned(entry.score.value(), 5) + "  " +
@@ -52,6 +41,17 @@ std::string entryJson(std::size_t rank, const ScoreEntry& entry) {
 }
 
 }  // namespace
+
+// The visible text holds printable ASCII only, so the quote and the
+// backslash are all that need escaping.
+std::string jsonString(std::string_view text) {
+  std::string json = "\"";
+  for (const char c : text) {
+    if (c == '"' || c == '\\') json += '\\';
+    json += c;
+  }
+  return json + "\"";
+}
 
 std::string_view listName(ListKind kind) {
   switch (kind) {
@@ -83,8 +83,9 @@ std::string listingText(const ScoreRecord& record) {
   return text;
 }
 
-std::string listingJson(const ScoreRecord& record) {
-  std::string json = "{\n  \"file\": " + jsonString(kScoreFileName) + ",\n  \"lists\": [\n";
+std::string listingJson(const ScoreRecord& record, std::string_view fileName,
+                        std::string_view moreMembers) {
+  std::string json = "{\n  \"file\": " + jsonString(fileName) + ",\n  \"lists\": [\n";
   for (const ListKind kind : kAllListKinds) {
     json += "    {\n      \"list\": " + jsonString(listName(kind)) + ",\n      \"entries\": [\n";
     const ScoreList& list = record.list(kind);
@@ -95,7 +96,9 @@ std::string listingJson(const ScoreRecord& record) {
     json += "      ]\n    }";
     json += kind != ListKind::Dividing ? ",\n" : "\n";
   }
-  return json + "  ]\n}\n";
+  json += "  ]";
+  if (!moreMembers.empty()) json += ",\n  " + std::string(moreMembers);
+  return json + "\n}\n";
 }
 
 }  // namespace quimbrel

@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "score_file/score_file.h"
 #include "score_file/score_record.h"
 
 namespace quimbrel {
@@ -34,7 +35,14 @@ std::string listingText(const ScoreRecord& record);
 //      "name": "Annabel Rosewood", "nameBytes": [65, 110, ...]}, ...]}, ...]}
 // "name" is the visibleText of the name's bytes, "nameBytes" those bytes
 // as numbers, "lengthByte" the length byte as stored (above 20 when the
-// name fills its field and the byte says more).
-std::string listingJson(const ScoreRecord& record);
+// name fills its field and the byte says more). "file" is `fileName`;
+// `moreMembers`, when not empty, is put after "lists" as it is: further
+// members of the object, such as `"backup": null`.
+std::string listingJson(const ScoreRecord& record, std::string_view fileName = kScoreFileName,
+                        std::string_view moreMembers = "");
+
+// A text of printable ASCII (a visibleText) as a JSON string, with its
+// quotes.
+std::string jsonString(std::string_view text);
 
 }  // namespace quimbrel

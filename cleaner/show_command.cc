@@ -11,12 +11,50 @@
 
 namespace quimbrel {
 
-int runShow(ListingFormat format, std::FILE* out, std::FILE* err, FileSystem& fileSystem) {
+namespace {
+
+// Why there is no backup to use: "quimbrel.dat~ does not exist".
+std::string whyNoBackup(const BackupState& backup) {
+  const std::string name = kBackupFileName;
+  return backup.kind == BackupState::Missing ? name + " does not exist"
+                                             : name + " is " + backup.problem;
+}
+
+}  // namespace
+
+std::string backupNoteText(const BackupState& backup) {
+  if (backup.kind == BackupState::Usable) {
+    return std::string("Backup: ") + kBackupFileName + " of " + backupTimeText(backup.status) +
+           " (quimbrel-clean --undo brings it back)\n";
+  }
+  return "Backup: none (" + whyNoBackup(backup) + ")\n";
+}
+
+std::string backupNoteJson(const BackupState& backup) {
+  if (backup.kind != BackupState::Usable) return "\"backup\": null";
+  return "\"backup\": {\"file\": " + jsonString(kBackupFileName) +
+         ", \"time\": " + jsonString(backupTimeRfc3339(backup.status)) + "}";
+}
+
+int runShow(ListingFormat format, ShowSource source, std::FILE* out, std::FILE* err,
+            FileSystem& fileSystem) {
   const std::string outOfMemory = commandOutOfMemoryText();
   std::string listing;
   try {
-    const ScoreRecord record = loadScoreFile(fileSystem, LoadAccess::ReadOnly).record;
-    listing = format == ListingFormat::Json ? listingJson(record) : listingText(record);
+    const BackupState backup = inspectBackup(fileSystem);
+    const bool json = format == ListingFormat::Json;
+    if (source == ShowSource::Backup) {
+      if (backup.kind != BackupState::Usable) {
+        writeReport(err, "quimbrel-clean: no backup to show: " + whyNoBackup(backup) + "\n");
+        return kExitFailure;
+      }
+      const ScoreRecord record = loadBackup(backup, LoadAccess::ReadOnly, fileSystem).record;
+      listing = json ? listingJson(record, kBackupFileName) : listingText(record);
+    } else {
+      const ScoreRecord record = loadScoreFile(fileSystem, LoadAccess::ReadOnly).record;
+      listing = json ? listingJson(record, kScoreFileName, backupNoteJson(backup))
+                     : listingText(record) + "\n" + backupNoteText(backup);
+    }
   } catch (const IoFailure& failure) {
     writeReport(err, commandFailureText(failure));
     return kExitFailure;

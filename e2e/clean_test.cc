@@ -211,7 +211,10 @@ INSTANTIATE_TEST_SUITE_P(
                                    "Exception EInOutError in\n"
                                    "module quimbrel-clean at 0001:0001.\n"
                                    "File access denied.\n"},
+                      // The backup fails first, and the save goes on to fail too.
                       CleanFailure{"FileSizeLimit", Fault::FileSizeLimit,
+                                   "quimbrel-clean: no backup was made in quimbrel.dat~: Disk "
+                                   "full\n"
                                    "Exception EInOutError in\n"
                                    "module quimbrel-clean at 0001:0009.\n"
                                    "Disk full.\n"},

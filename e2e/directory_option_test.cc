@@ -59,7 +59,13 @@ class DirectoryOptionTest : public QuimbrelTest {
     std::string expected = original_;
     applyKeys(expected, keys);
     EXPECT_TRUE(sameFileBytes(expected, fileBytes(game_ / "quimbrel.dat")));
-    EXPECT_EQ(entriesOf(game_), std::vector<std::string>{"quimbrel.dat"});
+    if (keys.empty()) {
+      EXPECT_EQ(entriesOf(game_), std::vector<std::string>{"quimbrel.dat"});
+    } else {
+      // The backup lies beside the data file, in the directory entered.
+      EXPECT_EQ(fileBytes(game_ / "quimbrel.dat~"), original_.substr(0, 2231));
+      EXPECT_EQ(entriesOf(game_), (std::vector<std::string>{"quimbrel.dat", "quimbrel.dat~"}));
+    }
     EXPECT_EQ(entriesOf(directory_), std::vector<std::string>{"games"});
   }
 

@@ -71,7 +71,9 @@ TEST_P(DismissTest, GivesBackTheGridUnderTheInactiveTitleUntilCtrlD) {
   ASSERT_EQ(term.waitExit(), exitedWith(1));
   EXPECT_TRUE(terminalGivenBack(term));
   EXPECT_NE(term.output().find(kTitlePop), std::string::npos) << "the user's title is not back";
-  EXPECT_EQ(term.standardError(), "");
+  // The disk that the save found full had no room for the backup either.
+  EXPECT_EQ(term.standardError(),
+            "quimbrel-clean: no backup was made in quimbrel.dat~: Disk full\n");
   expectFileAsItWas();
 }
 

@@ -63,6 +63,12 @@ std::string QuimbrelTest::readDataFile() const {
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
+std::string QuimbrelTest::readBackupFile() const {
+  std::ifstream in(backupFile(), std::ios::binary);
+  if (!in) return "(missing)";
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
 void QuimbrelTest::runCopyNamed(terminal_harness::SessionOptions& options,
                                 const std::string& fileName) {
   namespace fs = std::filesystem;

@@ -31,6 +31,10 @@ class QuimbrelTest : public ::testing::Test {
   void writeSampleFile();
   void writeDataFile(const std::string& bytes);
   std::string readDataFile() const;
+  // The backup beside the data file, "quimbrel.dat~"; "(missing)" when
+  // there is none.
+  std::filesystem::path backupFile() const { return dataFile_.parent_path() / "quimbrel.dat~"; }
+  std::string readBackupFile() const;
 
   // A copy of the binary under `fileName` in this test's directory, which
   // every user can reach and run; the options run it from there.

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -138,7 +139,13 @@ TEST_P(SaveFailureTest, ReportsOverTheCleanLinesAndLeavesTheFileAsItWas) {
   term.type("\x04");
   ASSERT_EQ(term.waitExit(), exitedWith(1));
   EXPECT_TRUE(terminalGivenBack(term));
-  EXPECT_EQ(term.standardError(), "") << "the report was in the box";
+  // The report was in the box; what kept the save from the file kept the
+  // backup from being made too, which is said in one line once the
+  // terminal is back.
+  const std::string notice = term.standardError();
+  EXPECT_TRUE(notice.starts_with("quimbrel-clean: no backup was made in quimbrel.dat~: ") &&
+              std::count(notice.begin(), notice.end(), '\n') == 1)
+      << notice;
 
   if (GetParam().fault == Fault::DeletedInAClosedDirectory) {
     EXPECT_FALSE(fs::exists(dataFile_)) << "the save made a data file after all";

@@ -182,7 +182,7 @@ TEST_F(ShowTest, ListsTheSampleAsText) {
   ASSERT_EQ(run.status, exitedWith(0)) << run.standardError;
   EXPECT_EQ(run.standardError, "");
   const std::vector<std::string> lines = linesOf(run.standardOutput);
-  ASSERT_EQ(lines.size(), 59u) << run.standardOutput;
+  ASSERT_EQ(lines.size(), 61u) << run.standardOutput;
   EXPECT_EQ(lines[0], "Adding");
   EXPECT_EQ(lines[1], "Rank  Score  Extra  Name");
   EXPECT_EQ(lines[2], "   1   1000    300  \"Annabel Rosewood\"");
@@ -192,6 +192,8 @@ TEST_F(ShowTest, ListsTheSampleAsText) {
   EXPECT_EQ(lines[30], "Multiplying");
   EXPECT_EQ(lines[45], "Dividing");
   EXPECT_EQ(lines[58], "  12   3450    311  \"Lotte\"");
+  EXPECT_EQ(lines[59], "");
+  EXPECT_EQ(lines[60], "Backup: none (quimbrel.dat~ does not exist)");
   expectFileUntouched(image, before);
 }
 

@@ -2,10 +2,10 @@
 // type-ahead, and a signal stops it at a random moment of a save. The data
 // file is then always one whole record that the run can have saved by then,
 // whether the saves replace the file or write into it in place (a file
-// with a second hard link). SIGKILL may leave one temporary file, which the
-// next run's save removes; the signals that the program takes at its own
-// moments (SIGTERM, SIGHUP, SIGINT) leave none, end the run with 255 and
-// give the terminal back.
+// with a second hard link), and the backup, made before the first save, is
+// either not there yet or the whole record as loaded. SIGKILL may leave one temporary file, which
+// the next run's save removes; the signals that the program takes at its own moments (SIGTERM,
+// SIGHUP, SIGINT) leave none, end the run with 255 and give the terminal back.
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <sys/inotify.h>
@@ -81,13 +81,17 @@ class DirectoryEvents {
   int seen_ = 0;
 };
 
-// The name a save gives its temporary file: ".quimbrel.dat." and twelve
-// letters or digits.
+// The name a save gives its temporary file: ".quimbrel.dat." (or, for the
+// backup, ".quimbrel.dat~.") and twelve letters or digits.
 bool isTemporaryName(const std::string& name) {
-  const std::string prefix = ".quimbrel.dat.";
-  return name.size() == prefix.size() + 12 && name.starts_with(prefix) &&
-         std::all_of(name.begin() + static_cast<long>(prefix.size()), name.end(),
-                     [](char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0; });
+  for (const std::string prefix : {".quimbrel.dat.", ".quimbrel.dat~."}) {
+    if (name.size() == prefix.size() + 12 && name.starts_with(prefix) &&
+        std::all_of(name.begin() + static_cast<long>(prefix.size()), name.end(),
+                    [](char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0; })) {
+      return true;
+    }
+  }
+  return false;
 }
 
 class KillTest : public quimbrel_e2e::QuimbrelTest, public ::testing::WithParamInterface<KillCase> {
@@ -149,14 +153,25 @@ class KillTest : public quimbrel_e2e::QuimbrelTest, public ::testing::WithParamI
     const auto found = std::find(records.begin(), records.end(), file);
     ASSERT_NE(found, records.end()) << "the data file (" << file.size()
                                     << " bytes) is none of the records the run can have saved";
+    const std::string backup = readBackupFile();
+    if (backup != "(missing)") {
+      EXPECT_TRUE(quimbrel_e2e::sameFileBytes(records.front().substr(0, 2231), backup))
+          << "the backup is not the whole record as loaded";
+    }
     std::vector<std::string> strays = directoryEntries(directory_);
     std::erase(strays, "quimbrel.dat");
+    std::erase(strays, "quimbrel.dat~");
     if (inPlace) {
       std::erase(strays, "twin.dat");
       std::ifstream twin(directory_ / "twin.dat", std::ios::binary);
       EXPECT_EQ(std::string(std::istreambuf_iterator<char>(twin), {}), file)
           << "the file was replaced, not written in place";
-      EXPECT_EQ(strays, std::vector<std::string>{}) << "a save in place made a file";
+      // The backup is a new file all the same, and a kill may leave its
+      // temporary file.
+      if (signal != SIGKILL || strays.empty()) return;
+      ASSERT_EQ(strays.size(), 1u) << ::testing::PrintToString(strays);
+      EXPECT_TRUE(strays.front().starts_with(".quimbrel.dat~.") && isTemporaryName(strays.front()))
+          << "a save in place made a file: " << strays.front();
       return;
     }
     if (signal != SIGKILL) {
@@ -178,7 +193,10 @@ class KillTest : public quimbrel_e2e::QuimbrelTest, public ::testing::WithParamI
     std::string expected = *found;
     quimbrel_e2e::applyKeys(expected, "1");
     EXPECT_TRUE(quimbrel_e2e::sameFileBytes(expected, readDataFile()));
-    EXPECT_EQ(directoryEntries(directory_), std::vector<std::string>{"quimbrel.dat"})
+    EXPECT_TRUE(quimbrel_e2e::sameFileBytes(found->substr(0, 2231), readBackupFile()))
+        << "the next run keeps the file as it loaded it";
+    EXPECT_EQ(directoryEntries(directory_),
+              (std::vector<std::string>{"quimbrel.dat", "quimbrel.dat~"}))
         << "a leftover stays after the next save";
   }
 };

@@ -189,6 +189,7 @@ void RunModel::takeIn(std::string_view characters) {
         }
         if (c >= '1' && c <= '5') {
           quimbrel_e2e::applyKeys(file_, std::string(1, c));
+          ++saves_;
           grid_.command(c);
         }
       }

@@ -55,6 +55,8 @@ class RunModel {
   State state() const { return state_; }
   int exitCode() const { return exitCode_; }
   const std::string& file() const { return file_; }
+  // Cleaning commands carried out, each ending in a save.
+  int saves() const { return saves_; }
   // The 80 x 25 screen; the caret shows at the prompt while waiting, and
   // the inactive console shows `inactiveNotice` in its last row.
   std::string screen(std::string_view inactiveNotice) const {
@@ -66,6 +68,7 @@ class RunModel {
 
  private:
   std::string file_;
+  int saves_ = 0;
   GridModel grid_;
   State state_ = State::Waiting;
   int exitCode_ = 0;

@@ -1,13 +1,51 @@
 #include "run_control/end_run.h"
 
+#include <unistd.h>
+
+#include <algorithm>
 #include <array>
+#include <atomic>
 #include <cstdio>
+#include <cstring>
 #include <new>
 
 #include "run_control/failure_report.h"
 #include "run_control/io_failure.h"
 
 namespace quimbrel {
+namespace {
+
+std::array<char, 256> gNotice;
+std::size_t gNoticeSize = 0;
+std::atomic<bool> gNoticeWritten{false};
+
+// Async-signal-safe, allocates nothing.
+void writeEndNotice() noexcept {
+  if (gNoticeSize == 0 || gNoticeWritten.exchange(true)) return;
+  for (std::size_t done = 0; done < gNoticeSize;) {
+    const ssize_t n = ::write(STDERR_FILENO, gNotice.data() + done, gNoticeSize - done);
+    if (n <= 0) return;
+    done += static_cast<std::size_t>(n);
+  }
+}
+
+// Runs the work and ends the run; the terminal is given back on return.
+int runWorkToEnd(RunConsole& console, const std::function<void()>& work) noexcept {
+  const LastResortConsole lastResort(console);
+  try {
+    work();
+    console.remove();  // work that returns ends as closeConsole does
+    return kExitNormal;
+  } catch (const RunEnd& end) {
+    return endRun(console, end.exitCode);
+  } catch (const IoFailure& failure) {
+    return reportFailure(console, failure, failure.location());
+  } catch (const std::bad_alloc&) {
+    return reportOutOfMemory(console);
+  }
+}
+
+}  // namespace
 
 void interruptRun(RunConsole& console) {
   if (console.isShown()) console.hideCaret();
@@ -27,19 +65,17 @@ int endRun(RunConsole& console, int exitCode) noexcept {
   return exitCode;
 }
 
+void setEndNotice(std::string_view line) noexcept {
+  const std::size_t size = std::min(line.size(), gNotice.size() - 1);
+  std::memcpy(gNotice.data(), line.data(), size);
+  gNotice[size] = '\n';
+  gNoticeSize = line.empty() ? 0 : size + 1;
+}
+
 int runToEnd(RunConsole& console, const std::function<void()>& work) noexcept {
-  const LastResortConsole lastResort(console);
-  try {
-    work();
-    console.remove();  // work that returns ends as closeConsole does
-    return kExitNormal;
-  } catch (const RunEnd& end) {
-    return endRun(console, end.exitCode);
-  } catch (const IoFailure& failure) {
-    return reportFailure(console, failure, failure.location());
-  } catch (const std::bad_alloc&) {
-    return reportOutOfMemory(console);
-  }
+  const int exitCode = runWorkToEnd(console, work);
+  writeEndNotice();  // after the terminal is given back, so that nothing wipes it
+  return exitCode;
 }
 
 }  // namespace quimbrel

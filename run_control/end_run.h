@@ -65,9 +65,18 @@ struct RunEnd {
 // off) and is served until the user closes it. Returns `exitCode`.
 int endRun(RunConsole& console, int exitCode) noexcept;
 
+// A line for standard error at the end of the run, written by runToEnd
+// after the terminal has been given back, so that it neither disturbs the
+// screen nor is wiped by it: what the user should know that the screen
+// does not say. Kept in a buffer of its own (at most 255 bytes, the rest
+// cut), so that writing it needs no memory; a later call replaces it. A
+// line feed is added.
+void setEndNotice(std::string_view line) noexcept;
+
 // Runs the run's work, which ends only by raising, and ends the run:
 // RunEnd with its exit code, IoFailure and std::bad_alloc through their
-// report (failure_report.h). Returns the exit code for the process.
+// report (failure_report.h); then writes the end notice, if any. Returns
+// the exit code for the process.
 int runToEnd(RunConsole& console, const std::function<void()>& work) noexcept;
 
 }  // namespace quimbrel

@@ -1,6 +1,7 @@
 #include "run_control/failure_report.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -227,6 +228,38 @@ TEST(FailureEndDeathTest, NoMemoryEvenForTheExceptionStillReports) {
       StderrIs("box Application Error: Exception EOutOfMemory in\n"
                "module unit_tests at 0004:0001.\nOut of memory.\n;"
                "title (Inactive /bin/q);keys off;served;removed;"));
+}
+
+// The notice is the last thing written, after the console has been served
+// and given back, whichever way the run ends; the exit code is its own.
+TEST(RunEndDeathTest, TheEndNoticeComesAfterTheConsoleIsGone) {
+  EXPECT_EXIT(
+      {
+        NotingConsole console;
+        setEndNotice("first");
+        setEndNotice("quimbrel-clean: no backup was made in quimbrel.dat~: Disk full");
+        ::_exit(runToEnd(console, [&] {
+          console.remove();  // as closeConsole does before it ends the run
+          throw RunEnd{kExitNormal};
+        }));
+      },
+      ExitedWithCode(0),
+      StderrIs("removed;quimbrel-clean: no backup was made in quimbrel.dat~: Disk full\n"));
+  EXPECT_EXIT(
+      {
+        NotingConsole console;
+        setEndNotice("no backup");
+        ::_exit(runToEnd(console, [] { throw IoFailure(5, 0x00010005); }));
+      },
+      ExitedWithCode(1), ::testing::ContainsRegex("served;no backup\n$"));
+  EXPECT_EXIT(
+      {
+        NotingConsole console;
+        console.remove();  // closed by the user
+        setEndNotice(std::string(300, 'x'));
+        ::_exit(runToEnd(console, [&] { interruptRun(console); }));
+      },
+      ExitedWithCode(255), StderrIs("removed;" + std::string(255, 'x') + "\n"));
 }
 
 }  // namespace

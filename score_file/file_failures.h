@@ -68,6 +68,18 @@ enum class FileCheck : uint16_t {
   NewStatNew = 0x0037,
   SaveOpenLoadedGone = 0x0038,
   SaveOpenLinkedGone = 0x0039,
+  CopyStatGuards = 0x003A,
+  CopyCloseGuards = 0x003B,
+  CopyOpenDirectory = 0x003C,
+  CopyCreate = 0x003D,
+  CopyKeepGuards = 0x003E,
+  CopyWrite = 0x003F,
+  CopyFlush = 0x0040,
+  CopyStatNew = 0x0041,
+  CopyRename = 0x0042,
+  CopyFlushDirectory = 0x0043,
+  CopyClose = 0x0044,
+  BackupChanged = 0x0045,
 };
 
 // Every check, for the test that no two share a value.
@@ -126,6 +138,18 @@ inline constexpr std::array kAllFileChecks = {
     FileCheck::NewStatNew,
     FileCheck::SaveOpenLoadedGone,
     FileCheck::SaveOpenLinkedGone,
+    FileCheck::CopyStatGuards,
+    FileCheck::CopyCloseGuards,
+    FileCheck::CopyOpenDirectory,
+    FileCheck::CopyCreate,
+    FileCheck::CopyKeepGuards,
+    FileCheck::CopyWrite,
+    FileCheck::CopyFlush,
+    FileCheck::CopyStatNew,
+    FileCheck::CopyRename,
+    FileCheck::CopyFlushDirectory,
+    FileCheck::CopyClose,
+    FileCheck::BackupChanged,
 };
 
 constexpr FailureLocation locationOf(FileCheck check) {

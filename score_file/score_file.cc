@@ -61,6 +61,10 @@ constexpr NewFileChecks kNewChecks = {
     FileCheck::NewOpenDirectory, FileCheck::NewCreate,         FileCheck::NewSetMode,
     FileCheck::NewWrite,         FileCheck::NewFlush,          FileCheck::NewStatNew,
     FileCheck::NewRename,        FileCheck::NewFlushDirectory, FileCheck::NewClose};
+constexpr NewFileChecks kCopyChecks = {
+    FileCheck::CopyOpenDirectory, FileCheck::CopyCreate,         FileCheck::CopyKeepGuards,
+    FileCheck::CopyWrite,         FileCheck::CopyFlush,          FileCheck::CopyStatNew,
+    FileCheck::CopyRename,        FileCheck::CopyFlushDirectory, FileCheck::CopyClose};
 
 // The loaded file, open, for the way through a new file to give way to
 // writing in place.
@@ -71,15 +75,20 @@ struct OldFile {
 
 enum class Outcome { Saved, InPlaceInstead };
 
+// Whether a failure of the new file may give way to writing into the old
+// one.
+enum class Fallback { InPlace, None };
+
 // Makes a new file beside the name, gives it the old file's guards (or,
 // with no old file, the default permissions), writes and flushes the
 // record and renames it over the name, then flushes the directory. Raises
-// IoFailure, or returns InPlaceInstead where writing into the old file can
-// still succeed; the new file is gone then.
+// IoFailure, or, with Fallback::InPlace, returns InPlaceInstead where
+// writing into the old file can still succeed; the new file is gone then.
 Outcome saveThroughNewFile(FileSystem& fs, SaveTarget& target, const ScoreRecord& record,
-                           const OldFile* old, const NewFileChecks& checks) {
+                           const OldFile* old, const NewFileChecks& checks,
+                           Fallback fallback = Fallback::InPlace) {
   auto giveWay = [&](TemporaryStep step, int error) {
-    return old != nullptr && inPlaceServesAfter(step, error);
+    return old != nullptr && fallback == Fallback::InPlace && inPlaceServesAfter(step, error);
   };
   // Opened before anything is made, so that a failure here leaves all as
   // it was. A directory that may be written but not read cannot be
@@ -185,9 +194,10 @@ Descriptor openLinkedFile(FileSystem& fs, const SaveTarget& target) {
 
 }  // namespace
 
-LoadedScoreFile loadScoreFile(FileSystem& fs, LoadAccess access) {
+LoadedScoreFile loadScoreFile(FileSystem& fs, LoadAccess access, const std::string& name) {
   LoadedScoreFile loaded;
   SaveTarget& target = loaded.target;
+  target.name = name;
 
   // What the name is before it is opened: a link to remember, or something
   // that is no file to open at all. Where the look fails, the open tells
@@ -296,6 +306,20 @@ void saveScoreFile(const ScoreRecord& record, SaveTarget& target, FileSystem& fs
       return;
     }
   }
+}
+
+void writeScoreFileCopy(const ScoreRecord& record, const std::string& name,
+                        const SaveTarget& guardsFrom, FileSystem& fs) {
+  removeStaleTemporaryFiles(fs, name);
+  OldFile guards{
+      guardsFrom.link ? openLinkedFile(fs, guardsFrom) : openLoadedFile(fs, guardsFrom).file, {}};
+  if (fs.fstat(guards.file.get(), &guards.status) != 0) {
+    fail(otherFailureCode(errno), FileCheck::CopyStatGuards);
+  }
+  SaveTarget copy;
+  copy.name = name;
+  saveThroughNewFile(fs, copy, record, &guards, kCopyChecks, Fallback::None);
+  if (guards.file.close() != 0) fail(otherFailureCode(errno), FileCheck::CopyCloseGuards);
 }
 
 }  // namespace quimbrel

@@ -51,8 +51,9 @@ struct LoadedScoreFile {
 // that writes nothing.
 enum class LoadAccess { ReadWrite, ReadOnly };
 
-// Opens the existing file with that access, without waiting on a FIFO or a
-// device, makes sure it is a regular file and reads its first 2231 bytes;
+// Opens the existing file `name` with that access, without waiting on a
+// FIFO or a device, makes sure it is a regular file and reads its first
+// 2231 bytes;
 // bytes behind them are neither read nor changed. Raises IoFailure: 2 no
 // such file, 3 a directory on the way is missing, 4 no free file
 // descriptor, 5 access refused (read-only file or file system, a directory
@@ -60,7 +61,8 @@ enum class LoadAccess { ReadWrite, ReadOnly };
 // denotes a FIFO, a device or a socket, 151 the name changed while it was
 // being opened, 1000 + errno for anything else.
 LoadedScoreFile loadScoreFile(FileSystem& fileSystem = systemFileSystem(),
-                              LoadAccess access = LoadAccess::ReadWrite);
+                              LoadAccess access = LoadAccess::ReadWrite,
+                              const std::string& name = kScoreFileName);
 
 // Writes the whole record under `target.name` so that the name holds
 // either exactly the new 2231 bytes or, on any failure or crash, exactly
@@ -92,5 +94,18 @@ LoadedScoreFile loadScoreFile(FileSystem& fileSystem = systemFileSystem(),
 // After a save `target` is what the name denotes then, for the next save.
 void saveScoreFile(const ScoreRecord& record, SaveTarget& target,
                    FileSystem& fileSystem = systemFileSystem());
+
+// Writes the record as a new file under `name`, made as the save makes the
+// new file that replaces the loaded one: readable to this user alone until
+// it carries the group, mode, access control list, extended attributes
+// and inode flags of the file that `guardsFrom` loaded (reached as the
+// save reaches it, never through a link put there since), then written,
+// flushed and renamed over whatever `name` denotes, which is replaced and
+// never written through; the directory is flushed last. Where anything
+// fails, `name` is as it was and the new file is gone: raises IoFailure
+// with the save's codes (151 when `guardsFrom` is not the loaded file any
+// more), and never falls back to writing into an existing file.
+void writeScoreFileCopy(const ScoreRecord& record, const std::string& name,
+                        const SaveTarget& guardsFrom, FileSystem& fileSystem = systemFileSystem());
 
 }  // namespace quimbrel

@@ -1,0 +1,375 @@
+// The backup quimbrel.dat~ and --undo, as a user meets them: a key pressed
+// by mistake is undone and redone, --clean and --no-backup, a backup that
+// cannot be made, a backup that --undo refuses, a link planted under the
+// backup's name, the data file's guards on the backup, and what --show
+// says of it.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "e2e/quimbrel_fixture.h"
+#include "e2e/score_file_model.h"
+#include "e2e/screens.h"
+#include "terminal_harness/plain_run.h"
+#include "terminal_harness/terminal_session.h"
+
+namespace quimbrel_e2e {
+namespace {
+
+namespace fs = std::filesystem;
+using terminal_harness::exitedWith;
+using terminal_harness::PlainRun;
+using terminal_harness::runWithoutTerminal;
+using terminal_harness::SessionOptions;
+using terminal_harness::TerminalSession;
+
+constexpr std::string_view kUndone =
+    "Swapped quimbrel.dat and its backup quimbrel.dat~; --undo again swaps them back.\n";
+constexpr std::string_view kListsEnd =
+    "  12   3450    311  \"Lotte\"\n";  // the sample's last entry
+
+std::string bytesOf(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
+
+std::vector<std::string> entriesOf(const fs::path& directory) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(directory)) {
+    names.push_back(entry.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// Runs a shell command and returns its standard output; empty when it
+// fails.
+std::string outputOf(const std::string& command) {
+  std::string output;
+  if (FILE* pipe = ::popen((command + " 2>/dev/null").c_str(), "r")) {
+    std::array<char, 512> buffer;
+    while (const std::size_t n = std::fread(buffer.data(), 1, buffer.size(), pipe)) {
+      output.append(buffer.data(), n);
+    }
+    if (::pclose(pipe) != 0) output.clear();
+  }
+  return output;
+}
+
+// The four lists of a text listing, without what follows them.
+std::string listsOf(const std::string& listing) {
+  const std::size_t end = listing.find(kListsEnd);
+  return end == std::string::npos ? listing : listing.substr(0, end + kListsEnd.size());
+}
+
+class BackupTest : public QuimbrelTest {
+ protected:
+  void SetUp() override {
+    QuimbrelTest::SetUp();
+    writeSampleFile();
+    original_ = readDataFile();
+  }
+
+  PlainRun run(std::vector<std::string> arguments, SessionOptions options) {
+    options.arguments = std::move(arguments);
+    return runWithoutTerminal(options);
+  }
+  PlainRun run(std::vector<std::string> arguments) { return run(std::move(arguments), session()); }
+
+  std::string after(std::string_view keys) const {
+    std::string file = original_;
+    applyKeys(file, keys);
+    return file;
+  }
+
+  std::string original_;
+};
+
+// The mistake and its cure, as a new user meets them: 5 pressed where 1 was
+// meant, then --undo, then --show.
+TEST_F(BackupTest, MenuKeysAreUndoneAndRedone) {
+  const PlainRun before = run({"--show"});
+  ASSERT_EQ(before.status, exitedWith(0)) << before.standardError;
+  struct stat first {};
+  {
+    SessionOptions options = session();
+    options.captureStandardError = true;
+    TerminalSession term(options);
+    ASSERT_TRUE(term.expectScreen(kMenu));
+    term.type("5");
+    ASSERT_TRUE(term.expectScreen(kAfter5));
+    // The screen comes before the save: wait for the save to be done.
+    for (int tries = 0; tries < 500 && readDataFile() != after("5"); ++tries) ::usleep(10'000);
+    ASSERT_TRUE(sameFileBytes(after("5"), readDataFile()));
+    ASSERT_EQ(::lstat(backupFile().c_str(), &first), 0);
+    term.type("1");
+    term.type("9");
+    ASSERT_EQ(term.waitExit(), exitedWith(0));
+    EXPECT_EQ(term.standardError(), "");
+  }
+  const std::string cleaned = after("51");
+  EXPECT_TRUE(sameFileBytes(cleaned, readDataFile()));
+  EXPECT_TRUE(sameFileBytes(original_, readBackupFile()));
+  struct stat second {};
+  ASSERT_EQ(::lstat(backupFile().c_str(), &second), 0);
+  EXPECT_EQ(second.st_ino, first.st_ino) << "the second save made the backup again";
+
+  const PlainRun undo = run({"--undo"});
+  EXPECT_EQ(undo.status, exitedWith(0)) << undo.standardError;
+  EXPECT_EQ(undo.standardOutput, kUndone);
+  EXPECT_EQ(undo.standardError, "");
+  EXPECT_TRUE(sameFileBytes(original_, readDataFile()));
+  EXPECT_TRUE(sameFileBytes(cleaned, readBackupFile()));
+
+  const PlainRun show = run({"--show"});
+  EXPECT_EQ(listsOf(show.standardOutput), listsOf(before.standardOutput))
+      << "--show does not show the lists as they were";
+
+  const PlainRun redo = run({"--undo"});
+  EXPECT_EQ(redo.status, exitedWith(0)) << redo.standardError;
+  EXPECT_EQ(redo.standardOutput, kUndone);
+  EXPECT_TRUE(sameFileBytes(cleaned, readDataFile()));
+  EXPECT_TRUE(sameFileBytes(original_, readBackupFile()));
+  EXPECT_EQ(temporaryFilesIn(directory_), std::vector<std::string>{});
+}
+
+// Each run keeps the file as that run loaded it; --no-backup keeps none and
+// leaves an older backup as it was.
+TEST_F(BackupTest, CleanMakesTheSameBackupAndNoBackupMakesNone) {
+  PlainRun clean = run({"--clean", "all"});
+  ASSERT_EQ(clean.status, exitedWith(0)) << clean.standardError;
+  EXPECT_EQ(clean.standardError, "");
+  EXPECT_TRUE(sameFileBytes(original_, readBackupFile()));
+
+  clean = run({"--clean", "2"});
+  ASSERT_EQ(clean.status, exitedWith(0)) << clean.standardError;
+  EXPECT_TRUE(sameFileBytes(after("5"), readBackupFile())) << "not the file as this run loaded it";
+
+  clean = run({"--no-backup", "--clean", "1"});
+  ASSERT_EQ(clean.status, exitedWith(0)) << clean.standardError;
+  EXPECT_TRUE(sameFileBytes(after("521"), readDataFile()));
+  EXPECT_TRUE(sameFileBytes(after("5"), readBackupFile())) << "--no-backup changed the backup";
+
+  fs::remove(backupFile());
+  clean = run({"--clean", "3", "--no-backup"});
+  ASSERT_EQ(clean.status, exitedWith(0)) << clean.standardError;
+  EXPECT_EQ(readBackupFile(), "(missing)");
+
+  SessionOptions options = session();
+  options.arguments = {"--no-backup"};
+  TerminalSession term(options);
+  ASSERT_TRUE(term.expectScreen(kMenu));
+  term.type("4");
+  ASSERT_TRUE(term.expectScreen(kAfter4));
+  term.type("9");
+  ASSERT_EQ(term.waitExit(), exitedWith(0));
+  EXPECT_TRUE(sameFileBytes(after("52134"), readDataFile()));
+  EXPECT_EQ(entriesOf(directory_), std::vector<std::string>{"quimbrel.dat"});
+}
+
+// The game's directory is not the user's, the file is: the save goes on in
+// place as it would without a backup, and the one line comes after the
+// terminal is given back.
+TEST_F(BackupTest, ABackupThatCannotBeMadeLeavesTheSaveAndTheScreenAsTheyWere) {
+  SessionOptions options = session();
+  runUnprivileged(options);
+  ASSERT_NO_FATAL_FAILURE();
+  fs::permissions(directory_, fs::perms(0555));
+  const std::string notice =
+      "quimbrel-clean: no backup was made in quimbrel.dat~: File access denied\n";
+  {
+    TerminalSession term(options);
+    ASSERT_TRUE(term.expectScreen(kMenu));
+    term.type("1");
+    ASSERT_TRUE(term.expectScreen(kAfter1));
+    term.type("9");
+    ASSERT_EQ(term.waitExit(), exitedWith(0));
+    EXPECT_TRUE(terminalGivenBack(term));
+    const std::string output = term.output();
+    const std::size_t back = output.rfind("\x1b[?1049l");
+    ASSERT_NE(back, std::string::npos) << "the alternate screen was never left";
+    EXPECT_EQ(output.find("no backup"), output.find("no backup", back))
+        << "the line came before the terminal was given back";
+    const std::size_t line = output.find("quimbrel-clean: no backup", back);
+    ASSERT_NE(line, std::string::npos) << "no line after the terminal was given back";
+    EXPECT_EQ(output.substr(line, notice.size() - 1), notice.substr(0, notice.size() - 1));
+  }
+  EXPECT_TRUE(sameFileBytes(after("1"), readDataFile()));
+
+  const PlainRun clean = run({"--clean", "2"}, options);
+  EXPECT_EQ(clean.status, exitedWith(0));
+  EXPECT_EQ(clean.standardOutput, "  High Score list of Subtracting is clean now.\n");
+  EXPECT_EQ(clean.standardError, notice);
+  EXPECT_TRUE(sameFileBytes(after("12"), readDataFile()));
+  fs::permissions(directory_, fs::perms(0755));
+  EXPECT_FALSE(fs::exists(backupFile()));
+  EXPECT_EQ(temporaryFilesIn(directory_), std::vector<std::string>{});
+}
+
+struct Refusal {
+  const char* name;
+  const char* setup;  // a shell command run in the test's directory
+  std::string_view error;
+
+  friend void PrintTo(const Refusal& param, std::ostream* out) { *out << param.name; }
+};
+
+class UndoRefusalTest : public BackupTest, public ::testing::WithParamInterface<Refusal> {};
+
+// Nothing is changed, not the data file, not the backup, not what a link
+// names.
+TEST_P(UndoRefusalTest, SaysWhyAndChangesNothing) {
+  ASSERT_EQ(std::system(("cd '" + directory_.string() + "' && " + GetParam().setup).c_str()), 0);
+  const std::string elsewhere = bytesOf(directory_ / "elsewhere");
+  // Only a regular file is read: a FIFO would wait for a writer.
+  const auto backupNow = [&] {
+    return fs::is_regular_file(fs::symlink_status(backupFile())) ? readBackupFile()
+                                                                 : "(not a file)";
+  };
+  const std::string backup = backupNow();
+
+  const PlainRun undo = run({"--undo"});
+  EXPECT_EQ(undo.status, exitedWith(1));
+  EXPECT_EQ(undo.standardOutput, "");
+  EXPECT_EQ(undo.standardError, GetParam().error);
+  EXPECT_TRUE(sameFileBytes(original_, readDataFile()));
+  EXPECT_EQ(backupNow(), backup);
+  EXPECT_EQ(bytesOf(directory_ / "elsewhere"), elsewhere);
+  EXPECT_EQ(temporaryFilesIn(directory_), std::vector<std::string>{});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Backups, UndoRefusalTest,
+    ::testing::Values(
+        Refusal{"None", "true",
+                "quimbrel-clean: nothing to undo: there is no backup quimbrel.dat~\n"},
+        Refusal{"OneByteShort", "head -c 2230 quimbrel.dat > quimbrel.dat~",
+                "quimbrel-clean: cannot undo: the backup quimbrel.dat~ is 2230 bytes long, not "
+                "2231; nothing was changed\n"},
+        Refusal{"OneByteLong", "cp quimbrel.dat quimbrel.dat~ && echo >> quimbrel.dat~",
+                "quimbrel-clean: cannot undo: the backup quimbrel.dat~ is 2232 bytes long, not "
+                "2231; nothing was changed\n"},
+        Refusal{"LinkToElsewhere",
+                "head -c 2231 /dev/urandom > elsewhere && ln -s elsewhere quimbrel.dat~",
+                "quimbrel-clean: cannot undo: the backup quimbrel.dat~ is a symbolic link, not a "
+                "file; nothing was changed\n"},
+        Refusal{"Directory", "mkdir quimbrel.dat~",
+                "quimbrel-clean: cannot undo: the backup quimbrel.dat~ is a directory, not a "
+                "file; nothing was changed\n"},
+        Refusal{"Fifo", "mkfifo quimbrel.dat~",
+                "quimbrel-clean: cannot undo: the backup quimbrel.dat~ is a FIFO, a device or a "
+                "socket, not a file; nothing was changed\n"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Someone left a link under the backup's name, to a file of theirs or to a
+// name that does not exist yet: the backup replaces the link and writes
+// nothing where it points.
+TEST_F(BackupTest, ALinkUnderTheBackupsNameIsReplacedNotWrittenThrough) {
+  const fs::path victim = directory_ / "victim";
+  std::ofstream(victim, std::ios::binary) << pseudoRandomBytes(3000);
+  const std::string victimBytes = bytesOf(victim);
+  for (const fs::path& target : {victim, directory_ / "planted"}) {
+    SCOPED_TRACE(target.string());
+    writeDataFile(original_);
+    fs::remove(backupFile());
+    fs::create_symlink(target, backupFile());
+
+    const PlainRun clean = run({"--clean", "all"});
+    ASSERT_EQ(clean.status, exitedWith(0)) << clean.standardError;
+    EXPECT_FALSE(fs::is_symlink(backupFile()));
+    EXPECT_TRUE(sameFileBytes(original_, readBackupFile()));
+    EXPECT_EQ(bytesOf(victim), victimBytes);
+    EXPECT_FALSE(fs::exists(directory_ / "planted"));
+  }
+}
+
+// The backup holds the same scores as the data file, so it is guarded as
+// the data file is: its mode, group and access control list.
+TEST_F(BackupTest, TheBackupCarriesTheDataFilesGuards) {
+  if (outputOf("command -v setfacl getfacl").empty()) GTEST_SKIP() << "no setfacl or getfacl";
+  if (::geteuid() == 0) {
+    ASSERT_EQ(::chown(dataFile_.c_str(), 0, 65534), 0);
+  }
+  ASSERT_EQ(::chmod(dataFile_.c_str(), 0640), 0);
+  if (std::system(("setfacl -m u:65534:r,m::r " + dataFile_.string()).c_str()) != 0) {
+    GTEST_SKIP() << "this file system takes no access control list";
+  }
+  const std::string acl = outputOf("getfacl --omit-header --numeric " + dataFile_.string());
+  ASSERT_FALSE(acl.empty());
+  struct stat data {};
+  ASSERT_EQ(::stat(dataFile_.c_str(), &data), 0);
+
+  const PlainRun clean = run({"--clean", "1"});
+  ASSERT_EQ(clean.status, exitedWith(0)) << clean.standardError;
+  struct stat backup {};
+  ASSERT_EQ(::lstat(backupFile().c_str(), &backup), 0);
+  EXPECT_EQ(backup.st_mode, data.st_mode);
+  EXPECT_EQ(backup.st_gid, data.st_gid);
+  EXPECT_EQ(outputOf("getfacl --omit-header --numeric " + backupFile().string()), acl);
+}
+
+// --show ends with the backup and its time; --show --backup lists it, as
+// text and as JSON.
+TEST_F(BackupTest, ShowTellsOfTheBackupAndListsIt) {
+  SessionOptions options = session();
+  options.extraEnvironment = {{"TZ", "UTC"}};
+  PlainRun show = run({"--show"}, options);
+  const std::string before = show.standardOutput;
+  EXPECT_TRUE(before.ends_with("\n\nBackup: none (quimbrel.dat~ does not exist)\n")) << before;
+  show = run({"--show", "--format=json"}, options);
+  ASSERT_EQ(show.status, exitedWith(0));
+  const fs::path json = directory_ / "listing.json";
+  std::ofstream(json) << show.standardOutput;
+  EXPECT_EQ(outputOf("jq -c .backup " + json.string()), "null\n");
+
+  show = run({"--show", "--backup"}, options);
+  EXPECT_EQ(show.status, exitedWith(1));
+  EXPECT_EQ(show.standardOutput, "");
+  EXPECT_EQ(show.standardError,
+            "quimbrel-clean: no backup to show: quimbrel.dat~ does not exist\n");
+
+  ASSERT_EQ(run({"--clean", "all"}).status, exitedWith(0));
+  struct stat backup {};
+  ASSERT_EQ(::stat(backupFile().c_str(), &backup), 0);
+  std::tm utc{};
+  ::gmtime_r(&backup.st_mtim.tv_sec, &utc);
+  std::array<char, 32> time;
+  std::strftime(time.data(), time.size(), "%Y-%m-%d %H:%M:%S", &utc);
+
+  show = run({"--show"}, options);
+  EXPECT_TRUE(show.standardOutput.ends_with("\n\nBackup: quimbrel.dat~ of " +
+                                            std::string(time.data()) +
+                                            " +0000 (quimbrel-clean --undo brings it back)\n"))
+      << show.standardOutput;
+  show = run({"--show", "--format=json"}, options);
+  std::ofstream(json, std::ios::trunc) << show.standardOutput;
+  std::string rfc3339 = time.data();
+  rfc3339[10] = 'T';
+  EXPECT_EQ(outputOf("jq -c .backup " + json.string()),
+            "{\"file\":\"quimbrel.dat~\",\"time\":\"" + rfc3339 + "+00:00\"}\n");
+
+  show = run({"--show", "--backup"}, options);
+  EXPECT_EQ(show.status, exitedWith(0)) << show.standardError;
+  EXPECT_EQ(show.standardOutput, listsOf(before)) << "not the lists as they were";
+  show = run({"--show", "--backup", "--format=json"}, options);
+  EXPECT_EQ(show.status, exitedWith(0)) << show.standardError;
+  std::ofstream(json, std::ios::trunc) << show.standardOutput;
+  EXPECT_EQ(
+      outputOf("jq -c '[.file, .lists[0].entries[0].name, has(\"backup\")]' " + json.string()),
+      "[\"quimbrel.dat~\",\"Annabel Rosewood\",false]\n");
+}
+
+}  // namespace
+}  // namespace quimbrel_e2e

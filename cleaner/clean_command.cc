@@ -59,26 +59,21 @@ std::vector<std::string> cleanRecord(ScoreRecord& record, std::span<const CleanT
 
 int runClean(std::span<const CleanTarget> targets, BackupChoice backup, std::FILE* out,
              std::FILE* err, FileSystem& fileSystem) {
-  const std::string outOfMemory = commandOutOfMemoryText();
-  std::string confirmation;
-  try {
+  return runCommand(out, err, [&] {
     auto [record, target] = loadScoreFile(fileSystem);
+    // From the backup to the save, together.
+    const SignalsHeldWhileSaving held;
     if (backup == BackupChoice::Make) {
       if (const std::string problem = backUpScoreFile(record, target, fileSystem);
           !problem.empty()) {
         writeReport(err, noBackupNotice(problem) + "\n");
       }
     }
+    std::string confirmation;
     for (const std::string& line : cleanRecord(record, targets)) confirmation += line + "\n";
     saveScoreFile(record, target, fileSystem);
-  } catch (const IoFailure& failure) {
-    writeReport(err, commandFailureText(failure));
-    return kExitFailure;
-  } catch (const std::bad_alloc&) {
-    writeReport(err, outOfMemory);
-    return kExitFailure;
-  }
-  return writeResult(out, err, confirmation) ? kExitNormal : kExitFailure;
+    return confirmation;
+  });
 }
 
 }  // namespace quimbrel

@@ -1,8 +1,10 @@
 #include "cleaner/clean_command.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -182,6 +184,28 @@ TEST_F(RunCleanTest, AFailureIsReportedOnStandardErrorAndLeavesTheFile) {
       EXPECT_FALSE(std::filesystem::exists("quimbrel.dat"));
     }
   }
+}
+
+// Ctrl+C while the backup and the save run acts only once both are done:
+// the file holds the whole new record and the backup the old one, and the
+// process then ends by the signal, as it would have at once.
+TEST_F(RunCleanTest, AnInterruptDuringTheSavesActsAfterThem) {
+  const Image image = randomImage(24);
+  writeFile(std::string(image.begin(), image.end()));
+  EXPECT_EXIT(
+      {
+        TestingFileSystem fs;
+        fs.before(FsCall::Rename, "", [] { ::raise(SIGINT); });  // the backup's
+        const std::vector<CleanTarget> all = {T::All};
+        runClean(all, BackupChoice::Make, out_.file(), err_.file(), fs);
+        ::_exit(0);  // not reached: the held signal acts as the saves end
+      },
+      ::testing::KilledBySignal(SIGINT), "");
+  const Image expected = imageOf(afterKeys(recordOf(image), "5"));
+  EXPECT_EQ(readFile(), std::string(expected.begin(), expected.end()));
+  std::ifstream backup("quimbrel.dat~", std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(backup), {}),
+            std::string(image.begin(), image.end()));
 }
 
 TEST_F(RunCleanTest, AFailedWriteOfTheLinesIsReportedAfterTheSave) {

@@ -2,8 +2,10 @@
 
 #include <cerrno>
 #include <cstring>
+#include <new>
 
 #include "cleaner/visible_text.h"
+#include "run_control/end_run.h"
 #include "run_control/failure_report.h"
 #include "run_control/own_executable.h"
 
@@ -31,6 +33,35 @@ bool writeResult(std::FILE* out, std::FILE* err, std::string_view text) {
 void writeReport(std::FILE* err, std::string_view text) {
   std::fwrite(text.data(), 1, text.size(), err);
   std::fflush(err);
+}
+
+int runCommand(std::FILE* out, std::FILE* err, const std::function<std::string()>& work) {
+  const std::string outOfMemory = commandOutOfMemoryText();
+  std::string output;
+  try {
+    output = work();
+  } catch (const IoFailure& failure) {
+    writeReport(err, commandFailureText(failure));
+    return kExitFailure;
+  } catch (const CommandRefusal& refusal) {
+    writeReport(err, refusal.text);
+    return kExitFailure;
+  } catch (const std::bad_alloc&) {
+    writeReport(err, outOfMemory);
+    return kExitFailure;
+  }
+  return writeResult(out, err, output) ? kExitNormal : kExitFailure;
+}
+
+SignalsHeldWhileSaving::SignalsHeldWhileSaving() {
+  sigset_t held;
+  sigemptyset(&held);
+  for (int signal : {SIGINT, SIGQUIT, SIGTERM, SIGHUP, SIGTSTP}) sigaddset(&held, signal);
+  sigprocmask(SIG_BLOCK, &held, &previous_);
+}
+
+SignalsHeldWhileSaving::~SignalsHeldWhileSaving() {
+  sigprocmask(SIG_SETMASK, &previous_, nullptr);
 }
 
 }  // namespace quimbrel

@@ -38,31 +38,20 @@ std::string backupNoteJson(const BackupState& backup) {
 
 int runShow(ListingFormat format, ShowSource source, std::FILE* out, std::FILE* err,
             FileSystem& fileSystem) {
-  const std::string outOfMemory = commandOutOfMemoryText();
-  std::string listing;
-  try {
+  return runCommand(out, err, [&] {
     const BackupState backup = inspectBackup(fileSystem);
     const bool json = format == ListingFormat::Json;
     if (source == ShowSource::Backup) {
       if (backup.kind != BackupState::Usable) {
-        writeReport(err, "quimbrel-clean: no backup to show: " + whyNoBackup(backup) + "\n");
-        return kExitFailure;
+        throw CommandRefusal{"quimbrel-clean: no backup to show: " + whyNoBackup(backup) + "\n"};
       }
       const ScoreRecord record = loadBackup(backup, LoadAccess::ReadOnly, fileSystem).record;
-      listing = json ? listingJson(record, kBackupFileName) : listingText(record);
-    } else {
-      const ScoreRecord record = loadScoreFile(fileSystem, LoadAccess::ReadOnly).record;
-      listing = json ? listingJson(record, kScoreFileName, backupNoteJson(backup))
-                     : listingText(record) + "\n" + backupNoteText(backup);
+      return json ? listingJson(record, kBackupFileName) : listingText(record);
     }
-  } catch (const IoFailure& failure) {
-    writeReport(err, commandFailureText(failure));
-    return kExitFailure;
-  } catch (const std::bad_alloc&) {
-    writeReport(err, outOfMemory);
-    return kExitFailure;
-  }
-  return writeResult(out, err, listing) ? kExitNormal : kExitFailure;
+    const ScoreRecord record = loadScoreFile(fileSystem, LoadAccess::ReadOnly).record;
+    return json ? listingJson(record, kScoreFileName, backupNoteJson(backup))
+                : listingText(record) + "\n" + backupNoteText(backup);
+  });
 }
 
 }  // namespace quimbrel

@@ -12,36 +12,27 @@
 namespace quimbrel {
 
 int runUndo(std::FILE* out, std::FILE* err, FileSystem& fileSystem) {
-  const std::string outOfMemory = commandOutOfMemoryText();
-  try {
+  return runCommand(out, err, [&] {
     const BackupState state = inspectBackup(fileSystem);
     if (state.kind == BackupState::Missing) {
-      writeReport(err, std::string("quimbrel-clean: nothing to undo: there is no backup ") +
-                           kBackupFileName + "\n");
-      return kExitFailure;
+      throw CommandRefusal{std::string("quimbrel-clean: nothing to undo: there is no backup ") +
+                           kBackupFileName + "\n"};
     }
     if (state.kind == BackupState::Refused) {
-      writeReport(err, std::string("quimbrel-clean: cannot undo: the backup ") + kBackupFileName +
-                           " is " + state.problem + "; nothing was changed\n");
-      return kExitFailure;
+      throw CommandRefusal{std::string("quimbrel-clean: cannot undo: the backup ") +
+                           kBackupFileName + " is " + state.problem + "; nothing was changed\n"};
     }
     LoadedScoreFile data = loadScoreFile(fileSystem);
     LoadedScoreFile backup = loadBackup(state, LoadAccess::ReadWrite, fileSystem);
-    // The backup's record first: it is the one the user wants back.
+    // Both saves or, after a failure, the first alone; never an interrupt
+    // between them. The backup's record first: it is the one the user
+    // wants back.
+    const SignalsHeldWhileSaving held;
     saveScoreFile(backup.record, data.target, fileSystem);
     saveScoreFile(data.record, backup.target, fileSystem);
-  } catch (const IoFailure& failure) {
-    writeReport(err, commandFailureText(failure));
-    return kExitFailure;
-  } catch (const std::bad_alloc&) {
-    writeReport(err, outOfMemory);
-    return kExitFailure;
-  }
-  return writeResult(out, err,
-                     std::string("Swapped ") + kScoreFileName + " and its backup " +
-                         kBackupFileName + "; --undo again swaps them back.\n")
-             ? kExitNormal
-             : kExitFailure;
+    return std::string("Swapped ") + kScoreFileName + " and its backup " + kBackupFileName +
+           "; --undo again swaps them back.\n";
+  });
 }
 
 }  // namespace quimbrel

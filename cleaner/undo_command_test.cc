@@ -1,8 +1,10 @@
 #include "cleaner/undo_command.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -73,6 +75,21 @@ TEST_F(RunUndoTest, AFailedLoadChangesNothing) {
     EXPECT_TRUE(readFile() == bytesOf(randomImage(51)));
     EXPECT_TRUE(readBackup() == bytesOf(randomImage(52)));
   }
+}
+
+// A signal that comes while the two saves run acts only once both are
+// done: never a data file and a backup that hold the same record.
+TEST_F(RunUndoTest, ASignalBetweenTheSavesActsAfterBoth) {
+  EXPECT_EXIT(
+      {
+        TestingFileSystem fs;
+        fs.before(FsCall::Rename, "", [] { ::raise(SIGTERM); });
+        runUndo(out_.file(), err_.file(), fs);
+        ::_exit(0);  // not reached: the held signal acts as the saves end
+      },
+      ::testing::KilledBySignal(SIGTERM), "");
+  EXPECT_TRUE(readFile() == bytesOf(randomImage(52)));
+  EXPECT_TRUE(readBackup() == bytesOf(randomImage(51)));
 }
 
 }  // namespace

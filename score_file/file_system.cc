@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 
@@ -81,6 +82,21 @@ class SystemFileSystem final : public FileSystem {
 };
 
 }  // namespace
+
+int pwriteAll(FileSystem& fs, int fd, const void* bytes, std::size_t count, std::size_t& done) {
+  const auto* from = static_cast<const uint8_t*>(bytes);
+  done = 0;
+  while (done < count) {
+    const ssize_t n = fs.pwrite(fd, from + done, count - done, static_cast<off_t>(done));
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return errno;
+    }
+    if (n == 0) return ENOSPC;
+    done += static_cast<std::size_t>(n);
+  }
+  return 0;
+}
 
 FileSystem& systemFileSystem() {
   static SystemFileSystem fileSystem;

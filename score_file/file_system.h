@@ -56,6 +56,11 @@ class FileSystem {
   virtual mode_t umask(mode_t mask) = 0;
 };
 
+// Writes `count` bytes from offset 0 through `fs`, on after short writes
+// and EINTR. Returns 0, or the errno (ENOSPC for a write that makes no
+// progress), with `done` telling how many bytes reached the file.
+int pwriteAll(FileSystem& fs, int fd, const void* bytes, std::size_t count, std::size_t& done);
+
 // The real file system of the process.
 FileSystem& systemFileSystem();
 

@@ -13,23 +13,6 @@
 namespace quimbrel {
 namespace {
 
-// Writes `count` bytes at offset 0; returns 0, or the errno with `done`
-// telling how many bytes reached the file (ENOSPC for a write that makes
-// no progress).
-int writeAll(FileSystem& fs, int fd, const uint8_t* bytes, std::size_t count, std::size_t& done) {
-  done = 0;
-  while (done < count) {
-    const ssize_t n = fs.pwrite(fd, bytes + done, count - done, static_cast<off_t>(done));
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return errno;
-    }
-    if (n == 0) return ENOSPC;
-    done += static_cast<std::size_t>(n);
-  }
-  return 0;
-}
-
 class Undo {
  public:
   Undo(FileSystem& fs, int fd) : fs_(fs), fd_(fd) {}
@@ -57,7 +40,7 @@ class Undo {
   void putBack(std::size_t overwritten) {
     const int saved = errno;
     std::size_t done = 0;
-    writeAll(fs_, fd_, old_.data(), std::min(overwritten, oldLength_), done);
+    pwriteAll(fs_, fd_, old_.data(), std::min(overwritten, oldLength_), done);
     if (oldSize_ < static_cast<off_t>(kRecordSize)) fs_.ftruncate(fd_, oldSize_);
     fs_.fsync(fd_);
     errno = saved;
@@ -95,9 +78,7 @@ void writeInPlace(FileSystem& fs, Descriptor file, const ScoreRecord& record) {
   }
 
   std::size_t written = 0;
-  if (const int error =
-          writeAll(fs, fd, reinterpret_cast<const uint8_t*>(&record), kRecordSize, written);
-      error != 0) {
+  if (const int error = pwriteAll(fs, fd, &record, kRecordSize, written); error != 0) {
     undo.putBack(written);
     fail(writeFailureCode(error), FileCheck::InPlaceWrite);
   }

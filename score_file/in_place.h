@@ -16,8 +16,9 @@ namespace quimbrel {
 // flushes it, and cuts a longer file to 2231 bytes, then closes it. When a
 // step after the first byte fails before the record is safely in, the
 // bytes read before go back (and the file its old length) before the
-// failure is raised, so the file holds the old record or the new one. Raises IoFailure: 101 for no
-// space, quota or limit, 1000 + errno otherwise.
+// failure is raised, so the file holds the old record or the new one.
+// Raises IoFailure: 101 for no space, quota or limit, 1000 + errno
+// otherwise.
 void writeInPlace(FileSystem& fileSystem, Descriptor file, const ScoreRecord& record);
 
 }  // namespace quimbrel

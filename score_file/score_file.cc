@@ -33,20 +33,10 @@ int readLinkText(FileSystem& fs, const std::string& name, std::string& text) {
 }
 
 // Writes all of the record through `fd` from its start; on failure returns
-// the errno (ENOSPC for a write that makes no progress).
+// the errno.
 int writeRecord(FileSystem& fs, int fd, const ScoreRecord& record) {
-  const auto* bytes = reinterpret_cast<const uint8_t*>(&record);
   std::size_t done = 0;
-  while (done < kRecordSize) {
-    const ssize_t n = fs.pwrite(fd, bytes + done, kRecordSize - done, static_cast<off_t>(done));
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return errno;
-    }
-    if (n == 0) return ENOSPC;
-    done += static_cast<std::size_t>(n);
-  }
-  return 0;
+  return pwriteAll(fs, fd, &record, kRecordSize, done);
 }
 
 // The checks of one way through a new file.

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <initializer_list>
 
+#include "cleaner/visible_text.h"
+
 namespace quimbrel {
 namespace {
 
@@ -47,7 +49,7 @@ ParsedArguments parseOptions(std::span<const std::string_view> arguments,
       const std::string_view name = body.substr(0, equals);
       const OptionSpec* spec = findLong(options, name);
       if (spec == nullptr) {
-        parsed.problem = joined({"unrecognized option '", argument, "'"});
+        parsed.problem = joined({"unrecognized option '", visibleText(argument), "'"});
         return parsed;
       }
       const std::string shown = joined({"--", name});
@@ -72,7 +74,8 @@ ParsedArguments parseOptions(std::span<const std::string_view> arguments,
         const char name = argument[at];
         const OptionSpec* spec = findShort(options, name);
         if (spec == nullptr) {
-          parsed.problem = joined({"invalid option -- '", std::string_view(&name, 1), "'"});
+          parsed.problem =
+              joined({"invalid option -- '", visibleText(std::string_view(&name, 1)), "'"});
           return parsed;
         }
         if (!spec->takesValue) {

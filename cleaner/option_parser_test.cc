@@ -75,6 +75,9 @@ TEST(ParseOptionsTest, NamesTheFirstFaultyArgumentAsGnuProgramsDo) {
       {{"---flag"}, {"problem:unrecognized option '---flag'"}},
       {{"--Flag"}, {"problem:unrecognized option '--Flag'"}},
       {{"-x"}, {"problem:invalid option -- 'x'"}},
+      // What the user typed is shown, never sent to the terminal raw.
+      {{"--\x1b]0;x\a"}, {"problem:unrecognized option '--\\x1B]0;x\\x07'"}},
+      {{"-\x1b"}, {"problem:invalid option -- '\\x1B'"}},
       {{"-fx", "--bogus"}, {"flag", "problem:invalid option -- 'x'"}},
       {{"--flag=1"}, {"problem:option '--flag' doesn't allow an argument"}},
       {{"--flag="}, {"problem:option '--flag' doesn't allow an argument"}},

@@ -23,13 +23,22 @@ int runUndo(std::FILE* out, std::FILE* err, FileSystem& fileSystem) {
                            kBackupFileName + " is " + state.problem + "; nothing was changed\n"};
     }
     LoadedScoreFile data = loadScoreFile(fileSystem);
-    LoadedScoreFile backup = loadBackup(state, LoadAccess::ReadWrite, fileSystem);
+    // A backup someone else put there would choose what the data file gets.
+    if (state.status.st_uid != fileSystem.geteuid() &&
+        state.status.st_uid != data.target.fileOwner) {
+      throw CommandRefusal{std::string("quimbrel-clean: cannot undo: the backup ") +
+                           kBackupFileName +
+                           " belongs to another user than you and the data file; nothing was "
+                           "changed\n"};
+    }
+    const LoadedScoreFile backup = loadBackup(state, LoadAccess::ReadOnly, fileSystem);
     // Both saves or, after a failure, the first alone; never an interrupt
     // between them. The backup's record first: it is the one the user
-    // wants back.
+    // wants back. The old backup is then replaced as a backup is made,
+    // never written in place: its file may be shared with other names.
     const SignalsHeldWhileSaving held;
     saveScoreFile(backup.record, data.target, fileSystem);
-    saveScoreFile(data.record, backup.target, fileSystem);
+    writeScoreFileCopy(data.record, kBackupFileName, data.target, fileSystem);
     return std::string("Swapped ") + kScoreFileName + " and its backup " + kBackupFileName +
            "; --undo again swaps them back.\n";
   });

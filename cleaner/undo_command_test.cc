@@ -1,6 +1,7 @@
 #include "cleaner/undo_command.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -75,6 +76,50 @@ TEST_F(RunUndoTest, AFailedLoadChangesNothing) {
     EXPECT_TRUE(readFile() == bytesOf(randomImage(51)));
     EXPECT_TRUE(readBackup() == bytesOf(randomImage(52)));
   }
+}
+
+// The old backup is replaced, never written in place: whatever else its
+// file was (another user's, shared with other names) gets nothing.
+TEST_F(RunUndoTest, TheOldBackupIsReplacedNotWrittenInPlace) {
+  struct stat before;
+  ASSERT_EQ(::lstat(kBackupFileName, &before), 0);
+  TestingFileSystem fs;
+  EXPECT_EQ(runUndo(out_.file(), err_.file(), fs), 0);
+  struct stat after;
+  ASSERT_EQ(::lstat(kBackupFileName, &after), 0);
+  EXPECT_NE(after.st_ino, before.st_ino);
+  EXPECT_TRUE(readBackup() == bytesOf(randomImage(51)));
+}
+
+// A backup that is another name of a file (of the data file itself, say),
+// or that belongs to someone who is neither this user nor the data file's
+// owner, is refused, and nothing changes.
+TEST_F(RunUndoTest, RefusesABackupWithOtherNamesOrOfAnotherUser) {
+  ASSERT_EQ(::link(kBackupFileName, "twin"), 0);
+  EXPECT_EQ(runUndo(out_.file(), err_.file()), 1);
+  EXPECT_EQ(err_.text(),
+            "quimbrel-clean: cannot undo: the backup quimbrel.dat~ is a file with other hard "
+            "links; nothing was changed\n");
+  ASSERT_EQ(::unlink("twin"), 0);
+  if (::geteuid() != 0) return;
+  ASSERT_EQ(::chown(kBackupFileName, 65534, 65534), 0);
+  MemoryStream err;
+  EXPECT_EQ(runUndo(out_.file(), err.file()), 1);
+  EXPECT_EQ(err.text(),
+            "quimbrel-clean: cannot undo: the backup quimbrel.dat~ belongs to another user than "
+            "you and the data file; nothing was changed\n");
+  EXPECT_TRUE(readFile() == bytesOf(randomImage(51)));
+  EXPECT_TRUE(readBackup() == bytesOf(randomImage(52)));
+  // The data file's owner's backup is theirs to bring back; a file of
+  // theirs that would otherwise be written in place is replaced too.
+  ASSERT_EQ(::chown("quimbrel.dat", 65534, 65534), 0);
+  struct stat before;
+  ASSERT_EQ(::lstat(kBackupFileName, &before), 0);
+  MemoryStream out;
+  EXPECT_EQ(runUndo(out.file(), err_.file()), 0);
+  struct stat after;
+  ASSERT_EQ(::lstat(kBackupFileName, &after), 0);
+  EXPECT_NE(after.st_ino, before.st_ino);
 }
 
 // A signal that comes while the two saves run acts only once both are

@@ -48,6 +48,9 @@ BackupState inspectBackup(FileSystem& fs) {
   } else if (state.status.st_size != static_cast<off_t>(kRecordSize)) {
     state.problem =
         std::to_string(state.status.st_size) + " bytes long, not " + std::to_string(kRecordSize);
+  } else if (state.status.st_nlink > 1) {
+    // Another name of the same file, the data file's own among them.
+    state.problem = "a file with other hard links";
   } else {
     state.kind = BackupState::Usable;
   }

@@ -34,7 +34,7 @@ std::string backUpScoreFile(const ScoreRecord& loaded, const SaveTarget& dataFil
 struct BackupState {
   enum Kind {
     Missing,  // nothing
-    Usable,   // a regular file of exactly 2231 bytes
+    Usable,   // a regular file of exactly 2231 bytes and one name
     Refused,  // anything else; `problem` says what it is
   };
   Kind kind = Missing;

@@ -80,6 +80,9 @@ enum class FileCheck : uint16_t {
   CopyFlushDirectory = 0x0043,
   CopyClose = 0x0044,
   BackupChanged = 0x0045,
+  LoadForeignLink = 0x0046,
+  SaveLinkedOtherOwner = 0x0047,
+  SaveLinkedThroughLink = 0x0048,
 };
 
 // Every check, for the test that no two share a value.
@@ -150,6 +153,9 @@ inline constexpr std::array kAllFileChecks = {
     FileCheck::CopyFlushDirectory,
     FileCheck::CopyClose,
     FileCheck::BackupChanged,
+    FileCheck::LoadForeignLink,
+    FileCheck::SaveLinkedOtherOwner,
+    FileCheck::SaveLinkedThroughLink,
 };
 
 constexpr FailureLocation locationOf(FileCheck check) {

@@ -26,9 +26,15 @@ std::optional<GuardFailure> copyGuards(FileSystem& fs, int from, const struct st
       fs.fchown(to, static_cast<uid_t>(-1), fromStatus.st_gid) != 0) {
     return GuardFailure{TemporaryStep::KeepGroup, errno};
   }
-  // The mode first, for the set-id and sticky bits that an access control
-  // list does not carry; then the list, whose mask is the group's bits.
-  if (fs.fchmod(to, fromStatus.st_mode & 07777) != 0 || fs.copyPermissions(from, to) != 0) {
+  // The access control list first, in place of any the directory handed
+  // down: widening the mode before would open such a list's entries to
+  // the file while it is being made. Then the mode, for the set-id and
+  // sticky bits that the list does not carry; the same bits again
+  // otherwise. A file made by another user than the old one's owner (root
+  // making a backup, say) gets no set-id bit: it would run as its maker.
+  mode_t mode = fromStatus.st_mode & 07777;
+  if (toStatus.st_uid != fromStatus.st_uid) mode &= ~static_cast<mode_t>(S_ISUID | S_ISGID);
+  if (fs.copyPermissions(from, to) != 0 || fs.fchmod(to, mode) != 0) {
     return GuardFailure{TemporaryStep::KeepPermissions, errno};
   }
   if (fs.copyAttributes(from, to) != 0) return GuardFailure{TemporaryStep::KeepAttributes, errno};

@@ -16,11 +16,12 @@ struct GuardFailure {
   int error;
 };
 
-// Gives the empty file `to` the group, the mode, the access control list,
+// Gives the empty file `to` the group, the access control list, the mode,
 // the extended attributes that may be copied and the inode flags of
-// `from` (`fromStatus` is its fstat), in that order. Immutable and
-// append-only are not copied: a file with either cannot be replaced, and
-// the rename says so. Returns the first step that failed, with its errno.
+// `from` (`fromStatus` is its fstat), in that order. The set-id bits go
+// only to a file of the same owner. Immutable and append-only are not
+// copied: a file with either cannot be replaced, and the rename says so.
+// Returns the first step that failed, with its errno.
 std::optional<GuardFailure> copyGuards(FileSystem& fileSystem, int from,
                                        const struct stat& fromStatus, int to);
 

@@ -124,6 +124,7 @@ Outcome saveThroughNewFile(FileSystem& fs, SaveTarget& target, const ScoreRecord
   }
   // From now on the name is this file's, and no link's.
   target.file = identityOf(made);
+  target.fileOwner = made.st_uid;
   target.link.reset();
   if (directory.valid() && fs.fsync(directory.get()) != 0 && errno != EINVAL) {
     // Some file systems cannot flush a directory (EINVAL); theirs is durable.
@@ -148,7 +149,10 @@ OldFile openLoadedFile(FileSystem& fs, const SaveTarget& target) {
   if (fs.fstat(old.file.get(), &old.status) != 0) {
     fail(otherFailureCode(errno), FileCheck::SaveStatLoaded);
   }
-  if (!S_ISREG(old.status.st_mode) || target.file != identityOf(old.status)) {
+  // The owner too: a file of someone else's may get the freed inode's
+  // number once the loaded file is deleted.
+  if (!S_ISREG(old.status.st_mode) || target.file != identityOf(old.status) ||
+      old.status.st_uid != target.fileOwner) {
     fail(io_code::kFileReplaced, FileCheck::SaveOpenedAnother);
   }
   return old;
@@ -165,6 +169,22 @@ Descriptor openLinkedFile(FileSystem& fs, const SaveTarget& target) {
   struct stat status;
   if (fs.fstat(file.get(), &status) != 0) fail(otherFailureCode(errno), FileCheck::SaveStatLinked);
   if (!S_ISREG(status.st_mode)) fail(io_code::kFileReplaced, FileCheck::SaveLinkedNotRegular);
+  // The loaded file's owner's, whatever else: another user's file could
+  // even have the loaded one's inode number, freed when it was deleted.
+  if (status.st_uid != target.fileOwner) {
+    fail(io_code::kFileReplaced, FileCheck::SaveLinkedOtherOwner);
+  }
+  if (target.file != identityOf(status)) {
+    // Another file has taken the loaded one's place behind the link, as
+    // when the game writes its data anew: it must be named by the link
+    // itself, not through a further link someone put in between.
+    Descriptor named(fs, fs.open(target.link->text.c_str(), O_RDONLY | O_NOFOLLOW | kOpenFlags, 0));
+    struct stat namedStatus;
+    if (!named.valid() || fs.fstat(named.get(), &namedStatus) != 0 ||
+        identityOf(namedStatus) != identityOf(status)) {
+      fail(io_code::kFileReplaced, FileCheck::SaveLinkedThroughLink);
+    }
+  }
   struct stat link;
   std::string text;
   if (fs.lstat(target.name.c_str(), &link) != 0) {
@@ -198,6 +218,11 @@ LoadedScoreFile loadScoreFile(FileSystem& fs, LoadAccess access, const std::stri
     fail(io_code::kNotRegularFile, FileCheck::LoadNotRegular);
   }
   if (looked && S_ISLNK(named.st_mode)) {
+    // Only a link of this user's own, or root's: another user's link could
+    // lead anywhere this user may read or write.
+    if (named.st_uid != fs.geteuid() && named.st_uid != 0) {
+      fail(io_code::kAccessDenied, FileCheck::LoadForeignLink);
+    }
     std::string text;
     if (const int error = readLinkText(fs, target.name, text); error != 0) {
       fail(otherFailureCode(error), FileCheck::LoadReadLink);
@@ -235,6 +260,7 @@ LoadedScoreFile loadScoreFile(FileSystem& fs, LoadAccess access, const std::stri
       (S_ISLNK(named.st_mode) ? S_ISLNK(again.st_mode) : identityOf(opened) == identityOf(named));
   if (!unchanged) fail(io_code::kFileReplaced, FileCheck::LoadOpenedAnother);
   target.file = identityOf(opened);
+  target.fileOwner = opened.st_uid;
 
   auto* bytes = reinterpret_cast<uint8_t*>(&loaded.record);
   std::size_t done = 0;

@@ -39,6 +39,9 @@ struct SaveTarget {
   std::string name = kScoreFileName;
   std::optional<FileIdentity> file;
   std::optional<LinkIdentity> link;
+  // The owner of `file`: a file that has taken its place behind an
+  // unchanged link must have the same.
+  uid_t fileOwner = 0;
 };
 
 struct LoadedScoreFile {

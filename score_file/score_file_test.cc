@@ -1,8 +1,10 @@
 #include "score_file/score_file.h"
 
+#include <acl/libacl.h>
 #include <dirent.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/acl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -447,6 +449,78 @@ TEST_F(ScoreFileTest, UnchangedLinkKeepsWorkingWhenTheFileBehindItIsReplaced) {
   EXPECT_TRUE(S_ISLNK(statOf(kData).st_mode));
 }
 
+// Behind the unchanged link, another user's file, or a file reached through
+// a further link put in between, is not the game's: the save refuses, and
+// writes into neither.
+TEST_F(ScoreFileTest, FileBehindTheLinkReplacedByAnotherLinkOrUserIsRefused) {
+  struct Swap {
+    const char* what;
+    bool needsRoot;
+    void (*make)();
+  };
+  const Swap swaps[] = {
+      {"a further link", false, [] { ASSERT_EQ(::symlink("private.dat", "game/real.dat"), 0); }},
+      {"another user's file", true,
+       [] {
+         writeFile("game/real.dat", randomBytes(2231, 63));
+         ASSERT_EQ(::chown("game/real.dat", 65534, 65534), 0);
+       }},
+  };
+  for (const Swap& swap : swaps) {
+    SCOPED_TRACE(swap.what);
+    if (swap.needsRoot && !runningAsRoot()) continue;
+    enterFreshDirectory();
+    ASSERT_EQ(::mkdir("game", 0755), 0);
+    writeFile("game/real.dat", randomBytes(2231, 61));
+    writeFile("game/private.dat", randomBytes(2231, 62));
+    ASSERT_EQ(::symlink("game/real.dat", kData), 0);
+    LoadedScoreFile loaded = loadScoreFile();
+    ASSERT_EQ(::unlink("game/real.dat"), 0);
+    swap.make();
+    const std::optional<std::string> before = readFile("game/real.dat");
+    EXPECT_EQ(
+        codeOf(failureOf([&] { saveScoreFile(recordOf(randomBytes(2231, 64)), loaded.target); })),
+        151);
+    EXPECT_TRUE(sameBytes(readFile("game/private.dat"), randomBytes(2231, 62)));
+    EXPECT_TRUE(sameBytes(readFile("game/real.dat"), before));
+  }
+}
+
+// Deleted and made anew by another user, the data file's name may come
+// back with the very inode number the load saw: still not the loaded file.
+TEST_F(ScoreFileTest, AnotherUsersFileUnderTheOldInodeNumberIsRefused) {
+  if (!runningAsRoot()) GTEST_SKIP() << "only root can make files of two other users";
+  writeFile(kData, randomBytes(2231, 68));
+  ASSERT_EQ(::chown(kData, 65534, 65534), 0);  // written in place, as root
+  LoadedScoreFile loaded = loadScoreFile();
+  ASSERT_EQ(::unlink(kData), 0);
+  writeFile(kData, randomBytes(2231, 69));
+  ASSERT_EQ(::chown(kData, 65533, 65533), 0);
+  EXPECT_EQ(
+      codeOf(failureOf([&] { saveScoreFile(recordOf(randomBytes(2231, 70)), loaded.target); })),
+      151);
+  EXPECT_TRUE(sameBytes(readFile(kData), randomBytes(2231, 69)));
+}
+
+// A link that another user made could lead to whatever this user (root,
+// say) may read or write: it is not followed, not even to read.
+TEST_F(ScoreFileTest, LinkOfAnotherUserIsNotFollowed) {
+  if (!runningAsRoot()) GTEST_SKIP() << "only root can give a link to another user";
+  writeFile("secret.dat", randomBytes(3000, 65));
+  ASSERT_EQ(::symlink("secret.dat", kData), 0);
+  ASSERT_EQ(::lchown(kData, 65534, 65534), 0);
+  for (LoadAccess access : {LoadAccess::ReadWrite, LoadAccess::ReadOnly}) {
+    const std::optional<IoFailure> failure =
+        failureOf([&] { loadScoreFile(systemFileSystem(), access); });
+    ASSERT_TRUE(failure);
+    EXPECT_EQ(failure->code(), 5);
+    EXPECT_EQ(failure->location(), locationOf(FileCheck::LoadForeignLink));
+  }
+  // root's own link, and the user's own, are followed.
+  ASSERT_EQ(::lchown(kData, 0, 0), 0);
+  EXPECT_TRUE(sameBytes(bytesOf(loadScoreFile().record), randomBytes(3000, 65).substr(0, 2231)));
+}
+
 TEST_F(ScoreFileTest, LinkWhoseFileIsGoneGetsNoNewFile) {
   ASSERT_EQ(::symlink("real.dat", kData), 0);
   writeFile("real.dat", randomBytes(2231, 45));
@@ -473,11 +547,58 @@ TEST_F(ScoreFileTest, NewFileHasItsGuardsBeforeTheFirstByte) {
     return mode;
   };
   std::optional<mode_t> created, beforeData;
-  fs.before(FsCall::Fchmod, kTemp, [&] { created = temporaryMode(); });
+  fs.before(FsCall::CopyPermissions, kTemp, [&] { created = temporaryMode(); });
   fs.before(FsCall::Pwrite, kTemp, [&] { beforeData = temporaryMode(); });
   saveScoreFile(loaded.record, loaded.target, fs);
   EXPECT_EQ(created, 0600u);
   EXPECT_EQ(beforeData, 0640u);
+}
+
+// A directory's default access control list hands its entries down to the
+// new file, masked by the creation's 0600. The data file's own list must
+// replace them before the mode opens that mask.
+TEST_F(ScoreFileTest, EntriesTheDirectoryHandsDownAreGoneBeforeTheModeOpens) {
+  writeFile(kData, randomBytes(2231, 66));
+  ASSERT_EQ(::chmod(kData, 0660), 0);
+  acl_t handedDown = ::acl_from_text("u::rwx,g::rwx,o::---,u:65534:rw-,m::rwx");
+  ASSERT_NE(handedDown, nullptr);
+  const int set = ::acl_set_file(".", ACL_TYPE_DEFAULT, handedDown);
+  ::acl_free(handedDown);
+  if (set != 0) GTEST_SKIP() << "this file system takes no access control list";
+  LoadedScoreFile loaded = loadScoreFile();
+  TestingFileSystem fs;
+  std::optional<bool> namedEntryLeft;
+  fs.before(FsCall::Fchmod, kTemp, [&] {
+    for (const std::string& name : directoryEntries()) {
+      if (name == kData) continue;
+      acl_t list = ::acl_get_file(name.c_str(), ACL_TYPE_ACCESS);
+      char* text = ::acl_to_any_text(list, nullptr, ',', 0);
+      namedEntryLeft = std::string(text).find(":65534:") != std::string::npos ||
+                       std::string(text).find("nobody") != std::string::npos;
+      ::acl_free(text);
+      ::acl_free(list);
+    }
+  });
+  saveScoreFile(loaded.record, loaded.target, fs);
+  ASSERT_TRUE(namedEntryLeft.has_value()) << "no mode was set on the new file";
+  EXPECT_FALSE(*namedEntryLeft);
+}
+
+// A set-id bit runs the file as its owner: a file made by root for another
+// user's data file (a backup, say) must not get one, or that user's bytes
+// would run as root. The owner's own file keeps them.
+TEST_F(ScoreFileTest, SetIdBitsGoOnlyToAFileOfTheSameOwner) {
+  writeFile(kData, randomBytes(2231, 67));
+  ASSERT_EQ(::chmod(kData, 06755), 0);
+  LoadedScoreFile own = loadScoreFile();
+  writeScoreFileCopy(own.record, "copy.dat", own.target);
+  EXPECT_EQ(permissionsOf("copy.dat"), 06755u);
+  if (!runningAsRoot()) return;
+  ASSERT_EQ(::chown(kData, 65534, 65534), 0);
+  ASSERT_EQ(::chmod(kData, 06755), 0);  // chown clears them
+  LoadedScoreFile theirs = loadScoreFile();
+  writeScoreFileCopy(theirs.record, "other.dat", theirs.target);
+  EXPECT_EQ(permissionsOf("other.dat"), 0755u);
 }
 
 TEST_F(ScoreFileTest, SaveRemovesTemporaryFilesThatNoRunningSaveHolds) {

@@ -20,10 +20,10 @@
 #include <vector>
 
 #include "e2e/quimbrel_fixture.h"
-#include "e2e/score_file_model.h"
 #include "e2e/screens.h"
 #include "terminal_harness/plain_run.h"
 #include "terminal_harness/terminal_session.h"
+#include "test_support/file_image.h"
 
 namespace quimbrel_e2e {
 namespace {
@@ -278,7 +278,7 @@ INSTANTIATE_TEST_SUITE_P(
 // nothing where it points.
 TEST_F(BackupTest, ALinkUnderTheBackupsNameIsReplacedNotWrittenThrough) {
   const fs::path victim = directory_ / "victim";
-  std::ofstream(victim, std::ios::binary) << pseudoRandomBytes(3000);
+  std::ofstream(victim, std::ios::binary) << randomBytes(3000, 8);
   const std::string victimBytes = bytesOf(victim);
   for (const fs::path& target : {victim, directory_ / "planted"}) {
     SCOPED_TRACE(target.string());

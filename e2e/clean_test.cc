@@ -13,10 +13,10 @@
 #include <vector>
 
 #include "e2e/quimbrel_fixture.h"
-#include "e2e/score_file_model.h"
 #include "e2e/screens.h"
 #include "terminal_harness/plain_run.h"
 #include "terminal_harness/terminal_session.h"
+#include "test_support/file_image.h"
 
 namespace quimbrel_e2e {
 namespace {
@@ -171,7 +171,7 @@ TEST_P(CleanFailureTest, ReportsOnStandardErrorAndLeavesTheFile) {
     case Fault::Missing:
       break;
     case Fault::Short:
-      writeDataFile(pseudoRandomBytes(kRecordSize - 1));
+      writeDataFile(randomBytes(kRecordSize - 1, 9));
       break;
     case Fault::ReadOnly:
       writeLongSample();

@@ -23,9 +23,9 @@
 #include <vector>
 
 #include "e2e/quimbrel_fixture.h"
-#include "e2e/score_file_model.h"
 #include "e2e/screens.h"
 #include "terminal_harness/terminal_session.h"
+#include "test_support/file_image.h"
 
 namespace quimbrel_e2e {
 namespace {
@@ -93,7 +93,7 @@ class SharedDirectoryTest : public QuimbrelTest {
     outside_ = directory_ / "outside";
     fs::create_directory(outside_);
     victim_ = outside_ / "victim";
-    std::ofstream(victim_, std::ios::binary) << pseudoRandomBytes(3000);
+    std::ofstream(victim_, std::ios::binary) << randomBytes(3000, 16);
   }
 
   SessionOptions inGame() const {

@@ -11,10 +11,10 @@
 #include <string_view>
 
 #include "e2e/quimbrel_fixture.h"
-#include "e2e/score_file_model.h"
 #include "e2e/screens.h"
 #include "proof/proof_support.h"
 #include "terminal_harness/terminal_session.h"
+#include "test_support/file_image.h"
 
 namespace quimbrel_proof {
 namespace {
@@ -170,7 +170,7 @@ TEST_F(AddressSpaceLimitTest, RunsOrReportsOutOfMemoryAtEveryLimit) {
       ++runsInARow;
     }
     EXPECT_TRUE(terminalGivenBack(term));
-    EXPECT_TRUE(quimbrel_e2e::sameFileBytes(original, readDataFile()));
+    EXPECT_TRUE(quimbrel_testing::sameFileBytes(original, readDataFile()));
   }
   EXPECT_GT(reported, 0) << "no limit made memory run out";
   EXPECT_GT(ran, 0) << "no limit let the run through";

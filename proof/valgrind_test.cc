@@ -7,11 +7,11 @@
 #include <string_view>
 
 #include "e2e/quimbrel_fixture.h"
-#include "e2e/score_file_model.h"
 #include "e2e/screens.h"
 #include "proof/proof_support.h"
 #include "proof/screen_model.h"
 #include "terminal_harness/terminal_session.h"
+#include "test_support/file_image.h"
 
 namespace quimbrel_proof {
 namespace {
@@ -77,8 +77,8 @@ TEST_F(ValgrindTest, CommandsKeysResizeAndInterrupt) {
   term.type("\x04");
   ASSERT_EQ(term.waitExit(), exitedWith(255)) << term.standardError();
   std::string expected = original_;
-  quimbrel_e2e::applyKeys(expected, "15");
-  EXPECT_TRUE(quimbrel_e2e::sameFileBytes(expected, readDataFile()));
+  quimbrel_testing::applyKeys(expected, "15");
+  EXPECT_TRUE(quimbrel_testing::sameFileBytes(expected, readDataFile()));
 }
 
 TEST_F(ValgrindTest, CommandThenNine) {
@@ -88,8 +88,8 @@ TEST_F(ValgrindTest, CommandThenNine) {
   term.typeWhileStopped("239");
   ASSERT_EQ(term.waitExit(), exitedWith(0)) << term.standardError();
   std::string expected = original_;
-  quimbrel_e2e::applyKeys(expected, "23");
-  EXPECT_TRUE(quimbrel_e2e::sameFileBytes(expected, readDataFile()));
+  quimbrel_testing::applyKeys(expected, "23");
+  EXPECT_TRUE(quimbrel_testing::sameFileBytes(expected, readDataFile()));
 }
 
 TEST_F(ValgrindTest, FailureReportDismissedAndClosed) {

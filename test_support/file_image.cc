@@ -1,9 +1,9 @@
-#include "e2e/score_file_model.h"
+#include "test_support/file_image.h"
 
 #include <array>
 #include <cstdio>
 
-namespace quimbrel_e2e {
+namespace quimbrel_testing {
 namespace {
 
 constexpr std::size_t kGameDataSize = 1031;
@@ -107,4 +107,12 @@ void applyKeys(std::string& image, std::string_view keys) {
   return failure;
 }
 
-}  // namespace quimbrel_e2e
+::testing::AssertionResult sameFileBytes(const std::optional<std::string>& expected,
+                                         const std::optional<std::string>& actual) {
+  if (expected && actual) return sameFileBytes(*expected, *actual);
+  if (expected.has_value() == actual.has_value()) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure()
+         << (actual ? "the file is there, expected none" : "the file is missing, expected one");
+}
+
+}  // namespace quimbrel_testing

@@ -51,6 +51,9 @@
 #include <utility>
 #include <vector>
 
+#include "terminal_harness/owned_descriptor.h"
+#include "terminal_harness/vt_screen.h"
+
 namespace terminal_harness {
 
 // How a program ended, or that it did not within the time allowed.
@@ -99,16 +102,6 @@ struct SessionOptions {
   // How long expectScreen() and waitExit() wait.
   std::chrono::milliseconds timeout{5000};
 };
-
-struct CursorState {
-  int column = 1;  // counted from 1, like the screen block's columns
-  int row = 1;
-  bool visible = true;
-
-  bool operator==(const CursorState&) const = default;
-};
-
-std::ostream& operator<<(std::ostream& out, const CursorState& cursor);
 
 class TerminalSession {
  public:
@@ -186,6 +179,9 @@ class TerminalSession {
   // The screen as a block: what expectScreen() compares, without the
   // leading and trailing newline. Reflects the output read so far.
   std::string screen() const;
+  // The screen's attribute marks, a block of the same shape: ' ' a plain
+  // cell, 'b' bold, 'r' reverse video, 'R' both.
+  std::string attributes() const;
   CursorState cursor() const;
   // The title the program set last (OSC 0 or 2); empty if none.
   const std::string& title() const;
@@ -218,8 +214,6 @@ class TerminalSession {
   const std::optional<rusage>& resourceUsage() const { return usage_; }
 
  private:
-  struct Vt;
-
   bool pumpOnce(Clock::time_point deadline);
   // Reads output until `done()` holds, the program has ended or the
   // timeout has passed; returns done().
@@ -231,14 +225,14 @@ class TerminalSession {
 
   SessionOptions options_;
   pid_t pid_ = -1;
-  int master_ = -1;
-  int slave_ = -1;
-  int stderrPipe_ = -1;
-  int pidfd_ = -1;
+  detail::OwnedDescriptor master_;
+  detail::OwnedDescriptor slave_;
+  detail::OwnedDescriptor stderrPipe_;
+  detail::OwnedDescriptor pidfd_;
   std::optional<ExitStatus> ended_;
   std::optional<rusage> usage_;
   Clock::time_point startedAt_;
-  std::unique_ptr<Vt> vt_;
+  std::unique_ptr<detail::VtScreen> vt_;
   std::string output_;
   std::string stderr_;
   termios modesAtStart_{};

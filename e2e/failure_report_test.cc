@@ -135,10 +135,10 @@ INSTANTIATE_TEST_SUITE_P(Signals, ClosedWithTheBoxUpTest,
 // frame, the three lines cut at the frame, and the OK button.
 constexpr std::string_view kBoxAt30x6 = R"(
 ┌─ Application Error ────────┐|
-│  (X)  Exception EInOutError│|
+│  {b:(X)}  Exception EInOutError│|
 │       module quimbrel-clean│|
 │       Disk full.           │|
-│          [  OK  ]          │|
+│          {r:[  OK  ]}          │|
 └────────────────────────────┘|
 )";
 
@@ -147,7 +147,7 @@ constexpr std::string_view kBoxAt30x6 = R"(
 constexpr std::string_view kBoxAt20x3 = R"(
 ┌─ Application Err─┐|
 │       Disk full. │|
-│     [  OK  ]     │|
+│     {r:[  OK  ]}     │|
 )";
 
 // A program name of 40 characters widens the box.
@@ -162,11 +162,11 @@ constexpr std::string_view kBoxForALongProgramName = R"(
                                                                                 |
     ┌─ Application Error ─────────────────────────────────────────────────┐     |
     │                                                                     │     |
-    │  (X)  Exception EInOutError in                                      │     |
+    │  {b:(X)}  Exception EInOutError in                                      │     |
     │       module quimbrel-clean-on-the-classroom-computer at 0001:0009. │     |
     │       Disk full.                                                    │     |
     │                                                                     │     |
-    │                              [  OK  ]                               │     |
+    │                              {r:[  OK  ]}                               │     |
     └─────────────────────────────────────────────────────────────────────┘     |
                                                                                 |
                                                                                 |
@@ -192,13 +192,13 @@ constexpr std::string_view kBoxForAProgramNameTooLong = R"(
                                                                                 |
 ┌─ Application Error ──────────────────────────────────────────────────────────┐|
 │                                                                              │|
-│  (X)  Exception EInOutError in                                               │|
+│  {b:(X)}  Exception EInOutError in                                               │|
 │       module                                                                 │|
 │       quimbrel-clean-kept-on-the-school-network-drive-for-every-class-to-use │|
 │       at 0001:0009.                                                          │|
 │       Disk full.                                                             │|
 │                                                                              │|
-│                                   [  OK  ]                                   │|
+│                                   {r:[  OK  ]}                                   │|
 └──────────────────────────────────────────────────────────────────────────────┘|
                                                                                 |
                                                                                 |

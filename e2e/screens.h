@@ -289,11 +289,11 @@ inline constexpr std::string_view kReportOverAfter1 = R"(
                                                                                 |
          1  =  Cl┌─ Application Error ───────────────────────┐                  |
          2  =  Su│                                           │                  |
-         3  =  Mu│  (X)  Exception EInOutError in            │                  |
+         3  =  Mu│  {b:(X)}  Exception EInOutError in            │                  |
          4  =  Di│       module quimbrel-clean at 0001:0009. │                  |
          5  =  Al│       Disk full.                          │                  |
          9  =  Ex│                                           │                  |
-                 │                 [  OK  ]                  │                  |
+                 │                 {r:[  OK  ]}                  │                  |
          High Sco└───────────────────────────────────────────┘                  |
                                                                                 |
                                                                                 |

@@ -17,6 +17,7 @@
 
 #include "terminal_harness/child_process.h"
 #include "terminal_harness/owned_descriptor.h"
+#include "terminal_harness/screen_notation.h"
 
 namespace terminal_harness {
 
@@ -44,12 +45,6 @@ std::vector<std::string_view> splitLines(std::string_view text) {
     if (end == std::string_view::npos) return lines;
     text.remove_prefix(end + 1);
   }
-}
-
-std::string_view withoutFramingNewlines(std::string_view block) {
-  if (block.starts_with('\n')) block.remove_prefix(1);
-  if (block.ends_with('\n')) block.remove_suffix(1);
-  return block;
 }
 
 [[noreturn]] void fail(const std::string& what) {
@@ -214,11 +209,12 @@ bool TerminalSession::readUntil(Done done) {
 }
 
 ::testing::AssertionResult TerminalSession::expectScreen(std::string_view block) {
-  const std::string_view want = withoutFramingNewlines(block);
-  if (readUntil([&] { return screen() == want; })) return ::testing::AssertionSuccess();
+  const detail::ScreenImage want = detail::parseScreen(block);
+  const auto shown = [&] { return detail::ScreenImage{screen(), attributes()}; };
+  if (readUntil([&] { return shown() == want; })) return ::testing::AssertionSuccess();
 
-  const std::string actual = screen();
-  const std::vector<std::string_view> wantRows = splitLines(want);
+  const std::vector<std::string_view> wantRows = splitLines(detail::notationOf(want, false));
+  const std::string actual = detail::notationOf(shown(), false);
   const std::vector<std::string_view> actualRows = splitLines(actual);
   std::ostringstream message;
   if (ended_) {

@@ -16,9 +16,14 @@
 // cursor is visible, its cell shows '^' in place of whatever the cell holds;
 // when it is hidden, no cell shows '^'. A character that is not ASCII shows
 // in UTF-8; the DEC line-drawing characters of a curses box show as the
-// Unicode box characters (─ │ ┌ ┐ └ ┘). Attributes (bold, reverse) do not
-// show. One newline at the very start of the block and one at its very end
-// are ignored, so a raw string literal can start and end on lines of their
+// Unicode box characters (─ │ ┌ ┐ └ ┘). Bold and reverse-video cells are
+// marked: {b:text} is bold, {r:text} reverse, {R:text} both, and every cell
+// outside a mark must be plain ("{{" stands for a '{' on the screen). A
+// line that ends in "|*N" in place of '|' stands for N identical rows, so
+// that a run of blank rows takes one line:
+//                                                                   |*12
+// One newline at the very start of the block and one at its very end are
+// ignored, so a raw string literal can start and end on lines of their
 // own. Nothing else is trimmed or dedented.
 //
 // The screen model is libvterm's, with two of its faults worked around: a
@@ -176,8 +181,8 @@ class TerminalSession {
   // the test gets a failure that shows the screen.
   ExitStatus waitExit();
 
-  // The screen as a block: what expectScreen() compares, without the
-  // leading and trailing newline. Reflects the output read so far.
+  // The screen's text as a block, without marks, repeats or the leading and
+  // trailing newline. Reflects the output read so far.
   std::string screen() const;
   // The screen's attribute marks, a block of the same shape: ' ' a plain
   // cell, 'b' bold, 'r' reverse video, 'R' both.

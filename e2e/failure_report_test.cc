@@ -158,8 +158,7 @@ constexpr std::string_view kBoxForALongProgramName = R"(
                                                                                 |
          Choose the list you want to clean..                                    |
          Elige la lista que quieres limpiar..                                   |
-                                                                                |
-                                                                                |
+                                                                                |*2
     ┌─ Application Error ─────────────────────────────────────────────────┐     |
     │                                                                     │     |
     │  {b:(X)}  Exception EInOutError in                                      │     |
@@ -168,15 +167,7 @@ constexpr std::string_view kBoxForALongProgramName = R"(
     │                                                                     │     |
     │                              {r:[  OK  ]}                               │     |
     └─────────────────────────────────────────────────────────────────────┘     |
-                                                                                |
-                                                                                |
-                                                                                |
-                                                                                |
-                                                                                |
-                                                                                |
-                                                                                |
-                                                                                |
-                                                                                |
+                                                                                |*9
 )";
 
 // A program name of 70 characters makes the box wider than the terminal:
@@ -200,14 +191,7 @@ constexpr std::string_view kBoxForAProgramNameTooLong = R"(
 │                                                                              │|
 │                                   {r:[  OK  ]}                                   │|
 └──────────────────────────────────────────────────────────────────────────────┘|
-                                                                                |
-                                                                                |
-                                                                                |
-                                                                                |
-                                                                                |
-                                                                                |
-                                                                                |
-                                                                                |
+                                                                                |*8
 )";
 
 // What the terminals of 30 x 6 and 20 x 3 show once the box has gone.
@@ -215,14 +199,12 @@ constexpr std::string_view kAfter1At30x6 = R"(
 ng x Multiplicar x Vermenig.  |
 : Dividir : Delen             |
  Todo Alles                   |
-                              |
-                              |
+                              |*2
  of Adding is clean now.      |
 )";
 
 constexpr std::string_view kAfter1At20x3 = R"(
-                    |
-                    |
+                    |*2
  is clean now.      |
 )";
 // clang-format on

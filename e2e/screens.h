@@ -1,5 +1,6 @@
 // The screens the user sees, as blocks for TerminalSession::expectScreen:
-// each row's text followed by '|', the caret shown as '^'. The menu takes
+// each row's text followed by '|' ("|*N": N such rows), the caret shown as
+// '^', bold and reverse video marked. The menu takes
 // the grid's rows 1 to 14; commands write their clean lines over rows 9 to
 // 12 and their confirmation lines into rows 16 to 19, all from column 8.
 #pragma once
@@ -37,7 +38,16 @@ inline std::string withLastRow(std::string_view screen, std::string_view text) {
   std::string shorter(screen);
   if (shorter.ends_with('\n')) shorter.pop_back();
   const std::size_t lastRow = shorter.rfind('\n');
-  shorter.resize(lastRow == std::string::npos ? 0 : lastRow + 1);
+  const std::size_t start = lastRow == std::string::npos ? 0 : lastRow + 1;
+  // A run of rows written once ("|*N") gives up one of its rows.
+  const std::size_t repeat = shorter.find("|*", start);
+  if (repeat != std::string::npos) {
+    const int times = std::stoi(shorter.substr(repeat + 2)) - 1;
+    shorter.resize(repeat + 1);
+    if (times > 1) shorter += "*" + std::to_string(times);
+    return withRowBelow(shorter, text);
+  }
+  shorter.resize(start);
   return withRowBelow(shorter, text);
 }
 
@@ -50,25 +60,16 @@ inline constexpr std::string_view kMenu = R"(
                                                                                 |
          Choose the list you want to clean..                                    |
          Elige la lista que quieres limpiar..                                   |
-                                                                                |
-                                                                                |
+                                                                                |*2
          1  =  Adding + Sumar + Optellen                                        |
          2  =  Subtracting - Restar - Aftrekken                                 |
          3  =  Multiplying x Multiplicar x Vermenig.                            |
          4  =  Dividing : Dividir : Delen                                       |
          5  =  All Lists Todo Alles                                             |
          9  =  Exit                                                             |
-                                                                                |
-                                                                                |
-                                                                                |
-                                                                                |
-                                                                                |
+                                                                                |*5
        ^                                                                        |
-                                                                                |
-                                                                                |
-                                                                                |
-                                                                                |
-                                                                                |
+                                                                                |*5
 )";
 
 // After 1: the adding list is clean.
@@ -79,8 +80,7 @@ inline constexpr std::string_view kAfter1 = R"(
                                                                                 |
          Choose the list you want to clean..                                    |
          Elige la lista que quieres limpiar..                                   |
-                                                                                |
-                                                                                |
+                                                                                |*2
          1  =  Clean + Limpio + Schoon                                          |
          2  =  Subtracting - Restar - Aftrekken                                 |
          3  =  Multiplying x Multiplicar x Vermenig.                            |
@@ -89,15 +89,9 @@ inline constexpr std::string_view kAfter1 = R"(
          9  =  Exit                                                             |
                                                                                 |
          High Score list of Adding is clean now.                                |
-                                                                                |
-                                                                                |
-                                                                                |
+                                                                                |*3
        ^                                                                        |
-                                                                                |
-                                                                                |
-                                                                                |
-                                                                                |
-                                                                                |
+                                                                                |*5
 )";
 
 // After 2: the subtracting list is clean.
@@ -108,25 +102,18 @@ inline constexpr std::string_view kAfter2 = R"(
                                                                                 |
          Choose the list you want to clean..                                    |
          Elige la lista que quieres limpiar..                                   |
-                                                                                |
-                                                                                |
+                                                                                |*2
          1  =  Adding + Sumar + Optellen                                        |
          2  =  Clean - Limpio - Schoon                                          |
          3  =  Multiplying x Multiplicar x Vermenig.                            |
          4  =  Dividing : Dividir : Delen                                       |
          5  =  All Lists Todo Alles                                             |
          9  =  Exit                                                             |
-                                                                                |
-                                                                                |
+                                                                                |*2
          High Score list of Subtracting is clean now.                           |
-                                                                                |
-                                                                                |
+                                                                                |*2
        ^                                                                        |
-                                                                                |
-                                                                                |
-                                                                                |
-                                                                                |
-                                                                                |
+                                                                                |*5
 )";
 
 // After 3: the multiplying list is clean.
@@ -137,25 +124,18 @@ inline constexpr std::string_view kAfter3 = R"(
                                                                                 |
          Choose the list you want to clean..                                    |
          Elige la lista que quieres limpiar..                                   |
-                                                                                |
-                                                                                |
+                                                                                |*2
          1  =  Adding + Sumar + Optellen                                        |
          2  =  Subtracting - Restar - Aftrekken                                 |
          3  =  Clean x Limpio x Schoon                                          |
          4  =  Dividing : Dividir : Delen                                       |
          5  =  All Lists Todo Alles                                             |
          9  =  Exit                                                             |
-                                                                                |
-                                                                                |
-                                                                                |
+                                                                                |*3
          High Score list of Multiplying is clean now.                           |
                                                                                 |
        ^                                                                        |
-                                                                                |
-                                                                                |
-                                                                                |
-                                                                                |
-                                                                                |
+                                                                                |*5
 )";
 
 // After 4: the dividing list is clean.
@@ -166,25 +146,17 @@ inline constexpr std::string_view kAfter4 = R"(
                                                                                 |
          Choose the list you want to clean..                                    |
          Elige la lista que quieres limpiar..                                   |
-                                                                                |
-                                                                                |
+                                                                                |*2
          1  =  Adding + Sumar + Optellen                                        |
          2  =  Subtracting - Restar - Aftrekken                                 |
          3  =  Multiplying x Multiplicar x Vermenig.                            |
          4  =  Clean : Limpio : Schoon                                          |
          5  =  All Lists Todo Alles                                             |
          9  =  Exit                                                             |
-                                                                                |
-                                                                                |
-                                                                                |
-                                                                                |
+                                                                                |*4
          High Score list of Dividing is clean now.                              |
        ^                                                                        |
-                                                                                |
-                                                                                |
-                                                                                |
-                                                                                |
-                                                                                |
+                                                                                |*5
 )";
 
 // After 1 and then 2.
@@ -195,8 +167,7 @@ inline constexpr std::string_view kAfter1And2 = R"(
                                                                                 |
          Choose the list you want to clean..                                    |
          Elige la lista que quieres limpiar..                                   |
-                                                                                |
-                                                                                |
+                                                                                |*2
          1  =  Clean + Limpio + Schoon                                          |
          2  =  Clean - Limpio - Schoon                                          |
          3  =  Multiplying x Multiplicar x Vermenig.                            |
@@ -206,14 +177,9 @@ inline constexpr std::string_view kAfter1And2 = R"(
                                                                                 |
          High Score list of Adding is clean now.                                |
          High Score list of Subtracting is clean now.                           |
-                                                                                |
-                                                                                |
+                                                                                |*2
        ^                                                                        |
-                                                                                |
-                                                                                |
-                                                                                |
-                                                                                |
-                                                                                |
+                                                                                |*5
 )";
 
 // After 1, 2 and 4.
@@ -224,8 +190,7 @@ inline constexpr std::string_view kAfter1And2And4 = R"(
                                                                                 |
          Choose the list you want to clean..                                    |
          Elige la lista que quieres limpiar..                                   |
-                                                                                |
-                                                                                |
+                                                                                |*2
          1  =  Clean + Limpio + Schoon                                          |
          2  =  Clean - Limpio - Schoon                                          |
          3  =  Multiplying x Multiplicar x Vermenig.                            |
@@ -238,11 +203,7 @@ inline constexpr std::string_view kAfter1And2And4 = R"(
                                                                                 |
          High Score list of Dividing is clean now.                              |
        ^                                                                        |
-                                                                                |
-                                                                                |
-                                                                                |
-                                                                                |
-                                                                                |
+                                                                                |*5
 )";
 
 // After 5, whatever ran before it: all four clean lines, all four
@@ -254,8 +215,7 @@ inline constexpr std::string_view kAfter5 = R"(
                                                                                 |
          Choose the list you want to clean..                                    |
          Elige la lista que quieres limpiar..                                   |
-                                                                                |
-                                                                                |
+                                                                                |*2
          1  =  Clean + Limpio + Schoon                                          |
          2  =  Clean - Limpio - Schoon                                          |
          3  =  Clean x Limpio x Schoon                                          |
@@ -268,11 +228,7 @@ inline constexpr std::string_view kAfter5 = R"(
          High Score list of Multiplying is clean now.                           |
          High Score list of Dividing is clean now.                              |
        ^                                                                        |
-                                                                                |
-                                                                                |
-                                                                                |
-                                                                                |
-                                                                                |
+                                                                                |*5
 )";
 
 // After 1 with a save that failed for want of room: the failure report in
@@ -285,8 +241,7 @@ inline constexpr std::string_view kReportOverAfter1 = R"(
                                                                                 |
          Choose the list you want to clean..                                    |
          Elige la lista que quieres limpiar..                                   |
-                                                                                |
-                                                                                |
+                                                                                |*2
          1  =  Cl┌─ Application Error ───────────────────────┐                  |
          2  =  Su│                                           │                  |
          3  =  Mu│  {b:(X)}  Exception EInOutError in            │                  |
@@ -295,15 +250,7 @@ inline constexpr std::string_view kReportOverAfter1 = R"(
          9  =  Ex│                                           │                  |
                  │                 {r:[  OK  ]}                  │                  |
          High Sco└───────────────────────────────────────────┘                  |
-                                                                                |
-                                                                                |
-                                                                                |
-                                                                                |
-                                                                                |
-                                                                                |
-                                                                                |
-                                                                                |
-                                                                                |
+                                                                                |*9
 )";
 
 // clang-format on
@@ -328,24 +275,16 @@ inline constexpr std::string_view kMenuAt80x24 = R"(
                                                                                 |
          Choose the list you want to clean..                                    |
          Elige la lista que quieres limpiar..                                   |
-                                                                                |
-                                                                                |
+                                                                                |*2
          1  =  Adding + Sumar + Optellen                                        |
          2  =  Subtracting - Restar - Aftrekken                                 |
          3  =  Multiplying x Multiplicar x Vermenig.                            |
          4  =  Dividing : Dividir : Delen                                       |
          5  =  All Lists Todo Alles                                             |
          9  =  Exit                                                             |
-                                                                                |
-                                                                                |
-                                                                                |
-                                                                                |
-                                                                                |
+                                                                                |*5
        ^                                                                        |
-                                                                                |
-                                                                                |
-                                                                                |
-                                                                                |
+                                                                                |*4
 )";
 
 // The menu on a terminal of 40 x 12: the part of the grid that holds the
@@ -358,11 +297,7 @@ inline constexpr std::string_view kMenuAt40x12 = R"(
          4  =  Dividing : Dividir : Dele|
          5  =  All Lists Todo Alles     |
          9  =  Exit                     |
-                                        |
-                                        |
-                                        |
-                                        |
-                                        |
+                                        |*5
        ^                                |
 )";
 
@@ -375,30 +310,16 @@ inline constexpr std::string_view kMenuAt100x30 = R"(
                                                                                                     |
          Choose the list you want to clean..                                                        |
          Elige la lista que quieres limpiar..                                                       |
-                                                                                                    |
-                                                                                                    |
+                                                                                                    |*2
          1  =  Adding + Sumar + Optellen                                                            |
          2  =  Subtracting - Restar - Aftrekken                                                     |
          3  =  Multiplying x Multiplicar x Vermenig.                                                |
          4  =  Dividing : Dividir : Delen                                                           |
          5  =  All Lists Todo Alles                                                                 |
          9  =  Exit                                                                                 |
-                                                                                                    |
-                                                                                                    |
-                                                                                                    |
-                                                                                                    |
-                                                                                                    |
+                                                                                                    |*5
        ^                                                                                            |
-                                                                                                    |
-                                                                                                    |
-                                                                                                    |
-                                                                                                    |
-                                                                                                    |
-                                                                                                    |
-                                                                                                    |
-                                                                                                    |
-                                                                                                    |
-                                                                                                    |
+                                                                                                    |*10
 )";
 
 // clang-format on

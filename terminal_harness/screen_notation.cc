@@ -6,16 +6,6 @@
 namespace terminal_harness::detail {
 namespace {
 
-std::vector<std::string_view> splitLines(std::string_view text) {
-  std::vector<std::string_view> lines;
-  for (;;) {
-    const std::size_t end = text.find('\n');
-    lines.push_back(text.substr(0, end));
-    if (end == std::string_view::npos) return lines;
-    text.remove_prefix(end + 1);
-  }
-}
-
 bool isMark(char c) {
   return c == 'b' || c == 'r' || c == 'R';
 }
@@ -58,6 +48,16 @@ void parseRow(std::string_view row, std::string& text, std::string& attributes) 
 }
 
 }  // namespace
+
+std::vector<std::string_view> splitLines(std::string_view text) {
+  std::vector<std::string_view> lines;
+  for (;;) {
+    const std::size_t end = text.find('\n');
+    lines.push_back(text.substr(0, end));
+    if (end == std::string_view::npos) return lines;
+    text.remove_prefix(end + 1);
+  }
+}
 
 ScreenImage parseScreen(std::string_view block) {
   if (block.starts_with('\n')) block.remove_prefix(1);

@@ -8,6 +8,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace terminal_harness::detail {
 
@@ -19,6 +20,9 @@ struct ScreenImage {
 
   bool operator==(const ScreenImage&) const = default;
 };
+
+// The lines of `text`, split at each newline.
+std::vector<std::string_view> splitLines(std::string_view text);
 
 // The screen a block in the notation stands for; one newline at its very
 // start and one at its very end are ignored. A mark cut off by the row's

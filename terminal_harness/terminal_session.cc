@@ -37,16 +37,6 @@ std::ostream& operator<<(std::ostream& out, const ExitStatus& status) {
 
 namespace {
 
-std::vector<std::string_view> splitLines(std::string_view text) {
-  std::vector<std::string_view> lines;
-  for (;;) {
-    const std::size_t end = text.find('\n');
-    lines.push_back(text.substr(0, end));
-    if (end == std::string_view::npos) return lines;
-    text.remove_prefix(end + 1);
-  }
-}
-
 [[noreturn]] void fail(const std::string& what) {
   throw std::runtime_error("terminal_harness: " + what + ": " + std::strerror(errno));
 }
@@ -213,9 +203,10 @@ bool TerminalSession::readUntil(Done done) {
   const auto shown = [&] { return detail::ScreenImage{screen(), attributes()}; };
   if (readUntil([&] { return shown() == want; })) return ::testing::AssertionSuccess();
 
-  const std::vector<std::string_view> wantRows = splitLines(detail::notationOf(want, false));
+  const std::vector<std::string_view> wantRows =
+      detail::splitLines(detail::notationOf(want, false));
   const std::string actual = detail::notationOf(shown(), false);
-  const std::vector<std::string_view> actualRows = splitLines(actual);
+  const std::vector<std::string_view> actualRows = detail::splitLines(actual);
   std::ostringstream message;
   if (ended_) {
     message << "The program ended (" << *ended_ << ") without showing the expected screen.\n";

@@ -300,7 +300,7 @@ TEST_F(BackupTest, ALinkUnderTheBackupsNameIsReplacedNotWrittenThrough) {
 TEST_F(BackupTest, TheBackupCarriesTheDataFilesGuards) {
   if (outputOf("command -v setfacl getfacl").empty()) GTEST_SKIP() << "no setfacl or getfacl";
   if (::geteuid() == 0) {
-    ASSERT_EQ(::chown(dataFile_.c_str(), 0, 65534), 0);
+    ASSERT_EQ(::chown(dataFile_.c_str(), 0, kNogroup), 0);
   }
   ASSERT_EQ(::chmod(dataFile_.c_str(), 0640), 0);
   if (std::system(("setfacl -m u:65534:r,m::r " + dataFile_.string()).c_str()) != 0) {

@@ -180,7 +180,7 @@ TEST_P(CleanFailureTest, ReportsOnStandardErrorAndLeavesTheFile) {
       break;
     case Fault::FileSizeLimit:
       writeLongSample();
-      options.limits = {{RLIMIT_FSIZE, kRecordSize - 1}};
+      withFullDisk(options);
       break;
     case Fault::ProgramNamedWithEscapes:
       runCopyNamed(options, "quimbrel\x1b[2J-clean");

@@ -30,8 +30,8 @@ class ReportBoxTest : public QuimbrelTest {
   }
 
   // A run whose saves cannot be written whole.
-  SessionOptions withFullDisk(SessionOptions options) const {
-    options.limits = {{RLIMIT_FSIZE, kRecordSize - 1}};
+  SessionOptions fullDiskSession(SessionOptions options) const {
+    withFullDisk(options);
     options.captureStandardError = true;
     return options;
   }
@@ -56,7 +56,7 @@ class DismissTest : public ReportBoxTest, public ::testing::WithParamInterface<D
 // On a terminal with a row below the grid, the inactive console names
 // itself there and says how to close it; the box leaves that row alone.
 TEST_P(DismissTest, GivesBackTheGridUnderTheInactiveTitleUntilCtrlD) {
-  TerminalSession term(withFullDisk(session(80, 26)));
+  TerminalSession term(fullDiskSession(session(80, 26)));
   ASSERT_TRUE(term.expectScreen(withRowBelow(kMenu, "")));
   term.type("1");
   ASSERT_TRUE(term.expectScreen(withRowBelow(kReportOverAfter1, "")));
@@ -85,7 +85,7 @@ INSTANTIATE_TEST_SUITE_P(Keys, DismissTest,
 // Keys that do not dismiss the box change nothing, not even Ctrl+D or the
 // interrupt; the box stays until OK.
 TEST_F(ReportBoxTest, OtherKeysLeaveTheBoxUp) {
-  TerminalSession term(withFullDisk(session()));
+  TerminalSession term(fullDiskSession(session()));
   ASSERT_TRUE(term.expectScreen(kMenu));
   term.type("1");
   ASSERT_TRUE(term.expectScreen(kReportOverAfter1));
@@ -112,7 +112,7 @@ class ClosedWithTheBoxUpTest : public ReportBoxTest,
 // The terminal closed while the box is up: the failure end, at once,
 // without an inactive console.
 TEST_P(ClosedWithTheBoxUpTest, EndsAtOnceWithCode1) {
-  TerminalSession term(withFullDisk(session()));
+  TerminalSession term(fullDiskSession(session()));
   ASSERT_TRUE(term.expectScreen(kMenu));
   term.type("1");
   ASSERT_TRUE(term.expectScreen(kReportOverAfter1));
@@ -227,7 +227,7 @@ class BoxShapeTest : public ReportBoxTest, public ::testing::WithParamInterface<
 // The box over the part of the grid in view; once it has gone, that part
 // of the grid shows as it was.
 TEST_P(BoxShapeTest, ShowsWhatFitsAndGivesTheGridBack) {
-  auto options = withFullDisk(session(GetParam().columns, GetParam().rows));
+  auto options = fullDiskSession(session(GetParam().columns, GetParam().rows));
   runCopyNamed(options, GetParam().programName);
   TerminalSession term(options);
   ASSERT_TRUE(term.expectTitle(titleFor(options.program)));  // the console is up

@@ -70,13 +70,12 @@ void QuimbrelTest::runCopyNamed(terminal_harness::SessionOptions& options,
 
 void QuimbrelTest::runUnprivileged(terminal_harness::SessionOptions& options) {
   if (::geteuid() != 0) return;
-  constexpr uid_t kNobody = 65534;
   runCopyNamed(options, "quimbrel-clean");
   if (std::filesystem::exists(dataFile_)) {
-    ASSERT_EQ(::chown(dataFile_.c_str(), kNobody, kNobody), 0) << "cannot give away " << dataFile_;
+    ASSERT_EQ(::chown(dataFile_.c_str(), kNobody, kNogroup), 0) << "cannot give away " << dataFile_;
   }
   options.uid = kNobody;
-  options.gid = kNobody;
+  options.gid = kNogroup;
 }
 
 std::string titleFor(const std::string& programPath) {

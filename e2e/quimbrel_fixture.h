@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "terminal_harness/terminal_session.h"
+#include "test_support/faults.h"
 #include "test_support/file_image.h"
 #include "test_support/random_bytes.h"
 #include "test_support/scratch_directory.h"

@@ -391,7 +391,7 @@ TEST_F(FailureLocationTest, EachPlaceHasItsOwnLocationInEveryRun) {
 
     writeSampleFile();
     auto options = session();
-    options.limits = {{RLIMIT_FSIZE, kRecordSize - 1}};
+    withFullDisk(options);
     TerminalSession term(options);
     ASSERT_TRUE(term.expectScreen(kMenu));
     term.type("1");

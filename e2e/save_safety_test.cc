@@ -35,9 +35,6 @@ using terminal_harness::exitedWith;
 using terminal_harness::SessionOptions;
 using terminal_harness::TerminalSession;
 
-constexpr uid_t kNobody = 65534;
-constexpr gid_t kNogroup = 65534;
-
 bool runningAsRoot() {
   return ::geteuid() == 0;
 }

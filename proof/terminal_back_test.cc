@@ -19,6 +19,7 @@
 namespace quimbrel_proof {
 namespace {
 
+using quimbrel_testing::withFullDisk;
 using terminal_harness::exitedWith;
 using terminal_harness::TerminalSession;
 
@@ -47,10 +48,7 @@ class TerminalBackTest : public quimbrel_e2e::QuimbrelTest,
 
 TEST_P(TerminalBackTest, ModesScreenCursorAndTitleAreBack) {
   auto options = session();
-  if (GetParam().diskFull) {
-    options.arguments = {"-c", "ulimit -f 1 && exec \"$0\"", options.program};
-    options.program = "/bin/sh";
-  }
+  if (GetParam().diskFull) withFullDisk(options);
   TerminalSession term(options);
   ASSERT_TRUE(term.expectScreen(quimbrel_e2e::kMenu));
   GetParam().act(term);

@@ -16,6 +16,7 @@
 namespace quimbrel_proof {
 namespace {
 
+using quimbrel_testing::withFullDisk;
 using terminal_harness::exitedWith;
 using terminal_harness::TerminalSession;
 
@@ -39,11 +40,7 @@ class ValgrindTest : public quimbrel_e2e::QuimbrelTest {
     options.program = std::string(kValgrind);
     options.arguments = {"--tool=memcheck", "--error-exitcode=99", "--vgdb=no",
                          "--track-origins=yes", quimbrel_e2e::programPath()};
-    if (diskFull) {
-      options.arguments.insert(options.arguments.begin(),
-                               {"-c", "ulimit -f 1 && exec \"$0\" \"$@\"", options.program});
-      options.program = "/bin/sh";
-    }
+    if (diskFull) withFullDisk(options);
     return options;
   }
 

@@ -8,12 +8,13 @@
 
 #include "e2e/quimbrel_fixture.h"
 #include "proof/proof_support.h"
-#include "proof/screen_model.h"
 #include "terminal_harness/terminal_session.h"
+#include "test_support/grid_model.h"
 
 namespace quimbrel_proof {
 namespace {
 
+using quimbrel_testing::GridModel;
 using terminal_harness::exitedWith;
 using terminal_harness::TerminalSession;
 

@@ -1,9 +1,10 @@
 // The program's fixed screen texts as the tests expect them, written down
-// here once, apart from the program's own copy: the menu lines, and the
-// lines the cleaning commands write over it. Header-only constants, so
+// here once, apart from the program's own copy: the menu lines, the lines
+// the cleaning commands write over it, and the lists' default names. Header-only constants, so
 // that the benchmark's floor program can draw the same menu.
 #pragma once
 
+#include <array>
 #include <string_view>
 
 namespace quimbrel_testing {
@@ -50,5 +51,32 @@ inline constexpr std::string_view kAllListsConfirmTexts[] = {
     "  High Score list of Multiplying is clean now.     ",
     "  High Score list of Dividing is clean now.        ",
 };
+
+using DefaultNames = std::array<std::string_view, 12>;
+
+// The default names of the lists, row 1 first: those of a list's own key
+// and those of key 5. Indexed by list number less one. Trailing blanks
+// belong to the names.
+inline constexpr std::array<DefaultNames, 4> kSingleListNames = {{
+    {"Tolvardi ", "Parsik  ", "Wilbrocht  ", "Famorel ", "Kestrumbel ", "Dornick  ", "Vellostrum",
+     "Zambirosch", "Gundri  ", "Orbisan ", "Lurio  ", "Snurfel "},
+    {"Tolvardi  ", "Parsik  ", "Wilbrocht", "Famorel ", "Kestrumbel", "Dornick ", "Vellostrum ",
+     "Zambirosch ", "Gundri ", "Orbisan ", "Lurio ", "Mirto Galbe"},
+    {"Tolvardi ", "Parsik ", "Wilbrocht ", "Famorel ", "Kestrumbel ", "Dornick  ", "Vellostrum",
+     "Zambirosch ", "Gundri  ", "Orbisan  ", "Lurio ", "Bostel Quan"},
+    {"Tolvardi ", "Parsik  ", "Wilbrocht ", "Famorel ", "Kestrumbel ", "Dornick", "Vellostrum",
+     "Zambirosch ", "Gundri ", "Orbisan", "Lurio", "Ovo Tremalk"},
+}};
+
+inline constexpr std::array<DefaultNames, 4> kAllListsNames = {{
+    {"Tolvardi ", "Parsik ", "Wilbrocht", "Famorel", "Kestrumbel", "Dornick", "Vellostrum",
+     "Zambirosch ", "Gundri ", "Orbisan", "Lurio ", "Snurfel"},
+    {"Tolvardi ", "Parsik ", "Wilbrocht", "Famorel", "Kestrumbel", "Dornick", "Vellostrum ",
+     "Zambirosch ", "Gundri   ", "Orbisan  ", "Lurio ", "Ovo Tremalk"},
+    {"Tolvardi ", "Parsik   ", "Wilbrocht  ", "Famorel  ", "Kestrumbel ", "Dornick   ",
+     "Vellostrum ", "Zambirosch ", "Gundri   ", "Orbisan  ", "Lurio   ", "Mirtol Galbe"},
+    {"Tolvardi ", "Parsik   ", "Wilbrocht ", "Famorel  ", "Kestrumbel ", "Dornick   ",
+     "Vellostrum ", "Zambirosch ", "Gundri   ", "Orbisan  ", "Lurio   ", "Bostel Quan"},
+}};
 
 }  // namespace quimbrel_testing

@@ -54,34 +54,14 @@ std::vector<std::string> entriesOf(const fs::path& directory) {
   return names;
 }
 
-// Runs a shell command and returns its standard output; empty when it
-// fails.
-std::string outputOf(const std::string& command) {
-  std::string output;
-  if (FILE* pipe = ::popen((command + " 2>/dev/null").c_str(), "r")) {
-    std::array<char, 512> buffer;
-    while (const std::size_t n = std::fread(buffer.data(), 1, buffer.size(), pipe)) {
-      output.append(buffer.data(), n);
-    }
-    if (::pclose(pipe) != 0) output.clear();
-  }
-  return output;
-}
-
 // The four lists of a text listing, without what follows them.
 std::string listsOf(const std::string& listing) {
   const std::size_t end = listing.find(kListsEnd);
   return end == std::string::npos ? listing : listing.substr(0, end + kListsEnd.size());
 }
 
-class BackupTest : public QuimbrelTest {
+class BackupTest : public SampleFileTest {
  protected:
-  void SetUp() override {
-    QuimbrelTest::SetUp();
-    writeSampleFile();
-    original_ = readDataFile();
-  }
-
   PlainRun run(std::vector<std::string> arguments, SessionOptions options) {
     options.arguments = std::move(arguments);
     return runWithoutTerminal(options);
@@ -93,8 +73,6 @@ class BackupTest : public QuimbrelTest {
     applyKeys(file, keys);
     return file;
   }
-
-  std::string original_;
 };
 
 // The mistake and its cure, as a new user meets them: 5 pressed where 1 was

@@ -27,11 +27,6 @@ using terminal_harness::PlainRun;
 using terminal_harness::runWithoutTerminal;
 using terminal_harness::TerminalSession;
 
-std::string fileBytes(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
 constexpr std::string_view kAdding = "  High Score list of Adding is clean now.\n";
 constexpr std::string_view kSubtracting = "  High Score list of Subtracting is clean now.\n";
 constexpr std::string_view kMultiplying = "  High Score list of Multiplying is clean now.\n";

@@ -23,11 +23,6 @@ using terminal_harness::PlainRun;
 using terminal_harness::runWithoutTerminal;
 using terminal_harness::TerminalSession;
 
-std::string fileBytes(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
 std::vector<std::string> entriesOf(const fs::path& directory) {
   std::vector<std::string> names;
   for (const auto& entry : fs::directory_iterator(directory)) {

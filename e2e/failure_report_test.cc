@@ -21,14 +21,8 @@ using terminal_harness::exitedWith;
 using terminal_harness::SessionOptions;
 using terminal_harness::TerminalSession;
 
-class ReportBoxTest : public QuimbrelTest {
+class ReportBoxTest : public SampleFileTest {
  protected:
-  void SetUp() override {
-    QuimbrelTest::SetUp();
-    writeSampleFile();
-    original_ = readDataFile();
-  }
-
   // A run whose saves cannot be written whole.
   SessionOptions fullDiskSession(SessionOptions options) const {
     withFullDisk(options);
@@ -40,8 +34,6 @@ class ReportBoxTest : public QuimbrelTest {
     EXPECT_TRUE(sameFileBytes(original_, readDataFile()));
     EXPECT_EQ(temporaryFilesIn(directory_), std::vector<std::string>{});
   }
-
-  std::string original_;
 };
 
 struct Dismissal {

@@ -15,16 +15,7 @@ namespace {
 using terminal_harness::exitedWith;
 using terminal_harness::TerminalSession;
 
-class KeysTest : public QuimbrelTest {
- protected:
-  void SetUp() override {
-    QuimbrelTest::SetUp();
-    writeSampleFile();
-    original_ = readDataFile();
-  }
-
-  std::string original_;
-};
+class KeysTest : public SampleFileTest {};
 
 struct NamedKey {
   const char* name;

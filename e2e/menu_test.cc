@@ -20,16 +20,7 @@ using terminal_harness::describeModes;
 using terminal_harness::exitedWith;
 using terminal_harness::TerminalSession;
 
-class MenuTest : public QuimbrelTest {
- protected:
-  void SetUp() override {
-    QuimbrelTest::SetUp();
-    writeSampleFile();
-    original_ = readDataFile();
-  }
-
-  std::string original_;
-};
+class MenuTest : public SampleFileTest {};
 
 TEST_F(MenuTest, DrawsTheMenuAndWaitsWithTheCaretAtColumn8Row20) {
   TerminalSession term(session());

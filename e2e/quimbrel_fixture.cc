@@ -21,6 +21,12 @@ void QuimbrelTest::SetUp() {
   dataFile_ = directory_ / "quimbrel.dat";
 }
 
+void SampleFileTest::SetUp() {
+  QuimbrelTest::SetUp();
+  writeSampleFile();
+  original_ = readDataFile();
+}
+
 terminal_harness::SessionOptions QuimbrelTest::session(int columns, int rows) const {
   terminal_harness::SessionOptions options;
   options.program = programPath();
@@ -46,14 +52,11 @@ void QuimbrelTest::writeDataFile(const std::string& bytes) {
 }
 
 std::string QuimbrelTest::readDataFile() const {
-  std::ifstream in(dataFile_, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  return fileBytes(dataFile_);
 }
 
 std::string QuimbrelTest::readBackupFile() const {
-  std::ifstream in(backupFile(), std::ios::binary);
-  if (!in) return "(missing)";
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  return std::filesystem::exists(backupFile()) ? fileBytes(backupFile()) : "(missing)";
 }
 
 void QuimbrelTest::runCopyNamed(terminal_harness::SessionOptions& options,

@@ -11,6 +11,7 @@
 
 #include "terminal_harness/terminal_session.h"
 #include "test_support/faults.h"
+#include "test_support/file_bytes.h"
 #include "test_support/file_image.h"
 #include "test_support/random_bytes.h"
 #include "test_support/scratch_directory.h"
@@ -57,6 +58,14 @@ class QuimbrelTest : public ::testing::Test {
   ScratchDirectory scratch_{"e2e"};
   std::filesystem::path directory_;
   std::filesystem::path dataFile_;
+};
+
+// Runs on the sample data file; original_ holds its bytes as written.
+class SampleFileTest : public QuimbrelTest {
+ protected:
+  void SetUp() override;
+
+  std::string original_;
 };
 
 // The console's title: the program's own path as the system reports it,

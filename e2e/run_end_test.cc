@@ -34,18 +34,6 @@ struct Interrupt {
   friend void PrintTo(const Interrupt& param, std::ostream* out) { *out << param.name; }
 };
 
-// Runs on the sample data file.
-class SampleFileTest : public QuimbrelTest {
- protected:
-  void SetUp() override {
-    QuimbrelTest::SetUp();
-    writeSampleFile();
-    original_ = readDataFile();
-  }
-
-  std::string original_;
-};
-
 class InterruptTest : public SampleFileTest, public ::testing::WithParamInterface<Interrupt> {};
 
 // The interrupt at the prompt shows no report: the console turns inactive

@@ -132,17 +132,10 @@ inline std::string reportOverAfter1(std::string_view location, std::string_view 
 }
 // clang-format off
 
-// The menu on a terminal of 80 x 24: grid rows 1 to 24.
-inline const std::string kMenuAt80x24 = quimbrel_testing::gridAfter("", 80, 24);
-
 // The menu on a terminal of 40 x 12: the part of the grid that holds the
 // caret (column 8, row 20) nearest the top left, grid columns 1 to 40 and
 // rows 9 to 20.
 inline const std::string kMenuAt40x12 = quimbrel_testing::gridAfter("", 40, 12);
-
-// The menu on a terminal of 100 x 30: the grid at the top left, blank
-// around it.
-inline const std::string kMenuAt100x30 = quimbrel_testing::gridAfter("", 100, 30);
 
 // clang-format on
 

@@ -102,7 +102,11 @@ std::string notationOf(const ScreenImage& image, bool collapse) {
       const char wanted = cell < mark.size() && mark[cell] != '|' ? mark[cell] : ' ';
       if (wanted != open) {
         if (open != ' ') row += '}';
-        if (wanted != ' ') row += std::string("{") + wanted + ":";
+        if (wanted != ' ') {
+          row += '{';
+          row += wanted;
+          row += ':';
+        }
         open = wanted;
       }
       const std::size_t length = characterLength(text[i]);
@@ -110,7 +114,7 @@ std::string notationOf(const ScreenImage& image, bool collapse) {
       row.append(text.substr(i, length));
       i += length;
     }
-    if (open != ' ') row.insert(row.size() - (row.ends_with('|') ? 1 : 0), "}");
+    if (open != ' ') row += '}';  // a row cut short of its '|'
     rows.push_back(std::move(row));
   }
   std::string out;
@@ -119,7 +123,10 @@ std::string notationOf(const ScreenImage& image, bool collapse) {
     while (collapse && r + run < rows.size() && rows[r + run] == rows[r]) ++run;
     if (!out.empty()) out += '\n';
     out += rows[r];
-    if (run > 1) out += "*" + std::to_string(run);
+    if (run > 1) {
+      out += '*';
+      out += std::to_string(run);
+    }
     r += run;
   }
   return out;

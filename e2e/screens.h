@@ -46,7 +46,10 @@ inline std::string withLastRow(std::string_view screen, std::string_view text) {
   if (repeat != std::string::npos) {
     const int times = std::stoi(shorter.substr(repeat + 2)) - 1;
     shorter.resize(repeat + 1);
-    if (times > 1) shorter += "*" + std::to_string(times);
+    if (times > 1) {
+      shorter += '*';
+      shorter += std::to_string(times);
+    }
     return withRowBelow(shorter, text);
   }
   shorter.resize(start);

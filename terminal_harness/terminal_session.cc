@@ -200,12 +200,14 @@ bool TerminalSession::readUntil(Done done) {
 
 ::testing::AssertionResult TerminalSession::expectScreen(std::string_view block) {
   const detail::ScreenImage want = detail::parseScreen(block);
-  const auto shown = [&] { return detail::ScreenImage{screen(), attributes()}; };
-  if (readUntil([&] { return shown() == want; })) return ::testing::AssertionSuccess();
+  // The attributes are read only once the text is right.
+  if (readUntil([&] { return screen() == want.text && attributes() == want.attributes; })) {
+    return ::testing::AssertionSuccess();
+  }
 
   const std::vector<std::string_view> wantRows =
       detail::splitLines(detail::notationOf(want, false));
-  const std::string actual = detail::notationOf(shown(), false);
+  const std::string actual = detail::notationOf({screen(), attributes()}, false);
   const std::vector<std::string_view> actualRows = detail::splitLines(actual);
   std::ostringstream message;
   if (ended_) {

@@ -15,29 +15,12 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "test_support/fixed_texts.h"
+
 namespace {
 
 constexpr int kRecordSize = 2231;
 unsigned char gRecord[kRecordSize];
-
-struct Line {
-  int column;
-  int row;
-  const char* text;
-};
-
-constexpr Line kMenu[] = {
-    {1, 2, "  With this program you can \"clean\" the High Score Lists Quimbrel 3.1"},
-    {1, 3, "  -------------------------------------------------------------------"},
-    {8, 5, "  Choose the list you want to clean.."},
-    {8, 6, "  Elige la lista que quieres limpiar.."},
-    {8, 9, "  1  =  Adding + Sumar + Optellen"},
-    {8, 10, "  2  =  Subtracting - Restar - Aftrekken"},
-    {8, 11, "  3  =  Multiplying x Multiplicar x Vermenig."},
-    {8, 12, "  4  =  Dividing : Dividir : Delen"},
-    {8, 13, "  5  =  All Lists Todo Alles "},
-    {8, 14, "  9  =  Exit"},
-};
 
 [[noreturn]] void die(const char* what) {
   endwin();
@@ -79,7 +62,9 @@ int main() {
   set_term(screen);
   raw();
   noecho();
-  for (const Line& line : kMenu) mvaddstr(line.row - 1, line.column - 1, line.text);
+  for (const quimbrel_testing::PlacedText& line : quimbrel_testing::kMenuTexts) {
+    mvaddnstr(line.row - 1, line.column - 1, line.text.data(), static_cast<int>(line.text.size()));
+  }
   move(19, 7);
   refresh();
   for (;;) {

@@ -43,9 +43,9 @@
 #include <string_view>
 #include <vector>
 
-#include "e2e/score_file_model.h"
 #include "e2e/screens.h"
 #include "terminal_harness/terminal_session.h"
+#include "test_support/file_image.h"
 
 namespace {
 
@@ -107,7 +107,7 @@ std::string makeSample(const fs::path& scratch) {
   const std::string command = std::string(MAKE_SAMPLE_FILE_PATH) + " '" + path.string() + "'";
   if (std::system(command.c_str()) != 0) throw std::runtime_error("make_sample_file failed");
   std::string bytes = readFile(path);
-  if (bytes.size() != quimbrel_e2e::kRecordSize) throw std::runtime_error("bad sample file");
+  if (bytes.size() != quimbrel_testing::kRecordSize) throw std::runtime_error("bad sample file");
   return bytes;
 }
 
@@ -210,8 +210,8 @@ Figures runSession(const Subject& subject, const fs::path& directory, const std:
   figures.peakKb = static_cast<double>(term.resourceUsage()->ru_maxrss);
 
   std::string expected = sample;
-  if (subject.resets) quimbrel_e2e::applyKeys(expected, "15");
-  expect(quimbrel_e2e::sameFileBytes(expected, readFile(directory / kDataFileName)),
+  if (subject.resets) quimbrel_testing::applyKeys(expected, "15");
+  expect(quimbrel_testing::sameFileBytes(expected, readFile(directory / kDataFileName)),
          "the data file after the run");
   fs::remove_all(directory);
   return figures;

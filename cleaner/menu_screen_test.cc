@@ -8,76 +8,35 @@
 #include <string_view>
 
 #include "cleaner/run_menu.h"
+#include "test_support/fixed_texts.h"
 
 namespace quimbrel {
 namespace {
 
-struct Placed {
-  int column;
-  int row;
-  std::string_view text;
-  std::size_t length;
-};
+using quimbrel_testing::kAllListsConfirmTexts;
+using quimbrel_testing::kCleanTexts;
+using quimbrel_testing::kConfirmTexts;
+using quimbrel_testing::kMenuTexts;
 
 TEST(MenuScreen, MenuLinesInDrawingOrder) {
-  const Placed expected[] = {
-      {1, 2, "  With this program you can \"clean\" the High Score Lists Quimbrel 3.1", 69},
-      {1, 3, "  -------------------------------------------------------------------", 69},
-      {8, 5, "  Choose the list you want to clean..", 37},
-      {8, 6, "  Elige la lista que quieres limpiar..", 38},
-      {8, 9, "  1  =  Adding + Sumar + Optellen", 33},
-      {8, 10, "  2  =  Subtracting - Restar - Aftrekken", 40},
-      {8, 11, "  3  =  Multiplying x Multiplicar x Vermenig.", 45},
-      {8, 12, "  4  =  Dividing : Dividir : Delen", 34},
-      {8, 13, "  5  =  All Lists Todo Alles ", 29},
-      {8, 14, "  9  =  Exit", 12},
-  };
-  ASSERT_EQ(kMenuLines.size(), std::size(expected));
+  ASSERT_EQ(kMenuLines.size(), std::size(kMenuTexts));
   for (std::size_t i = 0; i < kMenuLines.size(); ++i) {
     SCOPED_TRACE("menu line " + std::to_string(i + 1));
-    EXPECT_EQ(kMenuLines[i].column, expected[i].column);
-    EXPECT_EQ(kMenuLines[i].row, expected[i].row);
-    EXPECT_EQ(kMenuLines[i].text, expected[i].text);
-    EXPECT_EQ(kMenuLines[i].text.size(), expected[i].length);
+    EXPECT_EQ(kMenuLines[i].column, kMenuTexts[i].column);
+    EXPECT_EQ(kMenuLines[i].row, kMenuTexts[i].row);
+    EXPECT_EQ(kMenuLines[i].text, kMenuTexts[i].text);
   }
-  EXPECT_EQ(kMenuLines[1].text, "  " + std::string(67, '-'));
 }
 
-struct CommandLines {
-  ListKind kind;
-  int listRow;
-  int confirmRow;
-  std::string_view clean;
-  std::string_view confirm;
-  std::size_t confirmLength;
-  std::string_view allLists;
-};
-
 TEST(MenuScreen, CleanAndConfirmationLinesOfEachList) {
-  const CommandLines expected[] = {
-      {ListKind::Adding, 9, 16, "  1  =  Clean + Limpio + Schoon                 ",
-       "  High Score list of Adding is clean now.     ", 46,
-       "  High Score list of Adding is clean now.          "},
-      {ListKind::Subtracting, 10, 17, "  2  =  Clean - Limpio - Schoon                 ",
-       "  High Score list of Subtracting is clean now.     ", 51,
-       "  High Score list of Subtracting is clean now.     "},
-      {ListKind::Multiplying, 11, 18, "  3  =  Clean x Limpio x Schoon                 ",
-       "  High Score list of Multiplying is clean now.     ", 51,
-       "  High Score list of Multiplying is clean now.     "},
-      {ListKind::Dividing, 12, 19, "  4  =  Clean : Limpio : Schoon                 ",
-       "  High Score list of Dividing is clean now.     ", 48,
-       "  High Score list of Dividing is clean now.        "},
-  };
-  for (const CommandLines& list : expected) {
-    SCOPED_TRACE("list " + std::to_string(listNumber(list.kind)));
-    EXPECT_EQ(listLineRow(list.kind), list.listRow);
-    EXPECT_EQ(confirmationRow(list.kind), list.confirmRow);
-    EXPECT_EQ(cleanLine(list.kind), list.clean);
-    EXPECT_EQ(cleanLine(list.kind).size(), 48u);
-    EXPECT_EQ(confirmLine(list.kind), list.confirm);
-    EXPECT_EQ(confirmLine(list.kind).size(), list.confirmLength);
-    EXPECT_EQ(allListsConfirmLine(list.kind), list.allLists);
-    EXPECT_EQ(allListsConfirmLine(list.kind).size(), 51u);
+  for (ListKind kind : kAllListKinds) {
+    const int number = listNumber(kind);
+    SCOPED_TRACE("list " + std::to_string(number));
+    EXPECT_EQ(listLineRow(kind), 8 + number);
+    EXPECT_EQ(confirmationRow(kind), 15 + number);
+    EXPECT_EQ(cleanLine(kind), kCleanTexts[number - 1]);
+    EXPECT_EQ(confirmLine(kind), kConfirmTexts[number - 1]);
+    EXPECT_EQ(allListsConfirmLine(kind), kAllListsConfirmTexts[number - 1]);
   }
 }
 

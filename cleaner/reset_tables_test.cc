@@ -10,184 +10,99 @@
 #include <string_view>
 
 #include "score_file/testing_record_image.h"
+#include "test_support/file_image.h"
+#include "test_support/fixed_texts.h"
 
 namespace quimbrel {
 namespace {
 
-struct Name {
-  std::string_view text;
-  std::size_t length;  // written out on its own, to catch a slip in the text
-};
-using Names = std::array<Name, 12>;
+using quimbrel_testing::DefaultNames;
+using quimbrel_testing::Defaults;
+using quimbrel_testing::kAllListsNames;
+using quimbrel_testing::kSingleListNames;
+using quimbrel_testing::writeDefaults;
+
+using Lengths = std::array<std::array<std::size_t, 12>, 4>;
+
+// The names' lengths, written out on their own to catch a slip in a name's
+// blanks. Indexed like the names.
+constexpr Lengths kSingleListLengths = {{
+    {9, 8, 11, 8, 11, 9, 10, 10, 8, 8, 7, 8},
+    {10, 8, 9, 8, 10, 8, 11, 11, 7, 8, 6, 11},
+    {9, 7, 10, 8, 11, 9, 10, 11, 8, 9, 6, 11},
+    {9, 8, 10, 8, 11, 7, 10, 11, 7, 7, 5, 11},
+}};
+constexpr Lengths kAllListsLengths = {{
+    {9, 7, 9, 7, 10, 7, 10, 11, 7, 7, 6, 7},
+    {9, 7, 9, 7, 10, 7, 11, 11, 9, 9, 6, 11},
+    {9, 9, 11, 9, 11, 10, 11, 11, 9, 9, 8, 12},
+    {9, 9, 10, 9, 11, 10, 11, 11, 9, 9, 8, 11},
+}};
 
 struct ListNames {
   ListKind kind;
   const char* label;
-  Names single;
-  Names allLists;
 };
 
-// The default names of every list, row 1 first, blanks included.
-const std::array<ListNames, 4> kDefaults = {{
-    {ListKind::Adding,
-     "Adding",
-     {{{"Tolvardi ", 9},
-       {"Parsik  ", 8},
-       {"Wilbrocht  ", 11},
-       {"Famorel ", 8},
-       {"Kestrumbel ", 11},
-       {"Dornick  ", 9},
-       {"Vellostrum", 10},
-       {"Zambirosch", 10},
-       {"Gundri  ", 8},
-       {"Orbisan ", 8},
-       {"Lurio  ", 7},
-       {"Snurfel ", 8}}},
-     {{{"Tolvardi ", 9},
-       {"Parsik ", 7},
-       {"Wilbrocht", 9},
-       {"Famorel", 7},
-       {"Kestrumbel", 10},
-       {"Dornick", 7},
-       {"Vellostrum", 10},
-       {"Zambirosch ", 11},
-       {"Gundri ", 7},
-       {"Orbisan", 7},
-       {"Lurio ", 6},
-       {"Snurfel", 7}}}},
-    {ListKind::Subtracting,
-     "Subtracting",
-     {{{"Tolvardi  ", 10},
-       {"Parsik  ", 8},
-       {"Wilbrocht", 9},
-       {"Famorel ", 8},
-       {"Kestrumbel", 10},
-       {"Dornick ", 8},
-       {"Vellostrum ", 11},
-       {"Zambirosch ", 11},
-       {"Gundri ", 7},
-       {"Orbisan ", 8},
-       {"Lurio ", 6},
-       {"Mirto Galbe", 11}}},
-     {{{"Tolvardi ", 9},
-       {"Parsik ", 7},
-       {"Wilbrocht", 9},
-       {"Famorel", 7},
-       {"Kestrumbel", 10},
-       {"Dornick", 7},
-       {"Vellostrum ", 11},
-       {"Zambirosch ", 11},
-       {"Gundri   ", 9},
-       {"Orbisan  ", 9},
-       {"Lurio ", 6},
-       {"Ovo Tremalk", 11}}}},
-    {ListKind::Multiplying,
-     "Multiplying",
-     {{{"Tolvardi ", 9},
-       {"Parsik ", 7},
-       {"Wilbrocht ", 10},
-       {"Famorel ", 8},
-       {"Kestrumbel ", 11},
-       {"Dornick  ", 9},
-       {"Vellostrum", 10},
-       {"Zambirosch ", 11},
-       {"Gundri  ", 8},
-       {"Orbisan  ", 9},
-       {"Lurio ", 6},
-       {"Bostel Quan", 11}}},
-     {{{"Tolvardi ", 9},
-       {"Parsik   ", 9},
-       {"Wilbrocht  ", 11},
-       {"Famorel  ", 9},
-       {"Kestrumbel ", 11},
-       {"Dornick   ", 10},
-       {"Vellostrum ", 11},
-       {"Zambirosch ", 11},
-       {"Gundri   ", 9},
-       {"Orbisan  ", 9},
-       {"Lurio   ", 8},
-       {"Mirtol Galbe", 12}}}},
-    {ListKind::Dividing,
-     "Dividing",
-     {{{"Tolvardi ", 9},
-       {"Parsik  ", 8},
-       {"Wilbrocht ", 10},
-       {"Famorel ", 8},
-       {"Kestrumbel ", 11},
-       {"Dornick", 7},
-       {"Vellostrum", 10},
-       {"Zambirosch ", 11},
-       {"Gundri ", 7},
-       {"Orbisan", 7},
-       {"Lurio", 5},
-       {"Ovo Tremalk", 11}}},
-     {{{"Tolvardi ", 9},
-       {"Parsik   ", 9},
-       {"Wilbrocht ", 10},
-       {"Famorel  ", 9},
-       {"Kestrumbel ", 11},
-       {"Dornick   ", 10},
-       {"Vellostrum ", 11},
-       {"Zambirosch ", 11},
-       {"Gundri   ", 9},
-       {"Orbisan  ", 9},
-       {"Lurio   ", 8},
-       {"Bostel Quan", 11}}}},
-}};
+constexpr ListNames kLists[] = {
+    {ListKind::Adding, "Adding"},
+    {ListKind::Subtracting, "Subtracting"},
+    {ListKind::Multiplying, "Multiplying"},
+    {ListKind::Dividing, "Dividing"},
+};
 
-// The bytes a reset of list `kind` with `names` must leave, worked out on
-// the raw image: entry n of list k begins at 1031 + 300 (k - 1) + 25 (n - 1)
-// and holds score (2 bytes), length, 20 characters, extra (2 bytes).
-Image expectedAfterReset(Image image, ListKind kind, const Names& names) {
-  const std::size_t k = static_cast<std::size_t>(kind) + 1;
-  for (std::size_t n = 1; n <= 12; ++n) {
-    const std::size_t at = 1031 + 300 * (k - 1) + 25 * (n - 1);
-    const Name& name = names[n - 1];
-    image[at] = static_cast<uint8_t>(13 - n);
-    image[at + 1] = 0;
-    image[at + 2] = static_cast<uint8_t>(name.length);
-    std::memcpy(&image[at + 3], name.text.data(), name.length);
-    image[at + 23] = 1;
-    image[at + 24] = 0;
-  }
-  return image;
+std::size_t indexOf(ListKind kind) {
+  return static_cast<std::size_t>(kind);
 }
 
-void expectTable(const ResetTable& table, const Names& names) {
+// The bytes a reset of list `kind` with `defaults` must leave, worked out
+// by the data file's model.
+Image expectedAfterReset(const Image& image, ListKind kind, Defaults defaults) {
+  std::string bytes(image.begin(), image.end());
+  writeDefaults(bytes, static_cast<int>(indexOf(kind)) + 1, defaults);
+  Image expected;
+  std::memcpy(expected.data(), bytes.data(), expected.size());
+  return expected;
+}
+
+void expectTable(const ResetTable& table, const DefaultNames& names,
+                 const std::array<std::size_t, 12>& lengths) {
   for (std::size_t r = 0; r < 12; ++r) {
     SCOPED_TRACE("row " + std::to_string(r + 1));
-    EXPECT_EQ(table[r].name, names[r].text);
-    EXPECT_EQ(table[r].name.size(), names[r].length);
+    EXPECT_EQ(table[r].name, names[r]);
+    EXPECT_EQ(names[r].size(), lengths[r]);
     EXPECT_EQ(table[r].score, 12 - r);
     EXPECT_EQ(table[r].extra, 1);
   }
 }
 
 TEST(ResetTables, EveryRowHoldsItsDefault) {
-  for (const ListNames& list : kDefaults) {
+  for (const ListNames& list : kLists) {
     SCOPED_TRACE(list.label);
+    const std::size_t at = indexOf(list.kind);
     {
       SCOPED_TRACE("single list");
-      expectTable(singleListTable(list.kind), list.single);
+      expectTable(singleListTable(list.kind), kSingleListNames[at], kSingleListLengths[at]);
     }
     {
       SCOPED_TRACE("all lists");
-      expectTable(allListsTable(list.kind), list.allLists);
+      expectTable(allListsTable(list.kind), kAllListsNames[at], kAllListsLengths[at]);
     }
   }
 }
 
 TEST(ResetList, WritesExactlyTheListsEntryFields) {
   const Image before = randomImage(7);
-  for (const ListNames& list : kDefaults) {
+  for (const ListNames& list : kLists) {
     SCOPED_TRACE(list.label);
     ScoreRecord single = recordOf(before);
     resetList(single, list.kind, singleListTable(list.kind));
-    EXPECT_TRUE(sameImage(imageOf(single), expectedAfterReset(before, list.kind, list.single)));
+    EXPECT_TRUE(
+        sameImage(imageOf(single), expectedAfterReset(before, list.kind, Defaults::SingleList)));
 
     ScoreRecord all = recordOf(before);
     resetList(all, list.kind, allListsTable(list.kind));
-    EXPECT_TRUE(sameImage(imageOf(all), expectedAfterReset(before, list.kind, list.allLists)));
+    EXPECT_TRUE(sameImage(imageOf(all), expectedAfterReset(before, list.kind, Defaults::AllLists)));
   }
 }
 

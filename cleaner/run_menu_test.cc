@@ -16,6 +16,7 @@
 #include "run_control/io_failure.h"
 #include "score_file/score_record.h"
 #include "score_file/testing_file_system.h"
+#include "test_support/scratch_directory.h"
 
 namespace quimbrel {
 namespace {
@@ -89,18 +90,7 @@ class RecordingFileSystem {
 class RunMenuTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    previous_ = std::filesystem::current_path();
-    const char* base = std::getenv("TMPDIR");
-    std::string pattern =
-        std::string(base != nullptr && *base != '\0' ? base : "/tmp") + "/quimbrel-menu.XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr) << std::strerror(errno);
-    directory_ = pattern;
-    std::filesystem::current_path(directory_);
     std::ofstream("quimbrel.dat", std::ios::binary) << std::string(kRecordSize, '\0');
-  }
-  void TearDown() override {
-    std::filesystem::current_path(previous_);
-    std::filesystem::remove_all(directory_);
   }
 
   // Runs the menu on `keys` and returns how its run ended.
@@ -121,9 +111,8 @@ class RunMenuTest : public ::testing::Test {
     return {};
   }
 
+  quimbrel_testing::ScratchWorkingDirectory scratch_{"menu"};
   Log log_;
-  std::filesystem::path previous_;
-  std::filesystem::path directory_;
 };
 
 Log moveAndWrite(int column, int row, std::string_view text) {

@@ -13,6 +13,8 @@
 #include <iterator>
 #include <string>
 
+#include "test_support/scratch_directory.h"
+
 namespace quimbrel {
 
 // A stream whose bytes a test can read back.
@@ -40,21 +42,6 @@ class MemoryStream {
 
 class CommandRunTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    previous_ = std::filesystem::current_path();
-    const char* base = std::getenv("TMPDIR");
-    std::string pattern =
-        std::string(base != nullptr && *base != '\0' ? base : "/tmp") + "/quimbrel-unit.XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    directory_ = pattern;
-    std::filesystem::current_path(directory_);
-  }
-  void TearDown() override {
-    std::filesystem::current_path(previous_);
-    std::error_code ignored;
-    std::filesystem::remove_all(directory_, ignored);
-  }
-
   static void writeFile(const std::string& bytes) {
     std::ofstream("quimbrel.dat", std::ios::binary | std::ios::trunc) << bytes;
   }
@@ -67,8 +54,7 @@ class CommandRunTest : public ::testing::Test {
   MemoryStream err_;
 
  private:
-  std::filesystem::path previous_;
-  std::filesystem::path directory_;
+  quimbrel_testing::ScratchWorkingDirectory scratch_{"unit"};
 };
 
 }  // namespace quimbrel

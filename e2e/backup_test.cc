@@ -20,10 +20,10 @@
 #include <vector>
 
 #include "e2e/quimbrel_fixture.h"
-#include "e2e/score_file_model.h"
 #include "e2e/screens.h"
 #include "terminal_harness/plain_run.h"
 #include "terminal_harness/terminal_session.h"
+#include "test_support/file_image.h"
 
 namespace quimbrel_e2e {
 namespace {
@@ -54,34 +54,14 @@ std::vector<std::string> entriesOf(const fs::path& directory) {
   return names;
 }
 
-// Runs a shell command and returns its standard output; empty when it
-// fails.
-std::string outputOf(const std::string& command) {
-  std::string output;
-  if (FILE* pipe = ::popen((command + " 2>/dev/null").c_str(), "r")) {
-    std::array<char, 512> buffer;
-    while (const std::size_t n = std::fread(buffer.data(), 1, buffer.size(), pipe)) {
-      output.append(buffer.data(), n);
-    }
-    if (::pclose(pipe) != 0) output.clear();
-  }
-  return output;
-}
-
 // The four lists of a text listing, without what follows them.
 std::string listsOf(const std::string& listing) {
   const std::size_t end = listing.find(kListsEnd);
   return end == std::string::npos ? listing : listing.substr(0, end + kListsEnd.size());
 }
 
-class BackupTest : public QuimbrelTest {
+class BackupTest : public SampleFileTest {
  protected:
-  void SetUp() override {
-    QuimbrelTest::SetUp();
-    writeSampleFile();
-    original_ = readDataFile();
-  }
-
   PlainRun run(std::vector<std::string> arguments, SessionOptions options) {
     options.arguments = std::move(arguments);
     return runWithoutTerminal(options);
@@ -93,8 +73,6 @@ class BackupTest : public QuimbrelTest {
     applyKeys(file, keys);
     return file;
   }
-
-  std::string original_;
 };
 
 // The mistake and its cure, as a new user meets them: 5 pressed where 1 was
@@ -278,7 +256,7 @@ INSTANTIATE_TEST_SUITE_P(
 // nothing where it points.
 TEST_F(BackupTest, ALinkUnderTheBackupsNameIsReplacedNotWrittenThrough) {
   const fs::path victim = directory_ / "victim";
-  std::ofstream(victim, std::ios::binary) << pseudoRandomBytes(3000);
+  std::ofstream(victim, std::ios::binary) << randomBytes(3000, 8);
   const std::string victimBytes = bytesOf(victim);
   for (const fs::path& target : {victim, directory_ / "planted"}) {
     SCOPED_TRACE(target.string());
@@ -300,7 +278,7 @@ TEST_F(BackupTest, ALinkUnderTheBackupsNameIsReplacedNotWrittenThrough) {
 TEST_F(BackupTest, TheBackupCarriesTheDataFilesGuards) {
   if (outputOf("command -v setfacl getfacl").empty()) GTEST_SKIP() << "no setfacl or getfacl";
   if (::geteuid() == 0) {
-    ASSERT_EQ(::chown(dataFile_.c_str(), 0, 65534), 0);
+    ASSERT_EQ(::chown(dataFile_.c_str(), 0, kNogroup), 0);
   }
   ASSERT_EQ(::chmod(dataFile_.c_str(), 0640), 0);
   if (std::system(("setfacl -m u:65534:r,m::r " + dataFile_.string()).c_str()) != 0) {

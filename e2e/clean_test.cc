@@ -13,10 +13,10 @@
 #include <vector>
 
 #include "e2e/quimbrel_fixture.h"
-#include "e2e/score_file_model.h"
 #include "e2e/screens.h"
 #include "terminal_harness/plain_run.h"
 #include "terminal_harness/terminal_session.h"
+#include "test_support/file_image.h"
 
 namespace quimbrel_e2e {
 namespace {
@@ -26,11 +26,6 @@ using terminal_harness::exitedWith;
 using terminal_harness::PlainRun;
 using terminal_harness::runWithoutTerminal;
 using terminal_harness::TerminalSession;
-
-std::string fileBytes(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 constexpr std::string_view kAdding = "  High Score list of Adding is clean now.\n";
 constexpr std::string_view kSubtracting = "  High Score list of Subtracting is clean now.\n";
@@ -171,7 +166,7 @@ TEST_P(CleanFailureTest, ReportsOnStandardErrorAndLeavesTheFile) {
     case Fault::Missing:
       break;
     case Fault::Short:
-      writeDataFile(pseudoRandomBytes(kRecordSize - 1));
+      writeDataFile(randomBytes(kRecordSize - 1, 9));
       break;
     case Fault::ReadOnly:
       writeLongSample();
@@ -180,7 +175,7 @@ TEST_P(CleanFailureTest, ReportsOnStandardErrorAndLeavesTheFile) {
       break;
     case Fault::FileSizeLimit:
       writeLongSample();
-      options.limits = {{RLIMIT_FSIZE, kRecordSize - 1}};
+      withFullDisk(options);
       break;
     case Fault::ProgramNamedWithEscapes:
       runCopyNamed(options, "quimbrel\x1b[2J-clean");

@@ -9,10 +9,10 @@
 #include <vector>
 
 #include "e2e/quimbrel_fixture.h"
-#include "e2e/score_file_model.h"
 #include "e2e/screens.h"
 #include "terminal_harness/plain_run.h"
 #include "terminal_harness/terminal_session.h"
+#include "test_support/file_image.h"
 
 namespace quimbrel_e2e {
 namespace {
@@ -22,11 +22,6 @@ using terminal_harness::exitedWith;
 using terminal_harness::PlainRun;
 using terminal_harness::runWithoutTerminal;
 using terminal_harness::TerminalSession;
-
-std::string fileBytes(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 std::vector<std::string> entriesOf(const fs::path& directory) {
   std::vector<std::string> names;

@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "e2e/quimbrel_fixture.h"
-#include "e2e/score_file_model.h"
 #include "e2e/screens.h"
 #include "terminal_harness/terminal_session.h"
+#include "test_support/file_image.h"
 
 namespace quimbrel_e2e {
 namespace {
@@ -21,17 +21,11 @@ using terminal_harness::exitedWith;
 using terminal_harness::SessionOptions;
 using terminal_harness::TerminalSession;
 
-class ReportBoxTest : public QuimbrelTest {
+class ReportBoxTest : public SampleFileTest {
  protected:
-  void SetUp() override {
-    QuimbrelTest::SetUp();
-    writeSampleFile();
-    original_ = readDataFile();
-  }
-
   // A run whose saves cannot be written whole.
-  SessionOptions withFullDisk(SessionOptions options) const {
-    options.limits = {{RLIMIT_FSIZE, kRecordSize - 1}};
+  SessionOptions fullDiskSession(SessionOptions options) const {
+    withFullDisk(options);
     options.captureStandardError = true;
     return options;
   }
@@ -40,8 +34,6 @@ class ReportBoxTest : public QuimbrelTest {
     EXPECT_TRUE(sameFileBytes(original_, readDataFile()));
     EXPECT_EQ(temporaryFilesIn(directory_), std::vector<std::string>{});
   }
-
-  std::string original_;
 };
 
 struct Dismissal {
@@ -56,7 +48,7 @@ class DismissTest : public ReportBoxTest, public ::testing::WithParamInterface<D
 // On a terminal with a row below the grid, the inactive console names
 // itself there and says how to close it; the box leaves that row alone.
 TEST_P(DismissTest, GivesBackTheGridUnderTheInactiveTitleUntilCtrlD) {
-  TerminalSession term(withFullDisk(session(80, 26)));
+  TerminalSession term(fullDiskSession(session(80, 26)));
   ASSERT_TRUE(term.expectScreen(withRowBelow(kMenu, "")));
   term.type("1");
   ASSERT_TRUE(term.expectScreen(withRowBelow(kReportOverAfter1, "")));
@@ -85,7 +77,7 @@ INSTANTIATE_TEST_SUITE_P(Keys, DismissTest,
 // Keys that do not dismiss the box change nothing, not even Ctrl+D or the
 // interrupt; the box stays until OK.
 TEST_F(ReportBoxTest, OtherKeysLeaveTheBoxUp) {
-  TerminalSession term(withFullDisk(session()));
+  TerminalSession term(fullDiskSession(session()));
   ASSERT_TRUE(term.expectScreen(kMenu));
   term.type("1");
   ASSERT_TRUE(term.expectScreen(kReportOverAfter1));
@@ -112,7 +104,7 @@ class ClosedWithTheBoxUpTest : public ReportBoxTest,
 // The terminal closed while the box is up: the failure end, at once,
 // without an inactive console.
 TEST_P(ClosedWithTheBoxUpTest, EndsAtOnceWithCode1) {
-  TerminalSession term(withFullDisk(session()));
+  TerminalSession term(fullDiskSession(session()));
   ASSERT_TRUE(term.expectScreen(kMenu));
   term.type("1");
   ASSERT_TRUE(term.expectScreen(kReportOverAfter1));
@@ -135,10 +127,10 @@ INSTANTIATE_TEST_SUITE_P(Signals, ClosedWithTheBoxUpTest,
 // frame, the three lines cut at the frame, and the OK button.
 constexpr std::string_view kBoxAt30x6 = R"(
 ┌─ Application Error ────────┐|
-│  (X)  Exception EInOutError│|
+│  {b:(X)}  Exception EInOutError│|
 │       module quimbrel-clean│|
 │       Disk full.           │|
-│          [  OK  ]          │|
+│          {r:[  OK  ]}          │|
 └────────────────────────────┘|
 )";
 
@@ -147,7 +139,7 @@ constexpr std::string_view kBoxAt30x6 = R"(
 constexpr std::string_view kBoxAt20x3 = R"(
 ┌─ Application Err─┐|
 │       Disk full. │|
-│     [  OK  ]     │|
+│     {r:[  OK  ]}     │|
 )";
 
 // A program name of 40 characters widens the box.
@@ -158,25 +150,16 @@ constexpr std::string_view kBoxForALongProgramName = R"(
                                                                                 |
          Choose the list you want to clean..                                    |
          Elige la lista que quieres limpiar..                                   |
-                                                                                |
-                                                                                |
+                                                                                |*2
     ┌─ Application Error ─────────────────────────────────────────────────┐     |
     │                                                                     │     |
-    │  (X)  Exception EInOutError in                                      │     |
+    │  {b:(X)}  Exception EInOutError in                                      │     |
     │       module quimbrel-clean-on-the-classroom-computer at 0001:0009. │     |
     │       Disk full.                                                    │     |
     │                                                                     │     |
-    │                              [  OK  ]                               │     |
+    │                              {r:[  OK  ]}                               │     |
     └─────────────────────────────────────────────────────────────────────┘     |
-                                                                                |
-                                                                                |
-                                                                                |
-                                                                                |
-                                                                                |
-                                                                                |
-                                                                                |
-                                                                                |
-                                                                                |
+                                                                                |*9
 )";
 
 // A program name of 70 characters makes the box wider than the terminal:
@@ -192,22 +175,15 @@ constexpr std::string_view kBoxForAProgramNameTooLong = R"(
                                                                                 |
 ┌─ Application Error ──────────────────────────────────────────────────────────┐|
 │                                                                              │|
-│  (X)  Exception EInOutError in                                               │|
+│  {b:(X)}  Exception EInOutError in                                               │|
 │       module                                                                 │|
 │       quimbrel-clean-kept-on-the-school-network-drive-for-every-class-to-use │|
 │       at 0001:0009.                                                          │|
 │       Disk full.                                                             │|
 │                                                                              │|
-│                                   [  OK  ]                                   │|
+│                                   {r:[  OK  ]}                                   │|
 └──────────────────────────────────────────────────────────────────────────────┘|
-                                                                                |
-                                                                                |
-                                                                                |
-                                                                                |
-                                                                                |
-                                                                                |
-                                                                                |
-                                                                                |
+                                                                                |*8
 )";
 
 // What the terminals of 30 x 6 and 20 x 3 show once the box has gone.
@@ -215,14 +191,12 @@ constexpr std::string_view kAfter1At30x6 = R"(
 ng x Multiplicar x Vermenig.  |
 : Dividir : Delen             |
  Todo Alles                   |
-                              |
-                              |
+                              |*2
  of Adding is clean now.      |
 )";
 
 constexpr std::string_view kAfter1At20x3 = R"(
-                    |
-                    |
+                    |*2
  is clean now.      |
 )";
 // clang-format on
@@ -245,7 +219,7 @@ class BoxShapeTest : public ReportBoxTest, public ::testing::WithParamInterface<
 // The box over the part of the grid in view; once it has gone, that part
 // of the grid shows as it was.
 TEST_P(BoxShapeTest, ShowsWhatFitsAndGivesTheGridBack) {
-  auto options = withFullDisk(session(GetParam().columns, GetParam().rows));
+  auto options = fullDiskSession(session(GetParam().columns, GetParam().rows));
   runCopyNamed(options, GetParam().programName);
   TerminalSession term(options);
   ASSERT_TRUE(term.expectTitle(titleFor(options.program)));  // the console is up

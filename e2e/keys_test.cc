@@ -5,9 +5,9 @@
 #include <string_view>
 
 #include "e2e/quimbrel_fixture.h"
-#include "e2e/score_file_model.h"
 #include "e2e/screens.h"
 #include "terminal_harness/terminal_session.h"
+#include "test_support/file_image.h"
 
 namespace quimbrel_e2e {
 namespace {
@@ -15,16 +15,7 @@ namespace {
 using terminal_harness::exitedWith;
 using terminal_harness::TerminalSession;
 
-class KeysTest : public QuimbrelTest {
- protected:
-  void SetUp() override {
-    QuimbrelTest::SetUp();
-    writeSampleFile();
-    original_ = readDataFile();
-  }
-
-  std::string original_;
-};
+class KeysTest : public SampleFileTest {};
 
 struct NamedKey {
   const char* name;

@@ -8,9 +8,9 @@
 #include <string_view>
 
 #include "e2e/quimbrel_fixture.h"
-#include "e2e/score_file_model.h"
 #include "e2e/screens.h"
 #include "terminal_harness/terminal_session.h"
+#include "test_support/file_image.h"
 
 namespace quimbrel_e2e {
 namespace {
@@ -20,16 +20,7 @@ using terminal_harness::describeModes;
 using terminal_harness::exitedWith;
 using terminal_harness::TerminalSession;
 
-class MenuTest : public QuimbrelTest {
- protected:
-  void SetUp() override {
-    QuimbrelTest::SetUp();
-    writeSampleFile();
-    original_ = readDataFile();
-  }
-
-  std::string original_;
-};
+class MenuTest : public SampleFileTest {};
 
 TEST_F(MenuTest, DrawsTheMenuAndWaitsWithTheCaretAtColumn8Row20) {
   TerminalSession term(session());
@@ -81,7 +72,7 @@ INSTANTIATE_TEST_SUITE_P(Keys, CommandTest,
 // A file longer than the record keeps its tail until the first save, which
 // leaves exactly the record.
 TEST_F(MenuTest, FirstSaveCutsALongerFileToTheRecord) {
-  const std::string longer = pseudoRandomBytes(3000);
+  const std::string longer = randomBytes(3000, 10);
   writeDataFile(longer);
   TerminalSession term(session());
   ASSERT_TRUE(term.expectScreen(kMenu));
@@ -156,7 +147,7 @@ TEST_P(ChangeOnDiskTest, SaveWritesTheRecordAsLoadedAtTheStart) {
   if (GetParam().change == Change::Deleted) {
     std::filesystem::remove(dataFile_);
   } else {
-    writeDataFile(pseudoRandomBytes(kRecordSize));
+    writeDataFile(randomBytes(kRecordSize, 11));
   }
   term.type("1");
   ASSERT_TRUE(term.expectScreen(kAfter1));
@@ -193,7 +184,7 @@ class EndKeyTest : public MenuTest, public ::testing::WithParamInterface<EndKey>
 // alone: the program tells it from an escape sequence by the 50 ms of
 // silence behind it, which waitExit waits through.
 TEST_P(EndKeyTest, EndsWithCode0LeavingFileAndTerminalAsTheyWere) {
-  const std::string longer = pseudoRandomBytes(3000);
+  const std::string longer = randomBytes(3000, 12);
   writeDataFile(longer);
   TerminalSession term(session());
   ASSERT_TRUE(term.expectScreen(kMenu));

@@ -10,8 +10,17 @@
 #include <vector>
 
 #include "terminal_harness/terminal_session.h"
+#include "test_support/faults.h"
+#include "test_support/file_bytes.h"
+#include "test_support/file_image.h"
+#include "test_support/random_bytes.h"
+#include "test_support/scratch_directory.h"
+#include "test_support/terminal_given_back.h"
 
 namespace quimbrel_e2e {
+
+// The end-to-end tests are written in terms of the shared test support.
+using namespace quimbrel_testing;
 
 // The binaries under test, as built.
 std::string programPath();
@@ -20,7 +29,6 @@ std::string sampleMakerPath();
 class QuimbrelTest : public ::testing::Test {
  protected:
   void SetUp() override;
-  void TearDown() override;
 
   // Options for running the program in this test's directory on a
   // terminal of the given size.
@@ -47,8 +55,17 @@ class QuimbrelTest : public ::testing::Test {
   // as the test's own user, to whom the modes apply anyway.
   void runUnprivileged(terminal_harness::SessionOptions& options);
 
+  ScratchDirectory scratch_{"e2e"};
   std::filesystem::path directory_;
   std::filesystem::path dataFile_;
+};
+
+// Runs on the sample data file; original_ holds its bytes as written.
+class SampleFileTest : public QuimbrelTest {
+ protected:
+  void SetUp() override;
+
+  std::string original_;
 };
 
 // The console's title: the program's own path as the system reports it,
@@ -61,15 +78,5 @@ std::string inactiveNotice(const std::string& programPath);
 
 // The dot-files a save leaves behind in `directory`: its temporary files.
 std::vector<std::string> temporaryFilesIn(const std::filesystem::path& directory);
-
-// The terminal as the user had it before the program ran, once it has
-// ended: the alternate screen left, the cursor visible, the modes as at the
-// start, and the user's title popped back as often as it was pushed. (A
-// console that came up pushes it once: kTitlePop must be in the output.)
-inline constexpr std::string_view kTitlePop = "\x1b[23;0t";
-::testing::AssertionResult terminalGivenBack(const terminal_harness::TerminalSession& term);
-
-// `size` bytes that are the same in every run.
-std::string pseudoRandomBytes(std::size_t size);
 
 }  // namespace quimbrel_e2e

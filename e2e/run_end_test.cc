@@ -16,10 +16,10 @@
 #include <thread>
 
 #include "e2e/quimbrel_fixture.h"
-#include "e2e/score_file_model.h"
 #include "e2e/screens.h"
 #include "terminal_harness/plain_run.h"
 #include "terminal_harness/terminal_session.h"
+#include "test_support/file_image.h"
 
 namespace quimbrel_e2e {
 namespace {
@@ -32,18 +32,6 @@ struct Interrupt {
   std::function<void(TerminalSession&)> act;
 
   friend void PrintTo(const Interrupt& param, std::ostream* out) { *out << param.name; }
-};
-
-// Runs on the sample data file.
-class SampleFileTest : public QuimbrelTest {
- protected:
-  void SetUp() override {
-    QuimbrelTest::SetUp();
-    writeSampleFile();
-    original_ = readDataFile();
-  }
-
-  std::string original_;
 };
 
 class InterruptTest : public SampleFileTest, public ::testing::WithParamInterface<Interrupt> {};
@@ -252,10 +240,10 @@ class LoadFailureTest : public QuimbrelTest, public ::testing::WithParamInterfac
         writeDataFile("");
         break;
       case DataFile::HundredBytes:
-        writeDataFile(pseudoRandomBytes(100));
+        writeDataFile(randomBytes(100, 13));
         break;
       case DataFile::OneByteShort:
-        writeDataFile(pseudoRandomBytes(kRecordSize - 1));
+        writeDataFile(randomBytes(kRecordSize - 1, 14));
         break;
       case DataFile::ReadOnly:
         // Mode 0444 is read-only for its owner too.
@@ -384,14 +372,14 @@ TEST_F(FailureLocationTest, EachPlaceHasItsOwnLocationInEveryRun) {
     ASSERT_EQ(missing.status, exitedWith(1)) << missing.standardError;
     seen.insert(locationIn(missing.standardError));
 
-    writeDataFile(pseudoRandomBytes(100));
+    writeDataFile(randomBytes(100, 15));
     const terminal_harness::PlainRun shortFile = terminal_harness::runWithoutTerminal(session());
     ASSERT_EQ(shortFile.status, exitedWith(1)) << shortFile.standardError;
     seen.insert(locationIn(shortFile.standardError));
 
     writeSampleFile();
     auto options = session();
-    options.limits = {{RLIMIT_FSIZE, kRecordSize - 1}};
+    withFullDisk(options);
     TerminalSession term(options);
     ASSERT_TRUE(term.expectScreen(kMenu));
     term.type("1");

@@ -13,9 +13,9 @@
 #include <vector>
 
 #include "e2e/quimbrel_fixture.h"
-#include "e2e/score_file_model.h"
 #include "e2e/screens.h"
 #include "terminal_harness/terminal_session.h"
+#include "test_support/file_image.h"
 
 namespace quimbrel_e2e {
 namespace {
@@ -73,14 +73,14 @@ class SaveFailureTest : public QuimbrelTest, public ::testing::WithParamInterfac
         break;
       case Fault::FileSizeLimit:
         writeSampleFile();
-        options.limits = {{RLIMIT_FSIZE, kRecordSize - 1}};
+        withFullDisk(options);
         break;
       case Fault::FileSizeLimitInPlace:
         // Another user's file is written in place; the limit of 2 KiB
         // would let half the record in.
         if (::geteuid() != 0) GTEST_SKIP() << "only root can give the file to another user";
         writeSampleFile();
-        ASSERT_EQ(::chown(dataFile_.c_str(), 65534, 65534), 0);
+        ASSERT_EQ(::chown(dataFile_.c_str(), kNobody, kNogroup), 0);
         options.limits = {{RLIMIT_FSIZE, 2048}};
         break;
     }
@@ -95,7 +95,7 @@ class SaveFailureTest : public QuimbrelTest, public ::testing::WithParamInterfac
         fs::remove_all(workDirectory_);
         break;
       case Fault::NoFreeDescriptor:
-        term.setLimit(RLIMIT_NOFILE, 3);  // standard input, output and error
+        takeFreeDescriptors(term);
         break;
       case Fault::DeletedInAClosedDirectory:
         fs::remove(dataFile_);

@@ -23,9 +23,9 @@
 #include <vector>
 
 #include "e2e/quimbrel_fixture.h"
-#include "e2e/score_file_model.h"
 #include "e2e/screens.h"
 #include "terminal_harness/terminal_session.h"
+#include "test_support/file_image.h"
 
 namespace quimbrel_e2e {
 namespace {
@@ -35,9 +35,6 @@ using terminal_harness::exitedWith;
 using terminal_harness::SessionOptions;
 using terminal_harness::TerminalSession;
 
-constexpr uid_t kNobody = 65534;
-constexpr gid_t kNogroup = 65534;
-
 bool runningAsRoot() {
   return ::geteuid() == 0;
 }
@@ -45,20 +42,6 @@ bool runningAsRoot() {
 std::string bytesOf(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
   return {std::istreambuf_iterator<char>(in), {}};
-}
-
-// Runs a shell command and returns its standard output; empty when it
-// fails.
-std::string outputOf(const std::string& command) {
-  std::string output;
-  if (FILE* pipe = ::popen((command + " 2>/dev/null").c_str(), "r")) {
-    std::array<char, 512> buffer;
-    while (const std::size_t n = std::fread(buffer.data(), 1, buffer.size(), pipe)) {
-      output.append(buffer.data(), n);
-    }
-    if (::pclose(pipe) != 0) output.clear();
-  }
-  return output;
 }
 
 bool toolAvailable(const std::string& tool) {
@@ -93,7 +76,7 @@ class SharedDirectoryTest : public QuimbrelTest {
     outside_ = directory_ / "outside";
     fs::create_directory(outside_);
     victim_ = outside_ / "victim";
-    std::ofstream(victim_, std::ios::binary) << pseudoRandomBytes(3000);
+    std::ofstream(victim_, std::ios::binary) << randomBytes(3000, 16);
   }
 
   SessionOptions inGame() const {

@@ -1,11 +1,14 @@
 // The screens the user sees, as blocks for TerminalSession::expectScreen:
-// each row's text followed by '|', the caret shown as '^'. The menu takes
+// each row's text followed by '|' ("|*N": N such rows), the caret shown as
+// '^', bold and reverse video marked. The menu takes
 // the grid's rows 1 to 14; commands write their clean lines over rows 9 to
 // 12 and their confirmation lines into rows 16 to 19, all from column 8.
 #pragma once
 
 #include <string>
 #include <string_view>
+
+#include "test_support/grid_model.h"
 
 namespace quimbrel_e2e {
 
@@ -37,7 +40,19 @@ inline std::string withLastRow(std::string_view screen, std::string_view text) {
   std::string shorter(screen);
   if (shorter.ends_with('\n')) shorter.pop_back();
   const std::size_t lastRow = shorter.rfind('\n');
-  shorter.resize(lastRow == std::string::npos ? 0 : lastRow + 1);
+  const std::size_t start = lastRow == std::string::npos ? 0 : lastRow + 1;
+  // A run of rows written once ("|*N") gives up one of its rows.
+  const std::size_t repeat = shorter.find("|*", start);
+  if (repeat != std::string::npos) {
+    const int times = std::stoi(shorter.substr(repeat + 2)) - 1;
+    shorter.resize(repeat + 1);
+    if (times > 1) {
+      shorter += '*';
+      shorter += std::to_string(times);
+    }
+    return withRowBelow(shorter, text);
+  }
+  shorter.resize(start);
   return withRowBelow(shorter, text);
 }
 
@@ -50,230 +65,39 @@ inline constexpr std::string_view kMenu = R"(
                                                                                 |
          Choose the list you want to clean..                                    |
          Elige la lista que quieres limpiar..                                   |
-                                                                                |
-                                                                                |
+                                                                                |*2
          1  =  Adding + Sumar + Optellen                                        |
          2  =  Subtracting - Restar - Aftrekken                                 |
          3  =  Multiplying x Multiplicar x Vermenig.                            |
          4  =  Dividing : Dividir : Delen                                       |
          5  =  All Lists Todo Alles                                             |
          9  =  Exit                                                             |
-                                                                                |
-                                                                                |
-                                                                                |
-                                                                                |
-                                                                                |
+                                                                                |*5
        ^                                                                        |
-                                                                                |
-                                                                                |
-                                                                                |
-                                                                                |
-                                                                                |
+                                                                                |*5
 )";
 
 // After 1: the adding list is clean.
-inline constexpr std::string_view kAfter1 = R"(
-                                                                                |
-  With this program you can "clean" the High Score Lists Quimbrel 3.1           |
-  -------------------------------------------------------------------           |
-                                                                                |
-         Choose the list you want to clean..                                    |
-         Elige la lista que quieres limpiar..                                   |
-                                                                                |
-                                                                                |
-         1  =  Clean + Limpio + Schoon                                          |
-         2  =  Subtracting - Restar - Aftrekken                                 |
-         3  =  Multiplying x Multiplicar x Vermenig.                            |
-         4  =  Dividing : Dividir : Delen                                       |
-         5  =  All Lists Todo Alles                                             |
-         9  =  Exit                                                             |
-                                                                                |
-         High Score list of Adding is clean now.                                |
-                                                                                |
-                                                                                |
-                                                                                |
-       ^                                                                        |
-                                                                                |
-                                                                                |
-                                                                                |
-                                                                                |
-                                                                                |
-)";
+inline const std::string kAfter1 = quimbrel_testing::gridAfter("1");
 
 // After 2: the subtracting list is clean.
-inline constexpr std::string_view kAfter2 = R"(
-                                                                                |
-  With this program you can "clean" the High Score Lists Quimbrel 3.1           |
-  -------------------------------------------------------------------           |
-                                                                                |
-         Choose the list you want to clean..                                    |
-         Elige la lista que quieres limpiar..                                   |
-                                                                                |
-                                                                                |
-         1  =  Adding + Sumar + Optellen                                        |
-         2  =  Clean - Limpio - Schoon                                          |
-         3  =  Multiplying x Multiplicar x Vermenig.                            |
-         4  =  Dividing : Dividir : Delen                                       |
-         5  =  All Lists Todo Alles                                             |
-         9  =  Exit                                                             |
-                                                                                |
-                                                                                |
-         High Score list of Subtracting is clean now.                           |
-                                                                                |
-                                                                                |
-       ^                                                                        |
-                                                                                |
-                                                                                |
-                                                                                |
-                                                                                |
-                                                                                |
-)";
+inline const std::string kAfter2 = quimbrel_testing::gridAfter("2");
 
 // After 3: the multiplying list is clean.
-inline constexpr std::string_view kAfter3 = R"(
-                                                                                |
-  With this program you can "clean" the High Score Lists Quimbrel 3.1           |
-  -------------------------------------------------------------------           |
-                                                                                |
-         Choose the list you want to clean..                                    |
-         Elige la lista que quieres limpiar..                                   |
-                                                                                |
-                                                                                |
-         1  =  Adding + Sumar + Optellen                                        |
-         2  =  Subtracting - Restar - Aftrekken                                 |
-         3  =  Clean x Limpio x Schoon                                          |
-         4  =  Dividing : Dividir : Delen                                       |
-         5  =  All Lists Todo Alles                                             |
-         9  =  Exit                                                             |
-                                                                                |
-                                                                                |
-                                                                                |
-         High Score list of Multiplying is clean now.                           |
-                                                                                |
-       ^                                                                        |
-                                                                                |
-                                                                                |
-                                                                                |
-                                                                                |
-                                                                                |
-)";
+inline const std::string kAfter3 = quimbrel_testing::gridAfter("3");
 
 // After 4: the dividing list is clean.
-inline constexpr std::string_view kAfter4 = R"(
-                                                                                |
-  With this program you can "clean" the High Score Lists Quimbrel 3.1           |
-  -------------------------------------------------------------------           |
-                                                                                |
-         Choose the list you want to clean..                                    |
-         Elige la lista que quieres limpiar..                                   |
-                                                                                |
-                                                                                |
-         1  =  Adding + Sumar + Optellen                                        |
-         2  =  Subtracting - Restar - Aftrekken                                 |
-         3  =  Multiplying x Multiplicar x Vermenig.                            |
-         4  =  Clean : Limpio : Schoon                                          |
-         5  =  All Lists Todo Alles                                             |
-         9  =  Exit                                                             |
-                                                                                |
-                                                                                |
-                                                                                |
-                                                                                |
-         High Score list of Dividing is clean now.                              |
-       ^                                                                        |
-                                                                                |
-                                                                                |
-                                                                                |
-                                                                                |
-                                                                                |
-)";
+inline const std::string kAfter4 = quimbrel_testing::gridAfter("4");
 
 // After 1 and then 2.
-inline constexpr std::string_view kAfter1And2 = R"(
-                                                                                |
-  With this program you can "clean" the High Score Lists Quimbrel 3.1           |
-  -------------------------------------------------------------------           |
-                                                                                |
-         Choose the list you want to clean..                                    |
-         Elige la lista que quieres limpiar..                                   |
-                                                                                |
-                                                                                |
-         1  =  Clean + Limpio + Schoon                                          |
-         2  =  Clean - Limpio - Schoon                                          |
-         3  =  Multiplying x Multiplicar x Vermenig.                            |
-         4  =  Dividing : Dividir : Delen                                       |
-         5  =  All Lists Todo Alles                                             |
-         9  =  Exit                                                             |
-                                                                                |
-         High Score list of Adding is clean now.                                |
-         High Score list of Subtracting is clean now.                           |
-                                                                                |
-                                                                                |
-       ^                                                                        |
-                                                                                |
-                                                                                |
-                                                                                |
-                                                                                |
-                                                                                |
-)";
+inline const std::string kAfter1And2 = quimbrel_testing::gridAfter("12");
 
 // After 1, 2 and 4.
-inline constexpr std::string_view kAfter1And2And4 = R"(
-                                                                                |
-  With this program you can "clean" the High Score Lists Quimbrel 3.1           |
-  -------------------------------------------------------------------           |
-                                                                                |
-         Choose the list you want to clean..                                    |
-         Elige la lista que quieres limpiar..                                   |
-                                                                                |
-                                                                                |
-         1  =  Clean + Limpio + Schoon                                          |
-         2  =  Clean - Limpio - Schoon                                          |
-         3  =  Multiplying x Multiplicar x Vermenig.                            |
-         4  =  Clean : Limpio : Schoon                                          |
-         5  =  All Lists Todo Alles                                             |
-         9  =  Exit                                                             |
-                                                                                |
-         High Score list of Adding is clean now.                                |
-         High Score list of Subtracting is clean now.                           |
-                                                                                |
-         High Score list of Dividing is clean now.                              |
-       ^                                                                        |
-                                                                                |
-                                                                                |
-                                                                                |
-                                                                                |
-                                                                                |
-)";
+inline const std::string kAfter1And2And4 = quimbrel_testing::gridAfter("124");
 
 // After 5, whatever ran before it: all four clean lines, all four
 // all-lists confirmation lines.
-inline constexpr std::string_view kAfter5 = R"(
-                                                                                |
-  With this program you can "clean" the High Score Lists Quimbrel 3.1           |
-  -------------------------------------------------------------------           |
-                                                                                |
-         Choose the list you want to clean..                                    |
-         Elige la lista que quieres limpiar..                                   |
-                                                                                |
-                                                                                |
-         1  =  Clean + Limpio + Schoon                                          |
-         2  =  Clean - Limpio - Schoon                                          |
-         3  =  Clean x Limpio x Schoon                                          |
-         4  =  Clean : Limpio : Schoon                                          |
-         5  =  All Lists Todo Alles                                             |
-         9  =  Exit                                                             |
-                                                                                |
-         High Score list of Adding is clean now.                                |
-         High Score list of Subtracting is clean now.                           |
-         High Score list of Multiplying is clean now.                           |
-         High Score list of Dividing is clean now.                              |
-       ^                                                                        |
-                                                                                |
-                                                                                |
-                                                                                |
-                                                                                |
-                                                                                |
-)";
+inline const std::string kAfter5 = quimbrel_testing::gridAfter("5");
 
 // After 1 with a save that failed for want of room: the failure report in
 // its box over the grid, which shows the clean and the confirmation line.
@@ -285,25 +109,16 @@ inline constexpr std::string_view kReportOverAfter1 = R"(
                                                                                 |
          Choose the list you want to clean..                                    |
          Elige la lista que quieres limpiar..                                   |
-                                                                                |
-                                                                                |
+                                                                                |*2
          1  =  Cl┌─ Application Error ───────────────────────┐                  |
          2  =  Su│                                           │                  |
-         3  =  Mu│  (X)  Exception EInOutError in            │                  |
+         3  =  Mu│  {b:(X)}  Exception EInOutError in            │                  |
          4  =  Di│       module quimbrel-clean at 0001:0009. │                  |
          5  =  Al│       Disk full.                          │                  |
          9  =  Ex│                                           │                  |
-                 │                 [  OK  ]                  │                  |
+                 │                 {r:[  OK  ]}                  │                  |
          High Sco└───────────────────────────────────────────┘                  |
-                                                                                |
-                                                                                |
-                                                                                |
-                                                                                |
-                                                                                |
-                                                                                |
-                                                                                |
-                                                                                |
-                                                                                |
+                                                                                |*9
 )";
 
 // clang-format on
@@ -320,86 +135,10 @@ inline std::string reportOverAfter1(std::string_view location, std::string_view 
 }
 // clang-format off
 
-// The menu on a terminal of 80 x 24: grid rows 1 to 24.
-inline constexpr std::string_view kMenuAt80x24 = R"(
-                                                                                |
-  With this program you can "clean" the High Score Lists Quimbrel 3.1           |
-  -------------------------------------------------------------------           |
-                                                                                |
-         Choose the list you want to clean..                                    |
-         Elige la lista que quieres limpiar..                                   |
-                                                                                |
-                                                                                |
-         1  =  Adding + Sumar + Optellen                                        |
-         2  =  Subtracting - Restar - Aftrekken                                 |
-         3  =  Multiplying x Multiplicar x Vermenig.                            |
-         4  =  Dividing : Dividir : Delen                                       |
-         5  =  All Lists Todo Alles                                             |
-         9  =  Exit                                                             |
-                                                                                |
-                                                                                |
-                                                                                |
-                                                                                |
-                                                                                |
-       ^                                                                        |
-                                                                                |
-                                                                                |
-                                                                                |
-                                                                                |
-)";
-
 // The menu on a terminal of 40 x 12: the part of the grid that holds the
 // caret (column 8, row 20) nearest the top left, grid columns 1 to 40 and
 // rows 9 to 20.
-inline constexpr std::string_view kMenuAt40x12 = R"(
-         1  =  Adding + Sumar + Optellen|
-         2  =  Subtracting - Restar - Af|
-         3  =  Multiplying x Multiplicar|
-         4  =  Dividing : Dividir : Dele|
-         5  =  All Lists Todo Alles     |
-         9  =  Exit                     |
-                                        |
-                                        |
-                                        |
-                                        |
-                                        |
-       ^                                |
-)";
-
-// The menu on a terminal of 100 x 30: the grid at the top left, blank
-// around it.
-inline constexpr std::string_view kMenuAt100x30 = R"(
-                                                                                                    |
-  With this program you can "clean" the High Score Lists Quimbrel 3.1                               |
-  -------------------------------------------------------------------                               |
-                                                                                                    |
-         Choose the list you want to clean..                                                        |
-         Elige la lista que quieres limpiar..                                                       |
-                                                                                                    |
-                                                                                                    |
-         1  =  Adding + Sumar + Optellen                                                            |
-         2  =  Subtracting - Restar - Aftrekken                                                     |
-         3  =  Multiplying x Multiplicar x Vermenig.                                                |
-         4  =  Dividing : Dividir : Delen                                                           |
-         5  =  All Lists Todo Alles                                                                 |
-         9  =  Exit                                                                                 |
-                                                                                                    |
-                                                                                                    |
-                                                                                                    |
-                                                                                                    |
-                                                                                                    |
-       ^                                                                                            |
-                                                                                                    |
-                                                                                                    |
-                                                                                                    |
-                                                                                                    |
-                                                                                                    |
-                                                                                                    |
-                                                                                                    |
-                                                                                                    |
-                                                                                                    |
-                                                                                                    |
-)";
+inline const std::string kMenuAt40x12 = quimbrel_testing::gridAfter("", 40, 12);
 
 // clang-format on
 

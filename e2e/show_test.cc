@@ -13,9 +13,9 @@
 #include <vector>
 
 #include "e2e/quimbrel_fixture.h"
-#include "e2e/score_file_model.h"
 #include "terminal_harness/plain_run.h"
 #include "terminal_harness/terminal_session.h"
+#include "test_support/file_image.h"
 
 namespace quimbrel_e2e {
 namespace {
@@ -259,7 +259,7 @@ class ShowFileTest : public ShowTest, public ::testing::WithParamInterface<ShowC
       case Setup::Missing:
         break;
       case Setup::Short:
-        writeDataFile(pseudoRandomBytes(kRecordSize - 1));
+        writeDataFile(randomBytes(kRecordSize - 1, 17));
         break;
       case Setup::Directory:
         fs::create_directory(dataFile_);

@@ -8,10 +8,10 @@
 #include <string>
 
 #include "e2e/quimbrel_fixture.h"
-#include "e2e/score_file_model.h"
 #include "e2e/screens.h"
 #include "proof/proof_support.h"
 #include "terminal_harness/terminal_session.h"
+#include "test_support/file_image.h"
 
 namespace quimbrel_proof {
 namespace {
@@ -55,7 +55,7 @@ class AnyDataFileTest : public quimbrel_e2e::QuimbrelTest,
     ASSERT_NO_FATAL_FAILURE(
         run(std::string("0678a \r\x1b[A\x04") + (between(0, 1) ? "9" : "\x1b")));
     const struct stat after = fileStatus();
-    EXPECT_TRUE(quimbrel_e2e::sameFileBytes(original, readDataFile()));
+    EXPECT_TRUE(quimbrel_testing::sameFileBytes(original, readDataFile()));
     EXPECT_EQ(after.st_ino, before.st_ino);
     EXPECT_EQ(after.st_mtim.tv_sec, before.st_mtim.tv_sec);
     EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
@@ -68,8 +68,8 @@ class AnyDataFileTest : public quimbrel_e2e::QuimbrelTest,
     SCOPED_TRACE("keys " + keys);
     ASSERT_NO_FATAL_FAILURE(run(keys + "9"));
     std::string expected = original;
-    quimbrel_e2e::applyKeys(expected, keys);
-    EXPECT_TRUE(quimbrel_e2e::sameFileBytes(expected, readDataFile()));
+    quimbrel_testing::applyKeys(expected, keys);
+    EXPECT_TRUE(quimbrel_testing::sameFileBytes(expected, readDataFile()));
   }
 };
 

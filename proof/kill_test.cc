@@ -21,10 +21,10 @@
 #include <vector>
 
 #include "e2e/quimbrel_fixture.h"
-#include "e2e/score_file_model.h"
 #include "e2e/screens.h"
 #include "proof/proof_support.h"
 #include "terminal_harness/terminal_session.h"
+#include "test_support/file_image.h"
 
 namespace quimbrel_proof {
 namespace {
@@ -114,7 +114,7 @@ class KillTest : public quimbrel_e2e::QuimbrelTest, public ::testing::WithParamI
     if (inPlace) std::filesystem::create_hard_link(dataFile_, directory_ / "twin.dat");
     for (char key : commands) {
       records.push_back(records.back());
-      quimbrel_e2e::applyKeys(records.back(), std::string(1, key));
+      quimbrel_testing::applyKeys(records.back(), std::string(1, key));
     }
 
     const int signal = GetParam().signal;
@@ -155,7 +155,7 @@ class KillTest : public quimbrel_e2e::QuimbrelTest, public ::testing::WithParamI
                                     << " bytes) is none of the records the run can have saved";
     const std::string backup = readBackupFile();
     if (backup != "(missing)") {
-      EXPECT_TRUE(quimbrel_e2e::sameFileBytes(records.front().substr(0, 2231), backup))
+      EXPECT_TRUE(quimbrel_testing::sameFileBytes(records.front().substr(0, 2231), backup))
           << "the backup is not the whole record as loaded";
     }
     std::vector<std::string> strays = directoryEntries(directory_);
@@ -191,9 +191,9 @@ class KillTest : public quimbrel_e2e::QuimbrelTest, public ::testing::WithParamI
     term.type("9");
     ASSERT_EQ(term.waitExit(), exitedWith(0));
     std::string expected = *found;
-    quimbrel_e2e::applyKeys(expected, "1");
-    EXPECT_TRUE(quimbrel_e2e::sameFileBytes(expected, readDataFile()));
-    EXPECT_TRUE(quimbrel_e2e::sameFileBytes(found->substr(0, 2231), readBackupFile()))
+    quimbrel_testing::applyKeys(expected, "1");
+    EXPECT_TRUE(quimbrel_testing::sameFileBytes(expected, readDataFile()));
+    EXPECT_TRUE(quimbrel_testing::sameFileBytes(found->substr(0, 2231), readBackupFile()))
         << "the next run keeps the file as it loaded it";
     EXPECT_EQ(directoryEntries(directory_),
               (std::vector<std::string>{"quimbrel.dat", "quimbrel.dat~"}))

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "terminal_harness/terminal_session.h"
+#include "test_support/terminal_given_back.h"
 
 namespace quimbrel_proof {
 
@@ -37,10 +38,6 @@ std::string inactiveTitle();
 // The row that tells it, with how to close it.
 std::string inactiveNotice();
 
-// After the program has ended: the terminal's modes are those it had before
-// the run, the alternate screen is left, the cursor shows, and the title
-// stack is as before: every title the program set lies between a push of
-// the user's title and its pop, and every push has been popped.
-::testing::AssertionResult terminalGivenBack(const terminal_harness::TerminalSession& term);
+using quimbrel_testing::terminalGivenBack;
 
 }  // namespace quimbrel_proof

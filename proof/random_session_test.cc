@@ -8,10 +8,10 @@
 #include <string>
 
 #include "e2e/quimbrel_fixture.h"
-#include "e2e/score_file_model.h"
 #include "proof/proof_support.h"
 #include "proof/session_model.h"
 #include "terminal_harness/terminal_session.h"
+#include "test_support/file_image.h"
 
 namespace quimbrel_proof {
 namespace {
@@ -50,7 +50,7 @@ class RandomSessionTest : public quimbrel_e2e::QuimbrelTest,
       return std::uniform_int_distribution<int>(first, last)(random);
     };
     emptyDirectory(directory_);
-    const auto size = static_cast<std::size_t>(between(0, 2) == 0 ? quimbrel_e2e::kRecordSize
+    const auto size = static_cast<std::size_t>(between(0, 2) == 0 ? quimbrel_testing::kRecordSize
                                                                   : between(2231, 4096));
     const std::string original = randomDataFile(random, size);
     writeDataFile(original);
@@ -116,7 +116,7 @@ class RandomSessionTest : public quimbrel_e2e::QuimbrelTest,
 
     SCOPED_TRACE("typed:" + typed);
     ASSERT_EQ(term.waitExit(), exitedWith(model.exitCode()));
-    EXPECT_TRUE(quimbrel_e2e::sameFileBytes(model.file(), readDataFile()));
+    EXPECT_TRUE(quimbrel_testing::sameFileBytes(model.file(), readDataFile()));
     EXPECT_TRUE(terminalGivenBack(term));
     // The backup, made before the first save, holds the file as loaded.
     if (model.saves() == 0) {
@@ -124,7 +124,7 @@ class RandomSessionTest : public quimbrel_e2e::QuimbrelTest,
     } else {
       EXPECT_EQ(directoryEntries(directory_),
                 (std::vector<std::string>{"quimbrel.dat", "quimbrel.dat~"}));
-      EXPECT_TRUE(quimbrel_e2e::sameFileBytes(original.substr(0, 2231), readBackupFile()));
+      EXPECT_TRUE(quimbrel_testing::sameFileBytes(original.substr(0, 2231), readBackupFile()));
     }
   }
 };

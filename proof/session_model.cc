@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "e2e/score_file_model.h"
+#include "test_support/file_image.h"
 
 namespace quimbrel_proof {
 namespace {
@@ -188,7 +188,7 @@ void RunModel::takeIn(std::string_view characters) {
           return;
         }
         if (c >= '1' && c <= '5') {
-          quimbrel_e2e::applyKeys(file_, std::string(1, c));
+          quimbrel_testing::applyKeys(file_, std::string(1, c));
           ++saves_;
           grid_.command(c);
         }

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "proof/screen_model.h"
+#include "test_support/grid_model.h"
 
 namespace quimbrel_proof {
 
@@ -69,7 +69,7 @@ class RunModel {
  private:
   std::string file_;
   int saves_ = 0;
-  GridModel grid_;
+  quimbrel_testing::GridModel grid_;
   State state_ = State::Waiting;
   int exitCode_ = 0;
   bool waitedAgain_ = false;

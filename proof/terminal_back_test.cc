@@ -11,14 +11,15 @@
 #include <string_view>
 
 #include "e2e/quimbrel_fixture.h"
-#include "e2e/score_file_model.h"
 #include "e2e/screens.h"
 #include "proof/proof_support.h"
 #include "terminal_harness/terminal_session.h"
+#include "test_support/file_image.h"
 
 namespace quimbrel_proof {
 namespace {
 
+using quimbrel_testing::withFullDisk;
 using terminal_harness::exitedWith;
 using terminal_harness::TerminalSession;
 
@@ -47,10 +48,7 @@ class TerminalBackTest : public quimbrel_e2e::QuimbrelTest,
 
 TEST_P(TerminalBackTest, ModesScreenCursorAndTitleAreBack) {
   auto options = session();
-  if (GetParam().diskFull) {
-    options.arguments = {"-c", "ulimit -f 1 && exec \"$0\"", options.program};
-    options.program = "/bin/sh";
-  }
+  if (GetParam().diskFull) withFullDisk(options);
   TerminalSession term(options);
   ASSERT_TRUE(term.expectScreen(quimbrel_e2e::kMenu));
   GetParam().act(term);
@@ -170,7 +168,7 @@ TEST_F(AddressSpaceLimitTest, RunsOrReportsOutOfMemoryAtEveryLimit) {
       ++runsInARow;
     }
     EXPECT_TRUE(terminalGivenBack(term));
-    EXPECT_TRUE(quimbrel_e2e::sameFileBytes(original, readDataFile()));
+    EXPECT_TRUE(quimbrel_testing::sameFileBytes(original, readDataFile()));
   }
   EXPECT_GT(reported, 0) << "no limit made memory run out";
   EXPECT_GT(ran, 0) << "no limit let the run through";

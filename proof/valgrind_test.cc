@@ -7,15 +7,17 @@
 #include <string_view>
 
 #include "e2e/quimbrel_fixture.h"
-#include "e2e/score_file_model.h"
 #include "e2e/screens.h"
 #include "proof/proof_support.h"
-#include "proof/screen_model.h"
 #include "terminal_harness/terminal_session.h"
+#include "test_support/file_image.h"
+#include "test_support/grid_model.h"
 
 namespace quimbrel_proof {
 namespace {
 
+using quimbrel_testing::GridModel;
+using quimbrel_testing::withFullDisk;
 using terminal_harness::exitedWith;
 using terminal_harness::TerminalSession;
 
@@ -39,11 +41,7 @@ class ValgrindTest : public quimbrel_e2e::QuimbrelTest {
     options.program = std::string(kValgrind);
     options.arguments = {"--tool=memcheck", "--error-exitcode=99", "--vgdb=no",
                          "--track-origins=yes", quimbrel_e2e::programPath()};
-    if (diskFull) {
-      options.arguments.insert(options.arguments.begin(),
-                               {"-c", "ulimit -f 1 && exec \"$0\" \"$@\"", options.program});
-      options.program = "/bin/sh";
-    }
+    if (diskFull) withFullDisk(options);
     return options;
   }
 
@@ -77,8 +75,8 @@ TEST_F(ValgrindTest, CommandsKeysResizeAndInterrupt) {
   term.type("\x04");
   ASSERT_EQ(term.waitExit(), exitedWith(255)) << term.standardError();
   std::string expected = original_;
-  quimbrel_e2e::applyKeys(expected, "15");
-  EXPECT_TRUE(quimbrel_e2e::sameFileBytes(expected, readDataFile()));
+  quimbrel_testing::applyKeys(expected, "15");
+  EXPECT_TRUE(quimbrel_testing::sameFileBytes(expected, readDataFile()));
 }
 
 TEST_F(ValgrindTest, CommandThenNine) {
@@ -88,8 +86,8 @@ TEST_F(ValgrindTest, CommandThenNine) {
   term.typeWhileStopped("239");
   ASSERT_EQ(term.waitExit(), exitedWith(0)) << term.standardError();
   std::string expected = original_;
-  quimbrel_e2e::applyKeys(expected, "23");
-  EXPECT_TRUE(quimbrel_e2e::sameFileBytes(expected, readDataFile()));
+  quimbrel_testing::applyKeys(expected, "23");
+  EXPECT_TRUE(quimbrel_testing::sameFileBytes(expected, readDataFile()));
 }
 
 TEST_F(ValgrindTest, FailureReportDismissedAndClosed) {

@@ -17,6 +17,7 @@
 #include "score_file/score_file.h"
 #include "score_file/testing_file_system.h"
 #include "score_file/testing_record_image.h"
+#include "test_support/scratch_directory.h"
 
 namespace quimbrel {
 namespace {
@@ -41,19 +42,8 @@ std::string bytesOf(const Image& image) {
 class BackupFileTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    previous_ = fs::current_path();
-    const char* base = std::getenv("TMPDIR");
-    std::string pattern =
-        std::string(base != nullptr && *base != '\0' ? base : "/tmp") + "/quimbrel-backup.XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    directory_ = pattern;
-    fs::current_path(directory_);
     writeBytes(kScoreFileName, bytesOf(randomImage(41)));
     loaded_ = loadScoreFile();
-  }
-  void TearDown() override {
-    fs::current_path(previous_);
-    fs::remove_all(directory_);
   }
 
   std::set<std::string> names() const {
@@ -64,8 +54,8 @@ class BackupFileTest : public ::testing::Test {
     return found;
   }
 
-  fs::path previous_;
-  fs::path directory_;
+  quimbrel_testing::ScratchWorkingDirectory scratch_{"backup"};
+  const fs::path& directory_ = scratch_.path();
   LoadedScoreFile loaded_;
 };
 

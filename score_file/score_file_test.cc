@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -25,20 +26,19 @@
 #include "run_control/io_failure.h"
 #include "score_file/file_failures.h"
 #include "score_file/testing_file_system.h"
+#include "test_support/file_image.h"
+#include "test_support/random_bytes.h"
+#include "test_support/scratch_directory.h"
 
 namespace quimbrel {
 namespace {
 
+using quimbrel_testing::randomBytes;
+using quimbrel_testing::sameFileBytes;
+
 constexpr const char* kData = "quimbrel.dat";
 constexpr const char* kTemp = ".quimbrel.dat.*";  // any temporary file
 constexpr const char* kDirectory = ".";
-
-std::string randomBytes(std::size_t size, uint32_t seed) {
-  std::mt19937 random(seed);
-  std::string bytes(size, '\0');
-  for (char& byte : bytes) byte = static_cast<char>(random());
-  return bytes;
-}
 
 ScoreRecord recordOf(const std::string& bytes) {
   ScoreRecord record;
@@ -81,23 +81,6 @@ struct stat statOf(const char* name) {
 
 mode_t permissionsOf(const char* name) {
   return statOf(name).st_mode & 07777;
-}
-
-// Compares file contents without printing thousands of bytes.
-::testing::AssertionResult sameBytes(const std::optional<std::string>& actual,
-                                     const std::optional<std::string>& expected) {
-  if (actual == expected) return ::testing::AssertionSuccess();
-  if (!actual || !expected) {
-    return ::testing::AssertionFailure()
-           << (actual ? "file present, expected none" : "file absent, expected one");
-  }
-  if (actual->size() != expected->size()) {
-    return ::testing::AssertionFailure()
-           << actual->size() << " bytes, expected " << expected->size();
-  }
-  std::size_t at = 0;
-  while ((*actual)[at] == (*expected)[at]) ++at;
-  return ::testing::AssertionFailure() << "first difference at byte " << at;
 }
 
 template <typename Operation>
@@ -150,27 +133,14 @@ class ScoreFileTest : public ::testing::Test {
   void TearDown() override {
     EXPECT_EQ(::chdir(previous_.c_str()), 0);
     ::umask(umask_);
-    for (const std::string& dir : made_) {
-      std::error_code ignored;
-      std::filesystem::permissions(dir, std::filesystem::perms::owner_all,
-                                   std::filesystem::perm_options::add, ignored);
-      std::filesystem::remove_all(dir, ignored);
-    }
   }
 
-  void enterFreshDirectory() {
-    const char* base = std::getenv("TMPDIR");
-    std::string pattern =
-        std::string(base != nullptr && *base != '\0' ? base : "/tmp") + "/quimbrel-unit.XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr) << std::strerror(errno);
-    made_.push_back(pattern);
-    ASSERT_EQ(::chdir(pattern.c_str()), 0);
-  }
+  void enterFreshDirectory() { ASSERT_EQ(::chdir(made_.emplace_back("unit").path().c_str()), 0); }
 
  private:
   mode_t umask_ = 022;
   std::string previous_;
-  std::vector<std::string> made_;
+  std::deque<quimbrel_testing::ScratchDirectory> made_;
 };
 
 // --- Loading and saving real files ---
@@ -186,7 +156,7 @@ TEST_F(ScoreFileTest, LoadOfAShortFileFailsWith100) {
     const std::string bytes = randomBytes(size, 1);
     writeFile(kData, bytes);
     EXPECT_EQ(codeOf(failureOf([] { loadScoreFile(); })), 100);
-    EXPECT_TRUE(sameBytes(readFile(kData), bytes));
+    EXPECT_TRUE(sameFileBytes(bytes, readFile(kData)));
   }
 }
 
@@ -196,8 +166,8 @@ TEST_F(ScoreFileTest, LoadReadsTheFirst2231BytesAndChangesNothing) {
     const std::string bytes = randomBytes(size, 2);
     writeFile(kData, bytes);
     const ScoreRecord record = loadScoreFile().record;
-    EXPECT_TRUE(sameBytes(bytesOf(record), bytes.substr(0, 2231)));
-    EXPECT_TRUE(sameBytes(readFile(kData), bytes));
+    EXPECT_TRUE(sameFileBytes(bytes.substr(0, 2231), bytesOf(record)));
+    EXPECT_TRUE(sameFileBytes(bytes, readFile(kData)));
   }
 }
 
@@ -207,7 +177,7 @@ TEST_F(ScoreFileTest, SaveLeavesExactlyTheRecord) {
     writeFile(kData, randomBytes(size, 3));
     const std::string record = randomBytes(2231, 4);
     saveHere(recordOf(record));
-    EXPECT_TRUE(sameBytes(readFile(kData), record));
+    EXPECT_TRUE(sameFileBytes(record, readFile(kData)));
     EXPECT_EQ(directoryEntries(), std::set<std::string>{kData});
   }
 }
@@ -221,7 +191,7 @@ TEST_F(ScoreFileTest, SavesInARowFollowTheFileTheyMade) {
   for (uint32_t seed : {51u, 52u, 53u}) {
     const std::string record = randomBytes(2231, seed);
     saveScoreFile(recordOf(record), loaded.target);
-    EXPECT_TRUE(sameBytes(readFile(kData), record));
+    EXPECT_TRUE(sameFileBytes(record, readFile(kData)));
   }
 }
 
@@ -229,7 +199,7 @@ TEST_F(ScoreFileTest, LoadedBytesGoBackUnchanged) {
   const std::string bytes = randomBytes(2231, 5);
   writeFile(kData, bytes);
   saveHere(loadScoreFile().record);
-  EXPECT_TRUE(sameBytes(readFile(kData), bytes));
+  EXPECT_TRUE(sameFileBytes(bytes, readFile(kData)));
 }
 
 TEST_F(ScoreFileTest, SaveRecreatesAFileDeletedAfterTheLoad) {
@@ -238,7 +208,7 @@ TEST_F(ScoreFileTest, SaveRecreatesAFileDeletedAfterTheLoad) {
   const ScoreRecord record = loadScoreFile().record;
   ASSERT_EQ(::unlink(kData), 0);
   saveHere(record);
-  EXPECT_TRUE(sameBytes(readFile(kData), bytes));
+  EXPECT_TRUE(sameFileBytes(bytes, readFile(kData)));
   EXPECT_TRUE(S_ISREG(statOf(kData).st_mode));
 }
 
@@ -269,7 +239,7 @@ TEST_F(ScoreFileTest, ReadOnlyFileIsRefusedByLoadAndSave) {
   ASSERT_EQ(::chmod(kData, 0444), 0);
   EXPECT_EQ(codeOf(failureOf([] { loadScoreFile(); })), 5);
   EXPECT_EQ(codeOf(failureOf([] { saveHere(recordOf(randomBytes(2231, 11))); })), 5);
-  EXPECT_TRUE(sameBytes(readFile(kData), bytes));
+  EXPECT_TRUE(sameFileBytes(bytes, readFile(kData)));
   EXPECT_EQ(directoryEntries(), std::set<std::string>{kData});
 }
 
@@ -287,9 +257,10 @@ TEST_F(ScoreFileTest, ReadOnlyLoadNeedsOnlyReadAccess) {
   const std::string bytes = randomBytes(3000, 14);
   writeFile(kData, bytes);
   ASSERT_EQ(::chmod(kData, 0444), 0);
-  EXPECT_TRUE(sameBytes(bytesOf(loadScoreFile(systemFileSystem(), LoadAccess::ReadOnly).record),
-                        bytes.substr(0, 2231)));
-  EXPECT_TRUE(sameBytes(readFile(kData), bytes));
+  EXPECT_TRUE(
+      sameFileBytes(bytes.substr(0, 2231),
+                    bytesOf(loadScoreFile(systemFileSystem(), LoadAccess::ReadOnly).record)));
+  EXPECT_TRUE(sameFileBytes(bytes, readFile(kData)));
 }
 
 TEST_F(ScoreFileTest, ReadOnlyLoadFailsAsTheMenusLoadDoes) {
@@ -344,7 +315,7 @@ TEST_F(ScoreFileTest, SymbolicLinkIsWrittenThrough) {
   const std::string record = randomBytes(2231, 15);
   saveHere(recordOf(record));
   EXPECT_TRUE(S_ISLNK(statOf(kData).st_mode));
-  EXPECT_TRUE(sameBytes(readFile("elsewhere/real.dat"), record));
+  EXPECT_TRUE(sameFileBytes(record, readFile("elsewhere/real.dat")));
   EXPECT_EQ(directoryEntries(), (std::set<std::string>{"elsewhere", kData}));
 }
 
@@ -413,7 +384,7 @@ TEST_F(ScoreFileTest, SaveWritesNothingWhenTheNameNowDenotesSomethingElse) {
     }
     const struct stat before = statOf(kData);
     EXPECT_EQ(codeOf(failureOf([&] { saveScoreFile(loaded.record, loaded.target); })), 151);
-    EXPECT_TRUE(sameBytes(readFile("elsewhere/victim"), victim));
+    EXPECT_TRUE(sameFileBytes(victim, readFile("elsewhere/victim")));
     EXPECT_FALSE(std::filesystem::exists("elsewhere/made"));
     EXPECT_EQ(statOf(kData).st_ino, before.st_ino);
     EXPECT_EQ(directoryEntries(), (std::set<std::string>{"elsewhere", kData}));
@@ -431,7 +402,7 @@ TEST_F(ScoreFileTest, SaveWritesNothingWhenTheNameChangesUnderIt) {
     ASSERT_EQ(::symlink("victim", kData), 0);
   });
   EXPECT_EQ(codeOf(failureOf([&] { saveScoreFile(loaded.record, loaded.target, fs); })), 151);
-  EXPECT_TRUE(sameBytes(readFile("victim"), randomBytes(3000, 54)));
+  EXPECT_TRUE(sameFileBytes(randomBytes(3000, 54), readFile("victim")));
   EXPECT_TRUE(fs.openDescriptors().empty());
 }
 
@@ -445,7 +416,7 @@ TEST_F(ScoreFileTest, UnchangedLinkKeepsWorkingWhenTheFileBehindItIsReplaced) {
   ASSERT_EQ(::rename("game/new.dat", "game/real.dat"), 0);
   const std::string record = randomBytes(2231, 44);
   saveScoreFile(recordOf(record), loaded.target);
-  EXPECT_TRUE(sameBytes(readFile("game/real.dat"), record));
+  EXPECT_TRUE(sameFileBytes(record, readFile("game/real.dat")));
   EXPECT_TRUE(S_ISLNK(statOf(kData).st_mode));
 }
 
@@ -622,8 +593,8 @@ TEST_F(ScoreFileTest, HardLinkedFileIsWrittenInPlace) {
   const ino_t inode = statOf(kData).st_ino;
   const std::string record = randomBytes(2231, 18);
   saveHere(recordOf(record));
-  EXPECT_TRUE(sameBytes(readFile(kData), record));
-  EXPECT_TRUE(sameBytes(readFile("twin.dat"), record));
+  EXPECT_TRUE(sameFileBytes(record, readFile(kData)));
+  EXPECT_TRUE(sameFileBytes(record, readFile("twin.dat")));
   EXPECT_EQ(statOf(kData).st_ino, inode);
   EXPECT_EQ(statOf(kData).st_nlink, 2u);
 }
@@ -635,7 +606,7 @@ TEST_F(ScoreFileTest, FileOfAnotherUserKeepsItsOwner) {
   ASSERT_EQ(::chmod(kData, 0664), 0);
   const std::string record = randomBytes(2231, 20);
   saveHere(recordOf(record));
-  EXPECT_TRUE(sameBytes(readFile(kData), record));
+  EXPECT_TRUE(sameFileBytes(record, readFile(kData)));
   EXPECT_EQ(statOf(kData).st_uid, 65534u);
   EXPECT_EQ(statOf(kData).st_gid, 65534u);
   EXPECT_EQ(permissionsOf(kData), 0664);
@@ -650,7 +621,7 @@ TEST_F(ScoreFileTest, ReplacedFileKeepsItsGroup) {
   const ino_t before = statOf(kData).st_ino;
   const std::string record = randomBytes(2231, 24);
   saveHere(recordOf(record));
-  EXPECT_TRUE(sameBytes(readFile(kData), record));
+  EXPECT_TRUE(sameFileBytes(record, readFile(kData)));
   EXPECT_NE(statOf(kData).st_ino, before);  // replaced, not written in place
   EXPECT_EQ(statOf(kData).st_gid, games);
   EXPECT_EQ(permissionsOf(kData), 0664);
@@ -669,7 +640,7 @@ TEST_F(ScoreFileTest, GroupThatCannotBeGivenIsKeptInPlace) {
   const std::string record = randomBytes(2231, 57);
   saveScoreFile(recordOf(record), loaded.target, fs);
   EXPECT_TRUE(fs.allFaultsHit());
-  EXPECT_TRUE(sameBytes(readFile(kData), record));
+  EXPECT_TRUE(sameFileBytes(record, readFile(kData)));
   EXPECT_EQ(statOf(kData).st_ino, before);
   EXPECT_EQ(statOf(kData).st_gid, 60u);
   EXPECT_EQ(directoryEntries(), std::set<std::string>{kData});
@@ -681,7 +652,7 @@ TEST_F(ScoreFileTest, WritableFileInAClosedDirectoryIsWrittenInPlace) {
   ASSERT_EQ(::chmod(".", 0555), 0);
   const std::string record = randomBytes(2231, 22);
   saveHere(recordOf(record));
-  EXPECT_TRUE(sameBytes(readFile(kData), record));
+  EXPECT_TRUE(sameFileBytes(record, readFile(kData)));
   EXPECT_EQ(directoryEntries(), std::set<std::string>{kData});
 }
 
@@ -1012,11 +983,11 @@ class ScoreFileFaults : public ScoreFileTest {
       EXPECT_TRUE(fs.allFaultsHit());
       EXPECT_EQ(codeOf(failure), c.code);
       if (c.code == 0 && record) {
-        EXPECT_TRUE(sameBytes(bytesOf(*record), bytes));
+        EXPECT_TRUE(sameFileBytes(bytes, bytesOf(*record)));
       }
       EXPECT_TRUE(fs.openDescriptors().empty());
       EXPECT_EQ(fs.calls(FsCall::Pwrite), 0);
-      EXPECT_TRUE(sameBytes(readFile(kData), bytes));
+      EXPECT_TRUE(sameFileBytes(bytes, readFile(kData)));
       EXPECT_EQ(directoryEntries(), std::set<std::string>{kData});
     }
   }
@@ -1064,17 +1035,17 @@ class ScoreFileFaults : public ScoreFileTest {
       EXPECT_EQ(directoryEntries(), names);  // no temporary file left behind
       switch (c.after) {
         case After::Old:
-          EXPECT_TRUE(sameBytes(readFile(file), old));
+          EXPECT_TRUE(sameFileBytes(old, readFile(file)));
           break;
         case After::New:
-          EXPECT_TRUE(sameBytes(readFile(file), record));
+          EXPECT_TRUE(sameFileBytes(record, readFile(file)));
           if (c.setup != Setup::Missing) {
             EXPECT_EQ(permissionsOf(file.c_str()), 0640u);
           }
           break;
       }
       if (c.setup == Setup::HardLinked) {
-        EXPECT_TRUE(sameBytes(readFile("twin.dat"), readFile(kData)));
+        EXPECT_TRUE(sameFileBytes(readFile(kData), readFile("twin.dat")));
       }
       if (c.setup == Setup::OtherOwner || c.setup == Setup::SymbolicLink) {
         EXPECT_EQ(statOf(file.c_str()).st_ino, inode) << "not written in place";

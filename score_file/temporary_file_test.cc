@@ -10,6 +10,8 @@
 #include <set>
 #include <string>
 
+#include "test_support/scratch_directory.h"
+
 namespace quimbrel {
 namespace {
 
@@ -37,22 +39,8 @@ std::set<std::string> namesIn(const fs::path& directory) {
 // In a scratch directory, made the working directory for the test.
 class TemporaryFileTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    previous_ = fs::current_path();
-    const char* base = std::getenv("TMPDIR");
-    std::string pattern =
-        std::string(base != nullptr && *base != '\0' ? base : "/tmp") + "/quimbrel-temp.XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    directory_ = pattern;
-    fs::current_path(directory_);
-  }
-  void TearDown() override {
-    fs::current_path(previous_);
-    fs::remove_all(directory_);
-  }
-
-  fs::path previous_;
-  fs::path directory_;
+  quimbrel_testing::ScratchWorkingDirectory scratch_{"temp"};
+  const fs::path& directory_ = scratch_.path();
 };
 
 TEST_F(TemporaryFileTest, IsPrivateAndGoneUnlessItReplacedTheName) {

@@ -7,18 +7,20 @@
 #include <array>
 #include <cstdint>
 #include <cstring>
-#include <random>
+#include <string>
 
 #include "score_file/score_record.h"
+#include "test_support/file_image.h"
+#include "test_support/random_bytes.h"
 
 namespace quimbrel {
 
 using Image = std::array<uint8_t, kRecordSize>;
 
 inline Image randomImage(uint32_t seed) {
-  std::mt19937 random(seed);
+  const std::string bytes = quimbrel_testing::randomBytes(kRecordSize, seed);
   Image image;
-  for (uint8_t& byte : image) byte = static_cast<uint8_t>(random());
+  std::memcpy(image.data(), bytes.data(), image.size());
   return image;
 }
 
@@ -34,15 +36,10 @@ inline Image imageOf(const ScoreRecord& record) {
   return image;
 }
 
-// Compares two record images, naming the first byte that differs.
+// Compares two record images, naming the bytes that differ by their field.
 inline ::testing::AssertionResult sameImage(const Image& actual, const Image& expected) {
-  for (std::size_t at = 0; at < actual.size(); ++at) {
-    if (actual[at] != expected[at]) {
-      return ::testing::AssertionFailure()
-             << "byte " << at << " is " << int{actual[at]} << ", expected " << int{expected[at]};
-    }
-  }
-  return ::testing::AssertionSuccess();
+  return quimbrel_testing::sameFileBytes(std::string(expected.begin(), expected.end()),
+                                         std::string(actual.begin(), actual.end()));
 }
 
 }  // namespace quimbrel

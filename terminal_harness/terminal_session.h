@@ -16,9 +16,14 @@
 // cursor is visible, its cell shows '^' in place of whatever the cell holds;
 // when it is hidden, no cell shows '^'. A character that is not ASCII shows
 // in UTF-8; the DEC line-drawing characters of a curses box show as the
-// Unicode box characters (─ │ ┌ ┐ └ ┘). Attributes (bold, reverse) do not
-// show. One newline at the very start of the block and one at its very end
-// are ignored, so a raw string literal can start and end on lines of their
+// Unicode box characters (─ │ ┌ ┐ └ ┘). Bold and reverse-video cells are
+// marked: {b:text} is bold, {r:text} reverse, {R:text} both, and every cell
+// outside a mark must be plain ("{{" stands for a '{' on the screen). A
+// line that ends in "|*N" in place of '|' stands for N identical rows, so
+// that a run of blank rows takes one line:
+//                                                                   |*12
+// One newline at the very start of the block and one at its very end are
+// ignored, so a raw string literal can start and end on lines of their
 // own. Nothing else is trimmed or dedented.
 //
 // The screen model is libvterm's, with two of its faults worked around: a
@@ -50,6 +55,9 @@
 #include <string_view>
 #include <utility>
 #include <vector>
+
+#include "terminal_harness/owned_descriptor.h"
+#include "terminal_harness/vt_screen.h"
 
 namespace terminal_harness {
 
@@ -99,16 +107,6 @@ struct SessionOptions {
   // How long expectScreen() and waitExit() wait.
   std::chrono::milliseconds timeout{5000};
 };
-
-struct CursorState {
-  int column = 1;  // counted from 1, like the screen block's columns
-  int row = 1;
-  bool visible = true;
-
-  bool operator==(const CursorState&) const = default;
-};
-
-std::ostream& operator<<(std::ostream& out, const CursorState& cursor);
 
 class TerminalSession {
  public:
@@ -183,9 +181,12 @@ class TerminalSession {
   // the test gets a failure that shows the screen.
   ExitStatus waitExit();
 
-  // The screen as a block: what expectScreen() compares, without the
-  // leading and trailing newline. Reflects the output read so far.
+  // The screen's text as a block, without marks, repeats or the leading and
+  // trailing newline. Reflects the output read so far.
   std::string screen() const;
+  // The screen's attribute marks, a block of the same shape: ' ' a plain
+  // cell, 'b' bold, 'r' reverse video, 'R' both.
+  std::string attributes() const;
   CursorState cursor() const;
   // The title the program set last (OSC 0 or 2); empty if none.
   const std::string& title() const;
@@ -218,8 +219,6 @@ class TerminalSession {
   const std::optional<rusage>& resourceUsage() const { return usage_; }
 
  private:
-  struct Vt;
-
   bool pumpOnce(Clock::time_point deadline);
   // Reads output until `done()` holds, the program has ended or the
   // timeout has passed; returns done().
@@ -231,14 +230,14 @@ class TerminalSession {
 
   SessionOptions options_;
   pid_t pid_ = -1;
-  int master_ = -1;
-  int slave_ = -1;
-  int stderrPipe_ = -1;
-  int pidfd_ = -1;
+  detail::OwnedDescriptor master_;
+  detail::OwnedDescriptor slave_;
+  detail::OwnedDescriptor stderrPipe_;
+  detail::OwnedDescriptor pidfd_;
   std::optional<ExitStatus> ended_;
   std::optional<rusage> usage_;
   Clock::time_point startedAt_;
-  std::unique_ptr<Vt> vt_;
+  std::unique_ptr<detail::VtScreen> vt_;
   std::string output_;
   std::string stderr_;
   termios modesAtStart_{};

@@ -1,5 +1,5 @@
-// The screen the program must show, worked out here from its fixed texts
-// without the program's own code: the 80 x 25 grid with the menu, the lines
+// The screen the program must show, worked out here from the fixed texts
+// of fixed_texts.h without the program's own code: the 80 x 25 grid with the menu, the lines
 // that the cleaning commands write over it, and the part of the grid that
 // terminals of other sizes show.
 #pragma once
@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-namespace quimbrel_proof {
+namespace quimbrel_testing {
 
 inline constexpr int kGridColumns = 80;
 inline constexpr int kGridRows = 25;
@@ -42,4 +42,8 @@ class GridModel {
   std::array<std::string, kGridRows> rows_;
 };
 
-}  // namespace quimbrel_proof
+// The screen after the command keys `keys`, the caret waiting at the
+// prompt, on a terminal of `columns` x `rows`.
+std::string gridAfter(std::string_view keys, int columns = kGridColumns, int rows = kGridRows);
+
+}  // namespace quimbrel_testing

@@ -8,10 +8,11 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <string_view>
 
-namespace quimbrel_e2e {
+namespace quimbrel_testing {
 
 inline constexpr std::size_t kRecordSize = 2231;
 
@@ -32,5 +33,9 @@ void applyKeys(std::string& image, std::string_view keys);
 // differing bytes by where they lie ("list 2 entry 12 name char 3") with
 // both values, and any difference in length.
 ::testing::AssertionResult sameFileBytes(const std::string& expected, const std::string& actual);
+// The same for files that may be missing (std::nullopt): a missing file is
+// the same only as a missing file.
+::testing::AssertionResult sameFileBytes(const std::optional<std::string>& expected,
+                                         const std::optional<std::string>& actual);
 
-}  // namespace quimbrel_e2e
+}  // namespace quimbrel_testing

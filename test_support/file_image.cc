@@ -1,39 +1,16 @@
-#include "e2e/score_file_model.h"
+#include "test_support/file_image.h"
 
 #include <array>
 #include <cstdio>
 
-namespace quimbrel_e2e {
+#include "test_support/fixed_texts.h"
+
+namespace quimbrel_testing {
 namespace {
 
 constexpr std::size_t kGameDataSize = 1031;
 constexpr std::size_t kListSize = 300;
 constexpr std::size_t kEntrySize = 25;
-
-using Names = std::array<std::string_view, 12>;
-
-// Indexed by list, 1 to 4 less one. Trailing blanks belong to the names.
-constexpr std::array<Names, 4> kSingleListNames = {{
-    {"Tolvardi ", "Parsik  ", "Wilbrocht  ", "Famorel ", "Kestrumbel ", "Dornick  ", "Vellostrum",
-     "Zambirosch", "Gundri  ", "Orbisan ", "Lurio  ", "Snurfel "},
-    {"Tolvardi  ", "Parsik  ", "Wilbrocht", "Famorel ", "Kestrumbel", "Dornick ", "Vellostrum ",
-     "Zambirosch ", "Gundri ", "Orbisan ", "Lurio ", "Mirto Galbe"},
-    {"Tolvardi ", "Parsik ", "Wilbrocht ", "Famorel ", "Kestrumbel ", "Dornick  ", "Vellostrum",
-     "Zambirosch ", "Gundri  ", "Orbisan  ", "Lurio ", "Bostel Quan"},
-    {"Tolvardi ", "Parsik  ", "Wilbrocht ", "Famorel ", "Kestrumbel ", "Dornick", "Vellostrum",
-     "Zambirosch ", "Gundri ", "Orbisan", "Lurio", "Ovo Tremalk"},
-}};
-
-constexpr std::array<Names, 4> kAllListsNames = {{
-    {"Tolvardi ", "Parsik ", "Wilbrocht", "Famorel", "Kestrumbel", "Dornick", "Vellostrum",
-     "Zambirosch ", "Gundri ", "Orbisan", "Lurio ", "Snurfel"},
-    {"Tolvardi ", "Parsik ", "Wilbrocht", "Famorel", "Kestrumbel", "Dornick", "Vellostrum ",
-     "Zambirosch ", "Gundri   ", "Orbisan  ", "Lurio ", "Ovo Tremalk"},
-    {"Tolvardi ", "Parsik   ", "Wilbrocht  ", "Famorel  ", "Kestrumbel ", "Dornick   ",
-     "Vellostrum ", "Zambirosch ", "Gundri   ", "Orbisan  ", "Lurio   ", "Mirtol Galbe"},
-    {"Tolvardi ", "Parsik   ", "Wilbrocht ", "Famorel  ", "Kestrumbel ", "Dornick   ",
-     "Vellostrum ", "Zambirosch ", "Gundri   ", "Orbisan  ", "Lurio   ", "Bostel Quan"},
-}};
 
 std::string whereIs(std::size_t offset) {
   if (offset < kGameDataSize) return "game data byte " + std::to_string(offset);
@@ -62,7 +39,7 @@ std::string showByte(char c) {
 }  // namespace
 
 void writeDefaults(std::string& image, int list, Defaults defaults) {
-  const Names& names =
+  const DefaultNames& names =
       (defaults == Defaults::SingleList ? kSingleListNames : kAllListsNames)[list - 1];
   for (std::size_t row = 0; row < names.size(); ++row) {
     const std::size_t entry = kGameDataSize + kListSize * (list - 1) + kEntrySize * row;
@@ -107,4 +84,12 @@ void applyKeys(std::string& image, std::string_view keys) {
   return failure;
 }
 
-}  // namespace quimbrel_e2e
+::testing::AssertionResult sameFileBytes(const std::optional<std::string>& expected,
+                                         const std::optional<std::string>& actual) {
+  if (expected && actual) return sameFileBytes(*expected, *actual);
+  if (expected.has_value() == actual.has_value()) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure()
+         << (actual ? "the file is there, expected none" : "the file is missing, expected one");
+}
+
+}  // namespace quimbrel_testing

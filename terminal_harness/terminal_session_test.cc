@@ -1,0 +1,55 @@
+#include "terminal_harness/terminal_session.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+
+#include <filesystem>
+#include <stdexcept>
+
+namespace terminal_harness {
+namespace {
+
+int openDescriptors() {
+  int count = 0;
+  for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+    ++count;
+  }
+  return count - 1;  // the directory's own
+}
+
+// The limit under which this process can open `more` descriptors and no
+// more: one above the highest of the lowest `more` free numbers.
+rlim_t roomFor(int more) {
+  int fd = 0;
+  for (int found = 0; found < more; ++fd) {
+    if (::fcntl(fd, F_GETFD) < 0) ++found;
+  }
+  return static_cast<rlim_t>(fd);
+}
+
+// With room for the terminal's two descriptors and no more, the pipe for
+// standard error cannot be made: the session that gives up keeps none.
+TEST(TerminalSession, AFailedStartLeavesNoDescriptorOpen) {
+  rlimit before = {};
+  ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &before), 0);
+  const int open = openDescriptors();
+  SessionOptions options;
+  options.program = "/bin/true";
+  options.captureStandardError = true;
+  rlimit tight = before;
+  tight.rlim_cur = roomFor(2);
+  ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &tight), 0);
+  bool threw = false;
+  try {
+    TerminalSession session(options);
+  } catch (const std::runtime_error&) {
+    threw = true;
+  }
+  ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &before), 0);
+  EXPECT_TRUE(threw);
+  EXPECT_EQ(openDescriptors(), open);
+}
+
+}  // namespace
+}  // namespace terminal_harness

@@ -452,8 +452,8 @@ TEST_F(ScoreFileTest, FileBehindTheLinkReplacedByAnotherLinkOrUserIsRefused) {
     EXPECT_EQ(
         codeOf(failureOf([&] { saveScoreFile(recordOf(randomBytes(2231, 64)), loaded.target); })),
         151);
-    EXPECT_TRUE(sameBytes(readFile("game/private.dat"), randomBytes(2231, 62)));
-    EXPECT_TRUE(sameBytes(readFile("game/real.dat"), before));
+    EXPECT_TRUE(sameFileBytes(randomBytes(2231, 62), readFile("game/private.dat")));
+    EXPECT_TRUE(sameFileBytes(before, readFile("game/real.dat")));
   }
 }
 
@@ -470,7 +470,7 @@ TEST_F(ScoreFileTest, AnotherUsersFileUnderTheOldInodeNumberIsRefused) {
   EXPECT_EQ(
       codeOf(failureOf([&] { saveScoreFile(recordOf(randomBytes(2231, 70)), loaded.target); })),
       151);
-  EXPECT_TRUE(sameBytes(readFile(kData), randomBytes(2231, 69)));
+  EXPECT_TRUE(sameFileBytes(randomBytes(2231, 69), readFile(kData)));
 }
 
 // A link that another user made could lead to whatever this user (root,
@@ -489,7 +489,8 @@ TEST_F(ScoreFileTest, LinkOfAnotherUserIsNotFollowed) {
   }
   // root's own link, and the user's own, are followed.
   ASSERT_EQ(::lchown(kData, 0, 0), 0);
-  EXPECT_TRUE(sameBytes(bytesOf(loadScoreFile().record), randomBytes(3000, 65).substr(0, 2231)));
+  EXPECT_TRUE(
+      sameFileBytes(randomBytes(3000, 65).substr(0, 2231), bytesOf(loadScoreFile().record)));
 }
 
 TEST_F(ScoreFileTest, LinkWhoseFileIsGoneGetsNoNewFile) {

@@ -19,7 +19,7 @@ namespace {
 enum OptionId { kDirectory, kShow, kFormat, kBackup, kClean, kNoBackup, kUndo, kHelp, kVersion };
 
 struct DocumentedOption {
-  OptionSpec spec;
+  OptionDefinition definition;
   std::string_view valueName;  // for an option that takes a value
   std::string_view description;
 };
@@ -39,17 +39,17 @@ constexpr DocumentedOption kOptions[] = {
 
 constexpr std::string_view kProgramName = "quimbrel-clean";
 
-std::vector<OptionSpec> optionSpecs() {
-  std::vector<OptionSpec> specs;
-  for (const DocumentedOption& option : kOptions) specs.push_back(option.spec);
-  return specs;
+std::vector<OptionDefinition> optionDefinitions() {
+  std::vector<OptionDefinition> definitions;
+  for (const DocumentedOption& option : kOptions) definitions.push_back(option.definition);
+  return definitions;
 }
 
 std::string optionLine(const DocumentedOption& option) {
-  std::string names = option.spec.shortName != '\0'
-                          ? std::string("-") + option.spec.shortName + ", "
+  std::string names = option.definition.shortName != '\0'
+                          ? std::string("-") + option.definition.shortName + ", "
                           : std::string("    ");
-  names.append("--").append(option.spec.longName);
+  names.append("--").append(option.definition.longName);
   if (!option.valueName.empty()) names.append("=").append(option.valueName);
   constexpr std::size_t kDescriptionColumn = 25;
   std::string line = "  " + names;
@@ -65,8 +65,8 @@ bool writeAll(std::FILE* stream, const std::string& text) {
 }  // namespace
 
 CommandLine parseCommandLine(std::span<const std::string_view> arguments) {
-  const std::vector<OptionSpec> specs = optionSpecs();
-  const ParsedArguments parsed = parseOptions(arguments, specs);
+  const std::vector<OptionDefinition> definitions = optionDefinitions();
+  const ParsedArguments parsed = parseOptions(arguments, definitions);
   CommandLine commandLine;
   std::vector<std::string> operands;
   bool show = false;

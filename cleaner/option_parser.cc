@@ -8,16 +8,16 @@
 namespace quimbrel {
 namespace {
 
-const OptionSpec* findLong(std::span<const OptionSpec> options, std::string_view name) {
-  auto found = std::ranges::find_if(options, [&](const OptionSpec& spec) {
-    return !spec.longName.empty() && spec.longName == name;
+const OptionDefinition* findLong(std::span<const OptionDefinition> options, std::string_view name) {
+  auto found = std::ranges::find_if(options, [&](const OptionDefinition& definition) {
+    return !definition.longName.empty() && definition.longName == name;
   });
   return found == options.end() ? nullptr : &*found;
 }
 
-const OptionSpec* findShort(std::span<const OptionSpec> options, char name) {
-  auto found = std::ranges::find_if(options, [&](const OptionSpec& spec) {
-    return spec.shortName != '\0' && spec.shortName == name;
+const OptionDefinition* findShort(std::span<const OptionDefinition> options, char name) {
+  auto found = std::ranges::find_if(options, [&](const OptionDefinition& definition) {
+    return definition.shortName != '\0' && definition.shortName == name;
   });
   return found == options.end() ? nullptr : &*found;
 }
@@ -33,7 +33,7 @@ std::string joined(std::initializer_list<std::string_view> parts) {
 }  // namespace
 
 ParsedArguments parseOptions(std::span<const std::string_view> arguments,
-                             std::span<const OptionSpec> options) {
+                             std::span<const OptionDefinition> options) {
   ParsedArguments parsed;
   bool optionsEnded = false;
   for (std::size_t i = 0; i < arguments.size(); ++i) {
@@ -47,22 +47,22 @@ ParsedArguments parseOptions(std::span<const std::string_view> arguments,
       const std::string_view body = argument.substr(2);
       const std::size_t equals = body.find('=');
       const std::string_view name = body.substr(0, equals);
-      const OptionSpec* spec = findLong(options, name);
-      if (spec == nullptr) {
+      const OptionDefinition* definition = findLong(options, name);
+      if (definition == nullptr) {
         parsed.problem = joined({"unrecognized option '", visibleText(argument), "'"});
         return parsed;
       }
       const std::string shown = joined({"--", name});
-      if (!spec->takesValue) {
+      if (!definition->takesValue) {
         if (equals != std::string_view::npos) {
           parsed.problem = joined({"option '", shown, "' doesn't allow an argument"});
           return parsed;
         }
-        parsed.arguments.push_back({spec, ""});
+        parsed.arguments.push_back({definition, ""});
       } else if (equals != std::string_view::npos) {
-        parsed.arguments.push_back({spec, std::string(body.substr(equals + 1))});
+        parsed.arguments.push_back({definition, std::string(body.substr(equals + 1))});
       } else if (hasNext) {
-        parsed.arguments.push_back({spec, std::string(arguments[++i])});
+        parsed.arguments.push_back({definition, std::string(arguments[++i])});
       } else {
         parsed.problem = joined({"option '", shown, "' requires an argument"});
         return parsed;
@@ -72,20 +72,20 @@ ParsedArguments parseOptions(std::span<const std::string_view> arguments,
       // rest of the argument, or the next argument.
       for (std::size_t at = 1; at < argument.size(); ++at) {
         const char name = argument[at];
-        const OptionSpec* spec = findShort(options, name);
-        if (spec == nullptr) {
+        const OptionDefinition* definition = findShort(options, name);
+        if (definition == nullptr) {
           parsed.problem =
               joined({"invalid option -- '", visibleText(std::string_view(&name, 1)), "'"});
           return parsed;
         }
-        if (!spec->takesValue) {
-          parsed.arguments.push_back({spec, ""});
+        if (!definition->takesValue) {
+          parsed.arguments.push_back({definition, ""});
           continue;
         }
         if (at + 1 < argument.size()) {
-          parsed.arguments.push_back({spec, std::string(argument.substr(at + 1))});
+          parsed.arguments.push_back({definition, std::string(argument.substr(at + 1))});
         } else if (hasNext) {
-          parsed.arguments.push_back({spec, std::string(arguments[++i])});
+          parsed.arguments.push_back({definition, std::string(arguments[++i])});
         } else {
           parsed.problem =
               joined({"option requires an argument -- '", std::string_view(&name, 1), "'"});

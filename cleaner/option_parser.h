@@ -12,7 +12,7 @@
 
 namespace quimbrel {
 
-struct OptionSpec {
+struct OptionDefinition {
   int id;                     // the caller's name for the option
   char shortName;             // '\0' when it has none
   std::string_view longName;  // without the leading "--"; empty when it has none
@@ -20,8 +20,8 @@ struct OptionSpec {
 };
 
 struct ParsedArgument {
-  const OptionSpec* option;  // nullptr for an operand
-  std::string value;         // the option's value, or the operand itself
+  const OptionDefinition* option;  // nullptr for an operand
+  std::string value;               // the option's value, or the operand itself
 };
 
 struct ParsedArguments {
@@ -36,6 +36,6 @@ struct ParsedArguments {
 // `arguments` are argv[1] onwards. A lone "-" and an empty argument are
 // operands. Long option names must be given in full.
 ParsedArguments parseOptions(std::span<const std::string_view> arguments,
-                             std::span<const OptionSpec> options);
+                             std::span<const OptionDefinition> options);
 
 }  // namespace quimbrel

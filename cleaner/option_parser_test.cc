@@ -11,7 +11,7 @@ namespace {
 enum { kFlag, kOther, kDirectory };
 
 // A table with a value option besides the flags, as later options need.
-const OptionSpec kSpecs[] = {
+const OptionDefinition kDefinitions[] = {
     {kFlag, 'f', "flag", false},
     {kOther, 'o', "other", false},
     {kDirectory, 'C', "directory", true},
@@ -20,7 +20,7 @@ const OptionSpec kSpecs[] = {
 // Each parsed argument as text: "flag", "directory=VALUE", or "operand:VALUE";
 // then "problem:..." when one is left.
 std::vector<std::string> parse(std::vector<std::string_view> arguments) {
-  const ParsedArguments parsed = parseOptions(arguments, kSpecs);
+  const ParsedArguments parsed = parseOptions(arguments, kDefinitions);
   std::vector<std::string> shown;
   for (const ParsedArgument& argument : parsed.arguments) {
     if (argument.option == nullptr) {

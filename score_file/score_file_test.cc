@@ -458,19 +458,19 @@ TEST_F(ScoreFileTest, FileBehindTheLinkReplacedByAnotherLinkOrUserIsRefused) {
 }
 
 // Deleted and made anew by another user, the data file's name may come
-// back with the very inode number the load saw: still not the loaded file.
-TEST_F(ScoreFileTest, AnotherUsersFileUnderTheOldInodeNumberIsRefused) {
-  if (!runningAsRoot()) GTEST_SKIP() << "only root can make files of two other users";
+// back with the very inode number the load saw. The file system decides
+// whether it does; the test gives the loaded inode itself to another user,
+// which is what the save then meets: still not the loaded file.
+TEST_F(ScoreFileTest, TheLoadedInodeOfAnotherOwnerIsRefused) {
+  if (!runningAsRoot()) GTEST_SKIP() << "only root can give a file to two other users";
   writeFile(kData, randomBytes(2231, 68));
   ASSERT_EQ(::chown(kData, 65534, 65534), 0);  // written in place, as root
   LoadedScoreFile loaded = loadScoreFile();
-  ASSERT_EQ(::unlink(kData), 0);
-  writeFile(kData, randomBytes(2231, 69));
   ASSERT_EQ(::chown(kData, 65533, 65533), 0);
   EXPECT_EQ(
       codeOf(failureOf([&] { saveScoreFile(recordOf(randomBytes(2231, 70)), loaded.target); })),
       151);
-  EXPECT_TRUE(sameFileBytes(randomBytes(2231, 69), readFile(kData)));
+  EXPECT_TRUE(sameFileBytes(randomBytes(2231, 68), readFile(kData)));
 }
 
 // A link that another user made could lead to whatever this user (root,

@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <array>
-#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -17,11 +16,9 @@ namespace {
 
 std::array<char, 256> gNotice;
 std::size_t gNoticeSize = 0;
-std::atomic<bool> gNoticeWritten{false};
 
-// Async-signal-safe, allocates nothing.
+// Allocates nothing, so that it serves after memory has run out too.
 void writeEndNotice() noexcept {
-  if (gNoticeSize == 0 || gNoticeWritten.exchange(true)) return;
   for (std::size_t done = 0; done < gNoticeSize;) {
     const ssize_t n = ::write(STDERR_FILENO, gNotice.data() + done, gNoticeSize - done);
     if (n <= 0) return;

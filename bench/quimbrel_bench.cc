@@ -165,8 +165,8 @@ class SaveWatch {
   int fd_ = -1;
 };
 
-void expect(::testing::AssertionResult result, const std::string& what) {
-  if (!result) throw RunFailure(what + ":\n" + result.message());
+void expect(const terminal_harness::Verdict& found, const std::string& what) {
+  if (!found) throw RunFailure(what + ":\n" + found.why());
 }
 
 // One session of start, 1, 5, 9 in a fresh directory. `program` and

@@ -32,7 +32,9 @@ std::ostream& operator<<(std::ostream& out, const ExitStatus& status) {
     case ExitStatus::Kind::StillRunning:
       break;
   }
-  return out << "still running";
+  out << "still running";
+  if (!status.whenGivenUp.empty()) out << "; " << status.whenGivenUp;
+  return out;
 }
 
 namespace {
@@ -109,9 +111,9 @@ void TerminalSession::type(std::string_view bytes) {
     // The program does not read; keep its output moving meanwhile.
     readAvailable();
     if (Clock::now() > deadline) {
-      ADD_FAILURE() << "The program took no more input within " << options_.timeout.count()
-                    << " ms; " << bytes.size() << " bytes were not sent.";
-      return;
+      throw std::runtime_error("terminal_harness: the program took no more input within " +
+                               std::to_string(options_.timeout.count()) + " ms; " +
+                               std::to_string(bytes.size()) + " bytes were not sent");
     }
     pollfd writable = {master_.get(), POLLOUT, 0};
     ::poll(&writable, 1, 10);
@@ -145,9 +147,11 @@ void TerminalSession::typeWhileStopped(std::string_view bytes) {
   const auto deadline = Clock::now() + options_.timeout;
   while (::ioctl(slave_.get(), FIONREAD, &waiting) == 0 && waiting < wanted) {
     if (Clock::now() > deadline) {
-      ADD_FAILURE() << "Only " << waiting << " of " << wanted
-                    << " typed bytes reached the input queue (is the terminal in raw mode?).";
-      break;
+      ::kill(pid_, SIGCONT);
+      throw std::runtime_error("terminal_harness: only " + std::to_string(waiting) + " of " +
+                               std::to_string(wanted) +
+                               " typed bytes reached the input queue (is the terminal in raw "
+                               "mode?)");
     }
     ::sched_yield();
   }
@@ -175,8 +179,9 @@ void TerminalSession::signal(int signal) {
 void TerminalSession::setLimit(int resource, rlim_t value) {
   reapIfEnded();
   if (ended_ || detail::setResourceLimit(pid_, resource, value) != 0) {
-    ADD_FAILURE() << "cannot set limit " << resource
-                  << " of the program: " << (ended_ ? "it has ended" : std::strerror(errno));
+    throw std::runtime_error(
+        "terminal_harness: cannot set limit " + std::to_string(resource) +
+        " of the program: " + (ended_ ? std::string("it has ended") : std::strerror(errno)));
   }
 }
 
@@ -198,11 +203,11 @@ bool TerminalSession::readUntil(Done done) {
   }
 }
 
-::testing::AssertionResult TerminalSession::expectScreen(std::string_view block) {
+Verdict TerminalSession::expectScreen(std::string_view block) {
   const detail::ScreenImage want = detail::parseScreen(block);
   // The attributes are read only once the text is right.
   if (readUntil([&] { return screen() == want.text && attributes() == want.attributes; })) {
-    return ::testing::AssertionSuccess();
+    return Verdict::held();
   }
 
   const std::vector<std::string_view> wantRows =
@@ -228,32 +233,32 @@ bool TerminalSession::readUntil(Done done) {
             << ")\n";
   }
   message << describeState();
-  return ::testing::AssertionFailure() << message.str();
+  return Verdict::failed(message.str());
 }
 
-::testing::AssertionResult TerminalSession::expectTitle(std::string_view title) {
-  if (readUntil([&] { return vt_->title() == title; })) return ::testing::AssertionSuccess();
+Verdict TerminalSession::expectTitle(std::string_view title) {
+  if (readUntil([&] { return vt_->title() == title; })) return Verdict::held();
   std::ostringstream message;
   message << "The title did not become \"" << title << "\""
           << (ended_ ? " before the program ended" : " within the timeout") << "; it is \""
           << vt_->title() << "\". The screen:\n"
           << screen() << "\n"
           << describeState();
-  return ::testing::AssertionFailure() << message.str();
+  return Verdict::failed(message.str());
 }
 
 int TerminalSession::cursorShowings() const {
   return vt_->cursorShowings();
 }
 
-::testing::AssertionResult TerminalSession::waitForCursorShowings(int count) {
-  if (readUntil([&] { return vt_->cursorShowings() >= count; })) {
-    return ::testing::AssertionSuccess();
-  }
-  return ::testing::AssertionFailure() << "The cursor was shown " << vt_->cursorShowings()
-                                       << " times, not " << count << ". The screen:\n"
-                                       << screen() << "\n"
-                                       << describeState();
+Verdict TerminalSession::waitForCursorShowings(int count) {
+  if (readUntil([&] { return vt_->cursorShowings() >= count; })) return Verdict::held();
+  std::ostringstream message;
+  message << "The cursor was shown " << vt_->cursorShowings() << " times, not " << count
+          << ". The screen:\n"
+          << screen() << "\n"
+          << describeState();
+  return Verdict::failed(message.str());
 }
 
 ExitStatus TerminalSession::waitExit() {
@@ -263,11 +268,14 @@ ExitStatus TerminalSession::waitExit() {
     reapIfEnded();
     if (ended_) break;
     if (!pumpOnce(deadline)) {
-      ADD_FAILURE() << "The program did not end within " << options_.timeout.count()
-                    << " ms. Its screen:\n"
-                    << screen() << "\n"
-                    << describeState();
-      return {};
+      std::ostringstream message;
+      message << "the program did not end within " << options_.timeout.count()
+              << " ms. Its screen:\n"
+              << screen() << "\n"
+              << describeState();
+      ExitStatus status;
+      status.whenGivenUp = message.str();
+      return status;
     }
   }
   readAvailable();

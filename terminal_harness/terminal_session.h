@@ -42,7 +42,6 @@
 // terminal it takes a sequence that arrives in pieces, a title included.
 #pragma once
 
-#include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/types.h>
 #include <termios.h>
@@ -57,6 +56,7 @@
 #include <vector>
 
 #include "terminal_harness/owned_descriptor.h"
+#include "terminal_harness/verdict.h"
 #include "terminal_harness/vt_screen.h"
 
 namespace terminal_harness {
@@ -66,18 +66,25 @@ struct ExitStatus {
   enum class Kind { Exited, Signaled, StillRunning };
   Kind kind = Kind::StillRunning;
   int value = 0;  // the exit code (Exited) or the signal number (Signaled)
+  // StillRunning from a wait that gave up: the screen and the session's
+  // state at that moment, so that the failed comparison shows them. Not
+  // compared.
+  std::string whenGivenUp;
 
-  bool operator==(const ExitStatus&) const = default;
+  bool operator==(const ExitStatus& other) const {
+    return kind == other.kind && value == other.value;
+  }
 };
 
 inline ExitStatus exitedWith(int code) {
-  return {ExitStatus::Kind::Exited, code};
+  return {ExitStatus::Kind::Exited, code, {}};
 }
 inline ExitStatus killedBy(int signal) {
-  return {ExitStatus::Kind::Signaled, signal};
+  return {ExitStatus::Kind::Signaled, signal, {}};
 }
 
-// "exit code 1", "killed by signal 9 (Killed)", "still running".
+// "exit code 1", "killed by signal 9 (Killed)", "still running" (followed
+// by whenGivenUp).
 std::ostream& operator<<(std::ostream& out, const ExitStatus& status);
 
 struct SessionOptions {
@@ -126,7 +133,9 @@ class TerminalSession {
   TerminalSession& operator=(const TerminalSession&) = delete;
 
   // Sends `bytes` as typed input, in one write to the terminal. Returns
-  // without waiting for the program to read them.
+  // without waiting for the program to read them. Throws std::runtime_error
+  // when the program has taken no input for the session's timeout and the
+  // bytes do not fit into the terminal's input queue.
   void type(std::string_view bytes);
 
   // Stops the program (SIGSTOP), sends `bytes` in one write, waits until all
@@ -134,8 +143,8 @@ class TerminalSession {
   // (SIGCONT). However the program reads, it then finds every one of these
   // bytes waiting at once, at its next read: for tests in which keys must
   // arrive together, independent of scheduling. Only for a terminal in raw
-  // (non-canonical) mode, where the input queue counts every byte; fails the
-  // test if the bytes do not all arrive.
+  // (non-canonical) mode, where the input queue counts every byte; throws
+  // std::runtime_error if the bytes do not all arrive.
   void typeWhileStopped(std::string_view bytes);
 
   // Changes the terminal's size, as a terminal emulator does: the new size
@@ -148,8 +157,8 @@ class TerminalSession {
   void signal(int signal);
 
   // Sets a resource limit (soft and hard) of the running program, as
-  // prlimit(1) does; for a limit that must not hold while it starts. Fails
-  // the test if the limit cannot be set.
+  // prlimit(1) does; for a limit that must not hold while it starts. Throws
+  // std::runtime_error if the limit cannot be set.
   void setLimit(int resource, rlim_t value);
 
   // Waits until the whole screen equals `block` (see the top of this file),
@@ -159,11 +168,11 @@ class TerminalSession {
   // actual screen with each row that differs marked, then the cursor, the
   // alternate screen, and whether the program has ended.
   //   ASSERT_TRUE(term.expectScreen(kBlock));
-  [[nodiscard]] ::testing::AssertionResult expectScreen(std::string_view block);
+  Verdict expectScreen(std::string_view block);
 
   // Waits, in the same way, until the title the program set last equals
   // `title`. The failure shows the title and the screen.
-  [[nodiscard]] ::testing::AssertionResult expectTitle(std::string_view title);
+  Verdict expectTitle(std::string_view title);
 
   // How many times the cursor went from hidden to visible so far. A program
   // that hides its caret while it works and shows it each time it waits for
@@ -173,12 +182,12 @@ class TerminalSession {
   int cursorShowings() const;
   // Waits until cursorShowings() has reached `count`; fails after the
   // timeout, or at once when the program has ended without.
-  [[nodiscard]] ::testing::AssertionResult waitForCursorShowings(int count);
+  Verdict waitForCursorShowings(int count);
 
   // Waits until the program ends, reading its output meanwhile, and then
   // reads the rest of its output and standard error. Returns how it ended,
   // or StillRunning after the timeout; then the program is left running and
-  // the test gets a failure that shows the screen.
+  // the status's whenGivenUp shows the screen.
   ExitStatus waitExit();
 
   // The screen's text as a block, without marks, repeats or the leading and

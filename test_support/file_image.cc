@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdio>
+#include <sstream>
 
 #include "test_support/fixed_texts.h"
 
@@ -65,9 +66,9 @@ void applyKeys(std::string& image, std::string_view keys) {
   }
 }
 
-::testing::AssertionResult sameFileBytes(const std::string& expected, const std::string& actual) {
-  if (expected == actual) return ::testing::AssertionSuccess();
-  auto failure = ::testing::AssertionFailure();
+terminal_harness::Verdict sameFileBytes(const std::string& expected, const std::string& actual) {
+  if (expected == actual) return terminal_harness::Verdict::held();
+  std::ostringstream failure;
   if (expected.size() != actual.size()) {
     failure << "The file has " << actual.size() << " bytes, expected " << expected.size() << ".\n";
   }
@@ -81,15 +82,15 @@ void applyKeys(std::string& image, std::string_view keys) {
     }
   }
   if (differing > kShown) failure << "  ... " << differing << " differing bytes in all\n";
-  return failure;
+  return terminal_harness::Verdict::failed(failure.str());
 }
 
-::testing::AssertionResult sameFileBytes(const std::optional<std::string>& expected,
-                                         const std::optional<std::string>& actual) {
+terminal_harness::Verdict sameFileBytes(const std::optional<std::string>& expected,
+                                        const std::optional<std::string>& actual) {
   if (expected && actual) return sameFileBytes(*expected, *actual);
-  if (expected.has_value() == actual.has_value()) return ::testing::AssertionSuccess();
-  return ::testing::AssertionFailure()
-         << (actual ? "the file is there, expected none" : "the file is missing, expected one");
+  if (expected.has_value() == actual.has_value()) return terminal_harness::Verdict::held();
+  return terminal_harness::Verdict::failed(actual ? "the file is there, expected none"
+                                                  : "the file is missing, expected one");
 }
 
 }  // namespace quimbrel_testing

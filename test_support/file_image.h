@@ -6,11 +6,11 @@
 // (16 bits, little-endian).
 #pragma once
 
-#include <gtest/gtest.h>
-
 #include <optional>
 #include <string>
 #include <string_view>
+
+#include "terminal_harness/verdict.h"
 
 namespace quimbrel_testing {
 
@@ -32,10 +32,10 @@ void applyKeys(std::string& image, std::string_view keys);
 // Byte-for-byte comparison of data file images. The failure names the first
 // differing bytes by where they lie ("list 2 entry 12 name char 3") with
 // both values, and any difference in length.
-::testing::AssertionResult sameFileBytes(const std::string& expected, const std::string& actual);
+terminal_harness::Verdict sameFileBytes(const std::string& expected, const std::string& actual);
 // The same for files that may be missing (std::nullopt): a missing file is
 // the same only as a missing file.
-::testing::AssertionResult sameFileBytes(const std::optional<std::string>& expected,
-                                         const std::optional<std::string>& actual);
+terminal_harness::Verdict sameFileBytes(const std::optional<std::string>& expected,
+                                        const std::optional<std::string>& actual);
 
 }  // namespace quimbrel_testing

@@ -31,7 +31,7 @@ std::string titleOperations(std::string_view output) {
 
 }  // namespace
 
-::testing::AssertionResult terminalGivenBack(const terminal_harness::TerminalSession& term) {
+terminal_harness::Verdict terminalGivenBack(const terminal_harness::TerminalSession& term) {
   std::ostringstream faults;
   const std::string now = terminal_harness::describeModes(term.modesNow());
   const std::string before = terminal_harness::describeModes(term.modesAtStart());
@@ -52,8 +52,8 @@ std::string titleOperations(std::string_view output) {
     faults << "the user's title is not back: pushes (+), pops (-) and title sets (T) in order: \""
            << operations << "\"\n";
   }
-  if (faults.str().empty()) return ::testing::AssertionSuccess();
-  return ::testing::AssertionFailure() << "the terminal is not given back:\n" << faults.str();
+  if (faults.str().empty()) return terminal_harness::Verdict::held();
+  return terminal_harness::Verdict::failed("the terminal is not given back:\n" + faults.str());
 }
 
 }  // namespace quimbrel_testing

@@ -1,11 +1,10 @@
 // Whether a program that has ended left the terminal as the user had it.
 #pragma once
 
-#include <gtest/gtest.h>
-
 #include <string_view>
 
 #include "terminal_harness/terminal_session.h"
+#include "terminal_harness/verdict.h"
 
 namespace quimbrel_testing {
 
@@ -18,6 +17,6 @@ inline constexpr std::string_view kTitlePop = "\x1b[23;0t";
 // stack is as before: no pop comes before its push, every title the
 // program set lies between a push of the user's title and its pop, and
 // every push has been popped.
-::testing::AssertionResult terminalGivenBack(const terminal_harness::TerminalSession& term);
+terminal_harness::Verdict terminalGivenBack(const terminal_harness::TerminalSession& term);
 
 }  // namespace quimbrel_testing

@@ -46,6 +46,10 @@ class TerminalBackTest : public quimbrel_e2e::QuimbrelTest,
   }
 };
 
+// The ends that a single interrupt or signal makes (Ctrl+C, Ctrl+\, SIGINT
+// and SIGQUIT closed by Ctrl+D; SIGTERM, SIGHUP and the other ending
+// signals) are checked the same way in e2e/run_end_test.cc's tables; these
+// are the other ends, and the ones that come of several steps.
 TEST_P(TerminalBackTest, ModesScreenCursorAndTitleAreBack) {
   auto options = session();
   if (GetParam().diskFull) withFullDisk(options);
@@ -66,18 +70,6 @@ INSTANTIATE_TEST_SUITE_P(
                             term.type("9");
                           },
                           0},
-                      End{"CtrlCThenCtrlD", false,
-                          [](TerminalSession& term) {
-                            term.type("\x03");
-                            closeWithCtrlD(term);
-                          },
-                          255},
-                      End{"CtrlBackslashThenCtrlD", false,
-                          [](TerminalSession& term) {
-                            term.type("\x1c");
-                            closeWithCtrlD(term);
-                          },
-                          255},
                       // Both read at once: the Ctrl+D behind the interrupt closes the
                       // inactive console.
                       End{"CtrlCAndCtrlDTogether", false,
@@ -89,9 +81,6 @@ INSTANTIATE_TEST_SUITE_P(
                             term.signal(SIGHUP);
                           },
                           255},
-                      End{"Sigterm", false, [](TerminalSession& term) { term.signal(SIGTERM); },
-                          255},
-                      End{"Sighup", false, [](TerminalSession& term) { term.signal(SIGHUP); }, 255},
                       End{"FailureDismissedThenCtrlD", true,
                           [](TerminalSession& term) {
                             term.type("1");

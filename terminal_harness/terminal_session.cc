@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <poll.h>
-#include <pty.h>
 #include <sched.h>
 #include <signal.h>
 #include <sys/ioctl.h>
@@ -45,18 +44,10 @@ namespace {
 
 }  // namespace
 
-TerminalSession::TerminalSession(SessionOptions options) : options_(std::move(options)) {
-  winsize size = {};
-  size.ws_row = static_cast<unsigned short>(options_.rows);
-  size.ws_col = static_cast<unsigned short>(options_.columns);
-  int master = -1;
-  int slave = -1;
-  if (::openpty(&master, &slave, nullptr, nullptr, &size) != 0) fail("openpty");
-  master_ = detail::OwnedDescriptor(master);
-  slave_ = detail::OwnedDescriptor(slave);
-  ::fcntl(slave_.get(), F_SETFD, FD_CLOEXEC);
-  if (::tcgetattr(slave_.get(), &modesAtStart_) != 0) fail("tcgetattr");
-
+TerminalSession::TerminalSession(SessionOptions options)
+    : options_(std::move(options)),
+      pty_(options_.rows, options_.columns),
+      modesAtStart_(pty_.modes()) {
   detail::OwnedDescriptor errorRead;
   detail::OwnedDescriptor errorWrite;
   if (options_.captureStandardError) {
@@ -74,10 +65,10 @@ TerminalSession::TerminalSession(SessionOptions options) : options_(std::move(op
   if (pid_ < 0) fail("fork");
   if (pid_ == 0) {
     ::setsid();
-    ::ioctl(slave_.get(), TIOCSCTTY, 0);
-    ::dup2(slave_.get(), STDIN_FILENO);
-    ::dup2(slave_.get(), STDOUT_FILENO);
-    ::dup2(options_.captureStandardError ? errorWrite.get() : slave_.get(), STDERR_FILENO);
+    ::ioctl(pty_.slave(), TIOCSCTTY, 0);
+    ::dup2(pty_.slave(), STDIN_FILENO);
+    ::dup2(pty_.slave(), STDOUT_FILENO);
+    ::dup2(options_.captureStandardError ? errorWrite.get() : pty_.slave(), STDERR_FILENO);
     child.exec();
   }
 
@@ -86,7 +77,6 @@ TerminalSession::TerminalSession(SessionOptions options) : options_(std::move(op
     stderrPipe_ = std::move(errorRead);
     makeNonBlocking(stderrPipe_.get());
   }
-  makeNonBlocking(master_.get());
   pidfd_ = detail::OwnedDescriptor(detail::openProcessDescriptor(pid_));
 }
 
@@ -102,7 +92,7 @@ TerminalSession::~TerminalSession() {
 void TerminalSession::type(std::string_view bytes) {
   const auto deadline = Clock::now() + options_.timeout;
   while (!bytes.empty()) {
-    const ssize_t n = ::write(master_.get(), bytes.data(), bytes.size());
+    const ssize_t n = ::write(pty_.master(), bytes.data(), bytes.size());
     if (n > 0) {
       bytes.remove_prefix(static_cast<std::size_t>(n));
       continue;
@@ -115,7 +105,7 @@ void TerminalSession::type(std::string_view bytes) {
                                std::to_string(options_.timeout.count()) + " ms; " +
                                std::to_string(bytes.size()) + " bytes were not sent");
     }
-    pollfd writable = {master_.get(), POLLOUT, 0};
+    pollfd writable = {pty_.master(), POLLOUT, 0};
     ::poll(&writable, 1, 10);
   }
 }
@@ -138,14 +128,12 @@ void TerminalSession::typeWhileStopped(std::string_view bytes) {
     return;
   }
 
-  int waiting = 0;
-  ::ioctl(slave_.get(), FIONREAD, &waiting);
-  const int wanted = waiting + static_cast<int>(bytes.size());
+  const int wanted = pty_.queuedInput() + static_cast<int>(bytes.size());
   type(bytes);
   // The kernel moves typed bytes into the input queue in the background;
   // that takes microseconds.
   const auto deadline = Clock::now() + options_.timeout;
-  while (::ioctl(slave_.get(), FIONREAD, &waiting) == 0 && waiting < wanted) {
+  for (int waiting = pty_.queuedInput(); waiting < wanted; waiting = pty_.queuedInput()) {
     if (Clock::now() > deadline) {
       ::kill(pid_, SIGCONT);
       throw std::runtime_error("terminal_harness: only " + std::to_string(waiting) + " of " +
@@ -162,10 +150,7 @@ void TerminalSession::resize(int columns, int rows) {
   readAvailable();  // what was written for the old size is shown at the old size
   options_.columns = columns;
   options_.rows = rows;
-  winsize size = {};
-  size.ws_row = static_cast<unsigned short>(rows);
-  size.ws_col = static_cast<unsigned short>(columns);
-  if (::ioctl(master_.get(), TIOCSWINSZ, &size) != 0) fail("TIOCSWINSZ");
+  pty_.resize(rows, columns);
   vt_->resize(rows, columns);
   reapIfEnded();
   if (!ended_) ::kill(pid_, SIGWINCH);
@@ -289,7 +274,7 @@ ExitStatus TerminalSession::waitExit() {
 }
 
 bool TerminalSession::pumpOnce(Clock::time_point deadline) {
-  std::vector<pollfd> fds = {{master_.get(), POLLIN, 0}};
+  std::vector<pollfd> fds = {{pty_.master(), POLLIN, 0}};
   if (stderrPipe_.valid()) fds.push_back({stderrPipe_.get(), POLLIN, 0});
   if (pidfd_.valid()) fds.push_back({pidfd_.get(), POLLIN, 0});
   const auto left =
@@ -306,7 +291,7 @@ bool TerminalSession::pumpOnce(Clock::time_point deadline) {
 void TerminalSession::readAvailable() {
   char buffer[4096];
   for (;;) {
-    const ssize_t n = ::read(master_.get(), buffer, sizeof buffer);
+    const ssize_t n = ::read(pty_.master(), buffer, sizeof buffer);
     if (n <= 0) break;  // EAGAIN: nothing more for now
     output_.append(buffer, static_cast<std::size_t>(n));
     vt_->write({buffer, static_cast<std::size_t>(n)});
@@ -353,13 +338,11 @@ bool TerminalSession::altScreenEverEntered() const {
 }
 
 void TerminalSession::setModes(const termios& modes) {
-  if (::tcsetattr(slave_.get(), TCSANOW, &modes) != 0) fail("tcsetattr");
+  pty_.setModes(modes);
 }
 
 termios TerminalSession::modesNow() const {
-  termios modes = {};
-  if (::tcgetattr(slave_.get(), &modes) != 0) fail("tcgetattr");
-  return modes;
+  return pty_.modes();
 }
 
 std::string TerminalSession::describeState() const {
@@ -373,35 +356,6 @@ std::string TerminalSession::describeState() const {
   }
   out << "\n";
   if (!stderr_.empty()) out << "standard error so far:\n" << stderr_;
-  return out.str();
-}
-
-std::string describeModes(const termios& modes) {
-  std::ostringstream out;
-  out << std::hex << "iflag=0x" << modes.c_iflag << " oflag=0x" << modes.c_oflag << " cflag=0x"
-      << modes.c_cflag << " lflag=0x" << modes.c_lflag << std::dec;
-  struct Named {
-    tcflag_t flag;
-    const char* name;
-  };
-  static const Named kLocal[] = {{ICANON, "ICANON"},  {ECHO, "ECHO"},   {ISIG, "ISIG"},
-                                 {IEXTEN, "IEXTEN"},  {ECHOE, "ECHOE"}, {ECHOK, "ECHOK"},
-                                 {ECHOCTL, "ECHOCTL"}};
-  static const Named kInput[] = {{ICRNL, "ICRNL"}, {IXON, "IXON"}, {BRKINT, "BRKINT"}};
-  static const Named kOutput[] = {{OPOST, "OPOST"}, {ONLCR, "ONLCR"}};
-  out << " [";
-  for (const Named& named : kLocal) {
-    if ((modes.c_lflag & named.flag) != 0) out << " " << named.name;
-  }
-  for (const Named& named : kInput) {
-    if ((modes.c_iflag & named.flag) != 0) out << " " << named.name;
-  }
-  for (const Named& named : kOutput) {
-    if ((modes.c_oflag & named.flag) != 0) out << " " << named.name;
-  }
-  out << " ] cc=";
-  for (std::size_t i = 0; i < NCCS; ++i) out << (i > 0 ? "," : "") << int{modes.c_cc[i]};
-  out << " speed=" << cfgetispeed(&modes) << "/" << cfgetospeed(&modes);
   return out.str();
 }
 

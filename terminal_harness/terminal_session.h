@@ -56,6 +56,8 @@
 #include <vector>
 
 #include "terminal_harness/owned_descriptor.h"
+#include "terminal_harness/pseudo_terminal.h"
+#include "terminal_harness/terminal_modes.h"
 #include "terminal_harness/verdict.h"
 #include "terminal_harness/vt_screen.h"
 
@@ -239,8 +241,7 @@ class TerminalSession {
 
   SessionOptions options_;
   pid_t pid_ = -1;
-  detail::OwnedDescriptor master_;
-  detail::OwnedDescriptor slave_;
+  detail::PseudoTerminal pty_;
   detail::OwnedDescriptor stderrPipe_;
   detail::OwnedDescriptor pidfd_;
   std::optional<ExitStatus> ended_;
@@ -251,12 +252,5 @@ class TerminalSession {
   std::string stderr_;
   termios modesAtStart_{};
 };
-
-// The modes as readable text: the four flag words in hex with the names of
-// the best-known flags set, every control character and the speeds. Two
-// sets of modes are the same exactly when their texts are, so
-//   EXPECT_EQ(describeModes(term.modesNow()), describeModes(term.modesAtStart()));
-// compares them and shows the difference.
-std::string describeModes(const termios& modes);
 
 }  // namespace terminal_harness

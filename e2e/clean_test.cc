@@ -14,18 +14,9 @@
 
 #include "e2e/quimbrel_fixture.h"
 #include "e2e/screens.h"
-#include "terminal_harness/plain_run.h"
-#include "terminal_harness/terminal_session.h"
-#include "test_support/file_image.h"
 
 namespace quimbrel_e2e {
 namespace {
-
-namespace fs = std::filesystem;
-using terminal_harness::exitedWith;
-using terminal_harness::PlainRun;
-using terminal_harness::runWithoutTerminal;
-using terminal_harness::TerminalSession;
 
 constexpr std::string_view kAdding = "  High Score list of Adding is clean now.\n";
 constexpr std::string_view kSubtracting = "  High Score list of Subtracting is clean now.\n";
@@ -50,10 +41,9 @@ class CleanTest : public QuimbrelTest {
     writeDataFile(original_);
   }
 
-  PlainRun clean(std::vector<std::string> lists, terminal_harness::SessionOptions options) {
-    options.arguments = {"--clean"};
-    options.arguments.insert(options.arguments.end(), lists.begin(), lists.end());
-    return runWithoutTerminal(options);
+  PlainRun clean(std::vector<std::string> lists, SessionOptions options) {
+    lists.insert(lists.begin(), "--clean");
+    return runWithNoTerminal(std::move(lists), std::move(options));
   }
 
   std::string original_;
@@ -84,9 +74,8 @@ TEST_P(CleanListsTest, LeavesTheBytesTheMenusKeysLeave) {
 
   const std::string byTheMenu = fileBytes(menuDirectory / "quimbrel.dat");
   EXPECT_TRUE(sameFileBytes(byTheMenu, readDataFile()));
-  std::string expected = original_;
-  applyKeys(expected, GetParam().keys);
-  EXPECT_TRUE(sameFileBytes(expected, byTheMenu)) << "the menu itself is off";
+  EXPECT_TRUE(sameFileBytes(afterKeys(original_, GetParam().keys), byTheMenu))
+      << "the menu itself is off";
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -119,11 +108,8 @@ TEST_F(CleanTest, TakesNoTerminal) {
   ASSERT_EQ(term.waitExit(), exitedWith(0));
   EXPECT_EQ(term.output(), "  High Score list of Dividing is clean now.\r\n");
   EXPECT_FALSE(term.altScreenEverEntered());
-  EXPECT_EQ(terminal_harness::describeModes(term.modesNow()),
-            terminal_harness::describeModes(term.modesAtStart()));
-  std::string expected = original_;
-  applyKeys(expected, "4");
-  EXPECT_TRUE(sameFileBytes(expected, readDataFile()));
+  EXPECT_EQ(describeModes(term.modesNow()), describeModes(term.modesAtStart()));
+  EXPECT_TRUE(sameFileBytes(afterKeys(original_, "4"), readDataFile()));
 }
 
 // A wrong list is found before the file is looked at: a missing file is
@@ -151,7 +137,7 @@ enum class Fault { Missing, Short, ReadOnly, FileSizeLimit, ProgramNamedWithEsca
 struct CleanFailure {
   const char* name;
   Fault fault;
-  std::string_view report;
+  std::string report;
 
   friend void PrintTo(const CleanFailure& param, std::ostream* out) { *out << param.name; }
 };
@@ -194,29 +180,18 @@ TEST_P(CleanFailureTest, ReportsOnStandardErrorAndLeavesTheFile) {
 
 INSTANTIATE_TEST_SUITE_P(
     Faults, CleanFailureTest,
-    ::testing::Values(CleanFailure{"Missing", Fault::Missing,
-                                   "Exception EInOutError in\n"
-                                   "module quimbrel-clean at 0001:0001.\n"
-                                   "File not found.\n"},
-                      CleanFailure{"OneByteShort", Fault::Short,
-                                   "Exception EInOutError in\n"
-                                   "module quimbrel-clean at 0001:0002.\n"
-                                   "Read beyond end of file.\n"},
-                      CleanFailure{"ReadOnly", Fault::ReadOnly,
-                                   "Exception EInOutError in\n"
-                                   "module quimbrel-clean at 0001:0001.\n"
-                                   "File access denied.\n"},
-                      // The backup fails first, and the save goes on to fail too.
-                      CleanFailure{"FileSizeLimit", Fault::FileSizeLimit,
-                                   "quimbrel-clean: no backup was made in quimbrel.dat~: Disk "
-                                   "full\n"
-                                   "Exception EInOutError in\n"
-                                   "module quimbrel-clean at 0001:0009.\n"
-                                   "Disk full.\n"},
-                      CleanFailure{"ProgramNamedWithEscapes", Fault::ProgramNamedWithEscapes,
-                                   "Exception EInOutError in\n"
-                                   "module quimbrel\\x1B[2J-clean at 0001:0001.\n"
-                                   "File not found.\n"}),
+    ::testing::Values(
+        CleanFailure{"Missing", Fault::Missing, failureReport("0001:0001", "File not found.")},
+        CleanFailure{"OneByteShort", Fault::Short,
+                     failureReport("0001:0002", "Read beyond end of file.")},
+        CleanFailure{"ReadOnly", Fault::ReadOnly,
+                     failureReport("0001:0001", "File access denied.")},
+        // The backup fails first, and the save goes on to fail too.
+        CleanFailure{"FileSizeLimit", Fault::FileSizeLimit,
+                     "quimbrel-clean: no backup was made in quimbrel.dat~: Disk full\n" +
+                         failureReport("0001:0009", "Disk full.")},
+        CleanFailure{"ProgramNamedWithEscapes", Fault::ProgramNamedWithEscapes,
+                     failureReport("0001:0001", "File not found.", "quimbrel\\x1B[2J-clean")}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -11,15 +11,9 @@
 
 #include "e2e/quimbrel_fixture.h"
 #include "e2e/screens.h"
-#include "terminal_harness/terminal_session.h"
-#include "test_support/file_image.h"
 
 namespace quimbrel_e2e {
 namespace {
-
-using terminal_harness::exitedWith;
-using terminal_harness::SessionOptions;
-using terminal_harness::TerminalSession;
 
 class ReportBoxTest : public SampleFileTest {
  protected:

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "terminal_harness/plain_run.h"
 #include "terminal_harness/terminal_session.h"
 #include "test_support/faults.h"
 #include "test_support/file_bytes.h"
@@ -19,8 +20,17 @@
 
 namespace quimbrel_e2e {
 
-// The end-to-end tests are written in terms of the shared test support.
+// The end-to-end tests are written in terms of the shared test support
+// and the harness's sessions and runs.
 using namespace quimbrel_testing;
+using terminal_harness::CursorState;
+using terminal_harness::describeModes;
+using terminal_harness::exitedWith;
+using terminal_harness::killedBy;
+using terminal_harness::PlainRun;
+using terminal_harness::SessionOptions;
+using terminal_harness::TerminalSession;
+namespace fs = std::filesystem;
 
 // The binaries under test, as built.
 std::string programPath();
@@ -32,7 +42,12 @@ class QuimbrelTest : public ::testing::Test {
 
   // Options for running the program in this test's directory on a
   // terminal of the given size.
-  terminal_harness::SessionOptions session(int columns = 80, int rows = 25) const;
+  SessionOptions session(int columns = 80, int rows = 25) const;
+
+  // The program run with `arguments` and no terminal at all (see
+  // runWithoutTerminal), with `options` or else with session().
+  PlainRun runWithNoTerminal(std::vector<std::string> arguments) const;
+  PlainRun runWithNoTerminal(std::vector<std::string> arguments, SessionOptions options) const;
 
   // The data file: the sample of make_sample_file (names with leftover
   // letters behind them, so kept bytes show), or bytes of the test's own.
@@ -46,14 +61,14 @@ class QuimbrelTest : public ::testing::Test {
 
   // A copy of the binary under `fileName` in this test's directory, which
   // every user can reach and run; the options run it from there.
-  void runCopyNamed(terminal_harness::SessionOptions& options, const std::string& fileName);
+  void runCopyNamed(SessionOptions& options, const std::string& fileName);
 
   // Root ignores file modes. When the test runs as root, the program runs
   // as nobody instead, from a copy of the binary (the build may lie where
   // nobody cannot reach), in this test's directory opened for reading; a
   // data file already there is given to nobody. Otherwise the program runs
   // as the test's own user, to whom the modes apply anyway.
-  void runUnprivileged(terminal_harness::SessionOptions& options);
+  void runUnprivileged(SessionOptions& options);
 
   ScratchDirectory scratch_{"e2e"};
   std::filesystem::path directory_;
@@ -67,6 +82,23 @@ class SampleFileTest : public QuimbrelTest {
 
   std::string original_;
 };
+
+// The menu's commands as a user gives them: waits for the menu, types
+// `keys`, waits for `screenAfter`, types 9 and expects the run to end with
+// code 0. The test checks what it likes of the session afterwards.
+//   ASSERT_NO_FATAL_FAILURE(cleanThenLeave(term, "1", kAfter1));
+void cleanThenLeave(TerminalSession& term, std::string_view keys, std::string_view screenAfter);
+
+// `image` as the command keys leave it (see applyKeys).
+std::string afterKeys(std::string image, std::string_view keys);
+
+// The failure report as the program writes it on standard error:
+//   Exception EInOutError in
+//   module quimbrel-clean at 0001:0001.
+//   File not found.
+std::string failureReport(std::string_view location, std::string_view message,
+                          std::string_view module = "quimbrel-clean",
+                          std::string_view exception = "EInOutError");
 
 // The console's title: the program's own path as the system reports it,
 // cut to 79 characters.

@@ -14,16 +14,9 @@
 
 #include "e2e/quimbrel_fixture.h"
 #include "e2e/screens.h"
-#include "terminal_harness/terminal_session.h"
-#include "test_support/file_image.h"
 
 namespace quimbrel_e2e {
 namespace {
-
-namespace fs = std::filesystem;
-using terminal_harness::exitedWith;
-using terminal_harness::SessionOptions;
-using terminal_harness::TerminalSession;
 
 enum class Fault {
   DirectoryRemoved,
@@ -150,8 +143,7 @@ TEST_P(SaveFailureTest, ReportsOverTheCleanLinesAndLeavesTheFileAsItWas) {
   if (GetParam().fault == Fault::DeletedInAClosedDirectory) {
     EXPECT_FALSE(fs::exists(dataFile_)) << "the save made a data file after all";
   } else {
-    std::ifstream in(keptFile_, std::ios::binary);
-    EXPECT_TRUE(sameFileBytes(original_, {std::istreambuf_iterator<char>(in), {}}));
+    EXPECT_TRUE(sameFileBytes(original_, fileBytes(keptFile_)));
   }
   if (fs::exists(dataFile_.parent_path())) {
     EXPECT_EQ(temporaryFilesIn(dataFile_.parent_path()), std::vector<std::string>{});

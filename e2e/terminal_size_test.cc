@@ -7,14 +7,10 @@
 #include <string>
 
 #include "e2e/quimbrel_fixture.h"
-#include "terminal_harness/terminal_session.h"
 #include "test_support/grid_model.h"
 
 namespace quimbrel_e2e {
 namespace {
-
-using terminal_harness::exitedWith;
-using terminal_harness::TerminalSession;
 
 struct Size {
   const char* name;

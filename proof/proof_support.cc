@@ -1,6 +1,5 @@
 #include "proof/proof_support.h"
 
-#include <algorithm>
 #include <cstdlib>
 #include <system_error>
 
@@ -35,15 +34,6 @@ std::string randomDataFile(std::mt19937& random, std::size_t size) {
     }
   }
   return file;
-}
-
-std::vector<std::string> directoryEntries(const std::filesystem::path& directory) {
-  std::vector<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(directory)) {
-    names.push_back(entry.path().filename().string());
-  }
-  std::sort(names.begin(), names.end());
-  return names;
 }
 
 void emptyDirectory(const std::filesystem::path& directory) {

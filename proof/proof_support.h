@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "terminal_harness/terminal_session.h"
+#include "test_support/file_bytes.h"
 #include "test_support/terminal_given_back.h"
 
 namespace quimbrel_proof {
@@ -28,8 +29,6 @@ std::string seedNote(uint32_t seed);
 // above 20, so that a name reaches into the bytes behind it.
 std::string randomDataFile(std::mt19937& random, std::size_t size);
 
-// The names in `directory`, sorted.
-std::vector<std::string> directoryEntries(const std::filesystem::path& directory);
 // Removes everything in `directory`, keeping the directory.
 void emptyDirectory(const std::filesystem::path& directory);
 
@@ -38,6 +37,7 @@ std::string inactiveTitle();
 // The row that tells it, with how to close it.
 std::string inactiveNotice();
 
+using quimbrel_testing::directoryEntries;
 using quimbrel_testing::terminalGivenBack;
 
 }  // namespace quimbrel_proof

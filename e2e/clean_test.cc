@@ -132,11 +132,11 @@ TEST_F(CleanTest, AnUnknownListIsAUsageErrorBeforeAnythingIsRead) {
   }
 }
 
-enum class Fault { Missing, Short, ReadOnly, FileSizeLimit, ProgramNamedWithEscapes };
-
 struct CleanFailure {
   const char* name;
-  Fault fault;
+  DataFileFault fault;
+  bool longSample;          // the fault meets the sample with bytes behind the record
+  const char* programName;  // a copy of the program under this name, or the build's
   std::string report;
 
   friend void PrintTo(const CleanFailure& param, std::ostream* out) { *out << param.name; }
@@ -148,49 +148,35 @@ class CleanFailureTest : public CleanTest, public ::testing::WithParamInterface<
 // output, and the file exactly as it was, with no temporary file left.
 TEST_P(CleanFailureTest, ReportsOnStandardErrorAndLeavesTheFile) {
   auto options = session();
-  switch (GetParam().fault) {
-    case Fault::Missing:
-      break;
-    case Fault::Short:
-      writeDataFile(randomBytes(kRecordSize - 1, 9));
-      break;
-    case Fault::ReadOnly:
-      writeLongSample();
-      fs::permissions(dataFile_, fs::perms(0444));
-      runUnprivileged(options);
-      break;
-    case Fault::FileSizeLimit:
-      writeLongSample();
-      withFullDisk(options);
-      break;
-    case Fault::ProgramNamedWithEscapes:
-      runCopyNamed(options, "quimbrel\x1b[2J-clean");
-      break;
-  }
+  if (GetParam().longSample) writeLongSample();
+  setUpFault(GetParam().fault, options);
+  if (GetParam().programName != nullptr) runCopyNamed(options, GetParam().programName);
   if (HasFatalFailure()) return;
-  const std::string before = fs::exists(dataFile_) ? readDataFile() : "(missing)";
+  const std::string before = dataFileState();
 
   const PlainRun run = clean({"all"}, options);
   EXPECT_EQ(run.status, exitedWith(1));
   EXPECT_EQ(run.standardOutput, "");
   EXPECT_EQ(run.standardError, GetParam().report);
-  EXPECT_TRUE(sameFileBytes(before, fs::exists(dataFile_) ? readDataFile() : "(missing)"));
+  EXPECT_TRUE(sameFileBytes(before, dataFileState()));
   EXPECT_EQ(temporaryFilesIn(directory_), std::vector<std::string>{});
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Faults, CleanFailureTest,
     ::testing::Values(
-        CleanFailure{"Missing", Fault::Missing, failureReport("0001:0001", "File not found.")},
-        CleanFailure{"OneByteShort", Fault::Short,
+        CleanFailure{"Missing", DataFileFault::Missing, false, nullptr,
+                     failureReport("0001:0001", "File not found.")},
+        CleanFailure{"OneByteShort", DataFileFault::OneByteShort, false, nullptr,
                      failureReport("0001:0002", "Read beyond end of file.")},
-        CleanFailure{"ReadOnly", Fault::ReadOnly,
+        CleanFailure{"ReadOnly", DataFileFault::ReadOnly, true, nullptr,
                      failureReport("0001:0001", "File access denied.")},
         // The backup fails first, and the save goes on to fail too.
-        CleanFailure{"FileSizeLimit", Fault::FileSizeLimit,
+        CleanFailure{"FileSizeLimit", DataFileFault::FullDisk, true, nullptr,
                      "quimbrel-clean: no backup was made in quimbrel.dat~: Disk full\n" +
                          failureReport("0001:0009", "Disk full.")},
-        CleanFailure{"ProgramNamedWithEscapes", Fault::ProgramNamedWithEscapes,
+        CleanFailure{"ProgramNamedWithEscapes", DataFileFault::Missing, false,
+                     "quimbrel\x1b[2J-clean",
                      failureReport("0001:0001", "File not found.", "quimbrel\\x1B[2J-clean")}),
     [](const auto& info) { return std::string(info.param.name); });
 

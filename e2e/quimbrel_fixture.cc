@@ -69,6 +69,48 @@ std::string QuimbrelTest::readBackupFile() const {
   return fs::exists(backupFile()) ? fileBytes(backupFile()) : "(missing)";
 }
 
+std::string QuimbrelTest::dataFileState() const {
+  if (!fs::exists(dataFile_)) return "(missing)";
+  if (fs::is_directory(dataFile_)) return "(a directory)";
+  return readDataFile();
+}
+
+void QuimbrelTest::setUpFault(DataFileFault fault, SessionOptions& options) {
+  const auto withFile = [&](fs::perms mode) {
+    if (!fs::exists(dataFile_)) writeSampleFile();
+    fs::permissions(dataFile_, mode);
+  };
+  switch (fault) {
+    case DataFileFault::Missing:
+      break;
+    case DataFileFault::Empty:
+      writeDataFile("");
+      break;
+    case DataFileFault::HundredBytes:
+      writeDataFile(randomBytes(100, 13));
+      break;
+    case DataFileFault::OneByteShort:
+      writeDataFile(randomBytes(kRecordSize - 1, 14));
+      break;
+    case DataFileFault::Directory:
+      fs::create_directory(dataFile_);
+      break;
+    case DataFileFault::ReadOnly:
+      // Mode 0444 is read-only for its owner too.
+      withFile(fs::perms(0444));
+      runUnprivileged(options);
+      break;
+    case DataFileFault::Unreadable:
+      withFile(fs::perms(0200));
+      runUnprivileged(options);
+      break;
+    case DataFileFault::FullDisk:
+      if (!fs::exists(dataFile_)) writeSampleFile();
+      withFullDisk(options);
+      break;
+  }
+}
+
 void QuimbrelTest::runCopyNamed(SessionOptions& options, const std::string& fileName) {
   const fs::path bin = directory_ / "bin";
   fs::create_directories(bin);

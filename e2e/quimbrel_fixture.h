@@ -36,6 +36,22 @@ namespace fs = std::filesystem;
 std::string programPath();
 std::string sampleMakerPath();
 
+// What a run meets at the data file's name, for the tests of a file the
+// program cannot use: nothing; an empty file, one of 100 random bytes or
+// one a byte short of the record; a directory; a file only its owner may
+// read or only its owner may write, and the program run as another user
+// (see runUnprivileged); a full disk.
+enum class DataFileFault {
+  Missing,
+  Empty,
+  HundredBytes,
+  OneByteShort,
+  Directory,
+  ReadOnly,
+  Unreadable,
+  FullDisk
+};
+
 class QuimbrelTest : public ::testing::Test {
  protected:
   void SetUp() override;
@@ -58,6 +74,14 @@ class QuimbrelTest : public ::testing::Test {
   // there is none.
   std::filesystem::path backupFile() const { return dataFile_.parent_path() / "quimbrel.dat~"; }
   std::string readBackupFile() const;
+  // What stands at the data file's name: its bytes, "(missing)" or "(a
+  // directory)".
+  std::string dataFileState() const;
+
+  // Puts `fault` in place for a run with `options`. ReadOnly, Unreadable
+  // and FullDisk act on the data file already there, or on the sample
+  // where there is none.
+  void setUpFault(DataFileFault fault, SessionOptions& options);
 
   // A copy of the binary under `fileName` in this test's directory, which
   // every user can reach and run; the options run it from there.

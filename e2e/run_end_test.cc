@@ -211,58 +211,22 @@ INSTANTIATE_TEST_SUITE_P(
                       signalled("Sighup", SIGHUP)),
     [](const auto& info) { return std::string(info.param.name); });
 
-enum class DataFile { Missing, Empty, HundredBytes, OneByteShort, ReadOnly, Directory };
-
 struct LoadFailure {
   const char* name;
-  DataFile dataFile;
+  DataFileFault dataFile;
   std::string report;
 
   friend void PrintTo(const LoadFailure& param, std::ostream* out) { *out << param.name; }
 };
 
-class LoadFailureTest : public QuimbrelTest, public ::testing::WithParamInterface<LoadFailure> {
- protected:
-  // Puts the data file, or what stands in its place, into the directory.
-  void prepare(SessionOptions& options) {
-    switch (GetParam().dataFile) {
-      case DataFile::Missing:
-        break;
-      case DataFile::Empty:
-        writeDataFile("");
-        break;
-      case DataFile::HundredBytes:
-        writeDataFile(randomBytes(100, 13));
-        break;
-      case DataFile::OneByteShort:
-        writeDataFile(randomBytes(kRecordSize - 1, 14));
-        break;
-      case DataFile::ReadOnly:
-        // Mode 0444 is read-only for its owner too.
-        writeSampleFile();
-        fs::permissions(dataFile_, fs::perms(0444));
-        runUnprivileged(options);
-        break;
-      case DataFile::Directory:
-        fs::create_directory(dataFile_);
-        break;
-    }
-  }
-
-  // What stands at the data file's name: its bytes, or what it is.
-  std::string dataFileState() const {
-    if (!fs::exists(dataFile_)) return "(missing)";
-    if (fs::is_directory(dataFile_)) return "(a directory)";
-    return readDataFile();
-  }
-};
+class LoadFailureTest : public QuimbrelTest, public ::testing::WithParamInterface<LoadFailure> {};
 
 // The report goes to standard error before anything is drawn: the program
 // writes nothing to the terminal at all, and leaves the data file alone.
 TEST_P(LoadFailureTest, ReportsOnStandardErrorAndEndsWithCode1) {
   auto options = session();
   options.captureStandardError = true;
-  prepare(options);
+  setUpFault(GetParam().dataFile, options);
   const std::string before = dataFileState();
   TerminalSession term(options);
   ASSERT_EQ(term.waitExit(), exitedWith(1));
@@ -277,13 +241,13 @@ const std::string kAccessDeniedReport = failureReport("0001:0001", "File access 
 
 INSTANTIATE_TEST_SUITE_P(
     Files, LoadFailureTest,
-    ::testing::Values(LoadFailure{"Missing", DataFile::Missing,
+    ::testing::Values(LoadFailure{"Missing", DataFileFault::Missing,
                                   failureReport("0001:0001", "File not found.")},
-                      LoadFailure{"Empty", DataFile::Empty, kTooShortReport},
-                      LoadFailure{"HundredBytes", DataFile::HundredBytes, kTooShortReport},
-                      LoadFailure{"OneByteShort", DataFile::OneByteShort, kTooShortReport},
-                      LoadFailure{"ReadOnly", DataFile::ReadOnly, kAccessDeniedReport},
-                      LoadFailure{"Directory", DataFile::Directory, kAccessDeniedReport}),
+                      LoadFailure{"Empty", DataFileFault::Empty, kTooShortReport},
+                      LoadFailure{"HundredBytes", DataFileFault::HundredBytes, kTooShortReport},
+                      LoadFailure{"OneByteShort", DataFileFault::OneByteShort, kTooShortReport},
+                      LoadFailure{"ReadOnly", DataFileFault::ReadOnly, kAccessDeniedReport},
+                      LoadFailure{"Directory", DataFileFault::Directory, kAccessDeniedReport}),
     [](const auto& info) { return std::string(info.param.name); });
 
 using OutOfMemoryTest = QuimbrelTest;

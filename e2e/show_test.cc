@@ -228,51 +228,24 @@ TEST_F(ShowTest, TakesNoTerminalAndLetsNoNameDriveIt) {
       << term.screen();
 }
 
-enum class Setup { Missing, Short, Directory, Unreadable, ReadOnly, NamedWithEscapes };
-
 struct ShowCase {
   const char* name;
-  Setup setup;
+  DataFileFault setup;
+  const char* programName;  // a copy of the program under this name, or the build's
   int exitCode;
   std::string report;  // standard error
 };
 
-class ShowFileTest : public ShowTest, public ::testing::WithParamInterface<ShowCase> {
- protected:
-  void prepare(SessionOptions& options) {
-    switch (GetParam().setup) {
-      case Setup::Missing:
-        break;
-      case Setup::Short:
-        writeDataFile(randomBytes(kRecordSize - 1, 17));
-        break;
-      case Setup::Directory:
-        fs::create_directory(dataFile_);
-        break;
-      case Setup::Unreadable:
-        writeSampleFile();
-        fs::permissions(dataFile_, fs::perms(0200));
-        runUnprivileged(options);
-        break;
-      case Setup::ReadOnly:
-        writeSampleFile();
-        fs::permissions(dataFile_, fs::perms(0444));
-        runUnprivileged(options);
-        break;
-      case Setup::NamedWithEscapes:
-        runCopyNamed(options, "quimbrel\x1b]0;owned\x07-clean");
-        break;
-    }
-  }
-};
+class ShowFileTest : public ShowTest, public ::testing::WithParamInterface<ShowCase> {};
 
 // The same report as the menu's own load gives, but for a file that may
 // only be read, which --show needs no more than.
 TEST_P(ShowFileTest, ReportsWhatKeepsItFromReadingTheFile) {
   auto options = session();
-  prepare(options);
+  setUpFault(GetParam().setup, options);
+  if (GetParam().programName != nullptr) runCopyNamed(options, GetParam().programName);
   if (HasFatalFailure()) return;
-  const std::string before = fs::is_regular_file(dataFile_) ? readDataFile() : "";
+  const std::string before = dataFileState();
   for (const char* format : {"--format=text", "--format=json"}) {
     const PlainRun run = runWithNoTerminal({"--show", format}, options);
     EXPECT_EQ(run.status, exitedWith(GetParam().exitCode)) << format << run.standardError;
@@ -283,23 +256,22 @@ TEST_P(ShowFileTest, ReportsWhatKeepsItFromReadingTheFile) {
       EXPECT_TRUE(run.standardOutput.starts_with(format[9] == 'j' ? "{" : "Adding\n")) << format;
     }
   }
-  if (!before.empty()) {
-    EXPECT_TRUE(sameFileBytes(before, readDataFile()));
-  }
+  EXPECT_TRUE(sameFileBytes(before, dataFileState()));
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Files, ShowFileTest,
-    ::testing::Values(ShowCase{"Missing", Setup::Missing, 1,
+    ::testing::Values(ShowCase{"Missing", DataFileFault::Missing, nullptr, 1,
                                failureReport("0001:0001", "File not found.")},
-                      ShowCase{"OneByteShort", Setup::Short, 1,
+                      ShowCase{"OneByteShort", DataFileFault::OneByteShort, nullptr, 1,
                                failureReport("0001:0002", "Read beyond end of file.")},
-                      ShowCase{"Directory", Setup::Directory, 1,
+                      ShowCase{"Directory", DataFileFault::Directory, nullptr, 1,
                                failureReport("0001:0001", "File access denied.")},
-                      ShowCase{"Unreadable", Setup::Unreadable, 1,
+                      ShowCase{"Unreadable", DataFileFault::Unreadable, nullptr, 1,
                                failureReport("0001:0001", "File access denied.")},
-                      ShowCase{"ReadOnlyIsEnough", Setup::ReadOnly, 0, ""},
-                      ShowCase{"ProgramNamedWithEscapes", Setup::NamedWithEscapes, 1,
+                      ShowCase{"ReadOnlyIsEnough", DataFileFault::ReadOnly, nullptr, 0, ""},
+                      ShowCase{"ProgramNamedWithEscapes", DataFileFault::Missing,
+                               "quimbrel\x1b]0;owned\x07-clean", 1,
                                failureReport("0001:0001", "File not found.",
                                              "quimbrel\\x1B]0;owned\\x07-clean")}),
     [](const auto& info) { return std::string(info.param.name); });

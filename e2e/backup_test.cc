@@ -207,7 +207,7 @@ INSTANTIATE_TEST_SUITE_P(
         Refusal{"Fifo", "mkfifo quimbrel.dat~",
                 "quimbrel-clean: cannot undo: the backup quimbrel.dat~ is a FIFO, a device or a "
                 "socket, not a file; nothing was changed\n"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    caseName);
 
 // Someone left a link under the backup's name, to a file of theirs or to a
 // name that does not exist yet: the backup replaces the link and writes

@@ -96,7 +96,7 @@ INSTANTIATE_TEST_SUITE_P(
                                {"5", "multiplying"},
                                "53",
                                {kAdding, kSubtracting, kMultiplying, kDividing, kMultiplying}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    caseName);
 
 // It takes nothing from the terminal it may run in: no screen, no title,
 // no modes; only the confirmation line reaches it.
@@ -178,7 +178,7 @@ INSTANTIATE_TEST_SUITE_P(
         CleanFailure{"ProgramNamedWithEscapes", DataFileFault::Missing, false,
                      "quimbrel\x1b[2J-clean",
                      failureReport("0001:0001", "File not found.", "quimbrel\\x1B[2J-clean")}),
-    [](const auto& info) { return std::string(info.param.name); });
+    caseName);
 
 }  // namespace
 }  // namespace quimbrel_e2e

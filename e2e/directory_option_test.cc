@@ -122,7 +122,7 @@ INSTANTIATE_TEST_SUITE_P(
                       // What the system names comes back visible, whatever bytes it holds.
                       Unreachable{"NamedWithEscapes", "\x1b[2J\xe9", "\\x1B[2J\\xE9",
                                   "No such file or directory", false}),
-    [](const auto& info) { return std::string(info.param.name); });
+    caseName);
 
 }  // namespace
 }  // namespace quimbrel_e2e

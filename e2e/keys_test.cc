@@ -12,11 +12,6 @@ namespace {
 
 class KeysTest : public SampleFileTest {};
 
-struct NamedKey {
-  const char* name;
-  std::string_view bytes;
-};
-
 // Keys without a character, keys whose character is not a menu key, and
 // keys the terminal itself could act on. Several sequences carry the bytes
 // of menu keys (1, 2, 5, 9, ESC) that a decoder must not let through.

@@ -53,7 +53,7 @@ INSTANTIATE_TEST_SUITE_P(Keys, CommandTest,
                                            // Row 16 gets the shorter line of key 1 over the longer
                                            // one of key 5; its columns 54 to 58 stay blank.
                                            Commands{"AllThenAdding", "51", kAfter5}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         caseName);
 
 // A file longer than the record keeps its tail until the first save, which
 // leaves exactly the record.
@@ -146,16 +146,9 @@ TEST_P(ChangeOnDiskTest, SaveWritesTheRecordAsLoadedAtTheStart) {
 INSTANTIATE_TEST_SUITE_P(Files, ChangeOnDiskTest,
                          ::testing::Values(ChangeOnDisk{"Deleted", Change::Deleted},
                                            ChangeOnDisk{"Overwritten", Change::Overwritten}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         caseName);
 
-struct EndKey {
-  const char* name;
-  std::string_view key;
-
-  friend void PrintTo(const EndKey& param, std::ostream* out) { *out << param.name; }
-};
-
-class EndKeyTest : public MenuTest, public ::testing::WithParamInterface<EndKey> {};
+class EndKeyTest : public MenuTest, public ::testing::WithParamInterface<NamedKey> {};
 
 // A file longer than the record, so that any write would show. ESC goes
 // alone: the program tells it from an escape sequence by the 50 ms of
@@ -165,7 +158,7 @@ TEST_P(EndKeyTest, EndsWithCode0LeavingFileAndTerminalAsTheyWere) {
   writeDataFile(longer);
   TerminalSession term(session());
   ASSERT_TRUE(term.expectScreen(kMenu));
-  term.type(GetParam().key);
+  term.type(GetParam().bytes);
   ASSERT_EQ(term.waitExit(), exitedWith(0));
 
   EXPECT_TRUE(sameFileBytes(longer, readDataFile()));
@@ -175,8 +168,8 @@ TEST_P(EndKeyTest, EndsWithCode0LeavingFileAndTerminalAsTheyWere) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Keys, EndKeyTest,
-                         ::testing::Values(EndKey{"Nine", "9"}, EndKey{"Escape", "\x1b"}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         ::testing::Values(NamedKey{"Nine", "9"}, NamedKey{"Escape", "\x1b"}),
+                         caseName);
 
 }  // namespace
 }  // namespace quimbrel_e2e

@@ -165,8 +165,12 @@ std::vector<std::string> temporaryFilesIn(const fs::path& directory) {
   return names;
 }
 
+std::string inactiveTitle(const std::string& programPath) {
+  return "(Inactive " + titleFor(programPath) + ")";
+}
+
 std::string inactiveNotice(const std::string& programPath) {
-  return "(Inactive " + titleFor(programPath) + ")  Press Ctrl+D to close.";
+  return inactiveTitle(programPath) + "  Press Ctrl+D to close.";
 }
 
 }  // namespace quimbrel_e2e

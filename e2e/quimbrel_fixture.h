@@ -124,9 +124,24 @@ std::string failureReport(std::string_view location, std::string_view message,
                           std::string_view module = "quimbrel-clean",
                           std::string_view exception = "EInOutError");
 
+// A key as a terminal sends it, named for the test's name and failures.
+struct NamedKey {
+  const char* name;
+  std::string_view bytes;
+
+  friend void PrintTo(const NamedKey& key, std::ostream* out) { *out << key.name; }
+};
+
+// Names each case of a parameterized test by its parameter's `name`:
+//   INSTANTIATE_TEST_SUITE_P(Keys, EndKeyTest, ::testing::Values(...), caseName);
+inline constexpr auto caseName = [](const auto& info) { return std::string(info.param.name); };
+
 // The console's title: the program's own path as the system reports it,
 // cut to 79 characters.
 std::string titleFor(const std::string& programPath);
+
+// The title of the inactive console: "(Inactive <its title>)".
+std::string inactiveTitle(const std::string& programPath);
 
 // The row the inactive console shows, below the grid or in the terminal's
 // last row: its title and how to close it.

@@ -45,7 +45,7 @@ TEST_P(InterruptTest, TurnsTheConsoleInactiveUntilCtrlDThenEndsWithCode255) {
   const std::string notice = inactiveNotice(programPath());
   const std::string inactive = withLastRow(withoutCaret(kMenu), notice);
   ASSERT_TRUE(term.expectScreen(inactive));
-  EXPECT_TRUE(term.expectTitle("(Inactive " + titleFor(programPath()) + ")"));
+  EXPECT_TRUE(term.expectTitle(inactiveTitle(programPath())));
 
   // A second interrupt and the menu's keys do nothing now (ESC may run
   // into the key behind it; that does nothing either); a resize still
@@ -58,7 +58,7 @@ TEST_P(InterruptTest, TurnsTheConsoleInactiveUntilCtrlDThenEndsWithCode255) {
   ASSERT_TRUE(term.expectScreen(withLastRow(withoutCaret(kMenuAt40x12), notice)));
   term.resize(80, 25);
   ASSERT_TRUE(term.expectScreen(inactive));
-  EXPECT_TRUE(term.expectTitle("(Inactive " + titleFor(programPath()) + ")"));
+  EXPECT_TRUE(term.expectTitle(inactiveTitle(programPath())));
 
   term.type("\x04");
   ASSERT_EQ(term.waitExit(), exitedWith(255));
@@ -78,7 +78,7 @@ INSTANTIATE_TEST_SUITE_P(
                       // the key's command runs, so the screen and the file stay as they were.
                       Interrupt{"CtrlCBehindACommandKey",
                                 [](TerminalSession& term) { term.typeWhileStopped("1\x03"); }}),
-    [](const auto& info) { return std::string(info.param.name); });
+    caseName);
 
 class ClosedTerminalTest : public InterruptTest {};
 
@@ -114,7 +114,7 @@ INSTANTIATE_TEST_SUITE_P(
                       signalled("Sigxcpu", SIGXCPU), signalled("Sigprof", SIGPROF),
                       signalled("Sigio", SIGIO), signalled("Sigrtmin", SIGRTMIN),
                       signalled("Sigrtmax", SIGRTMAX)),
-    [](const auto& info) { return std::string(info.param.name); });
+    caseName);
 
 using IgnoredSignalTest = SampleFileTest;
 
@@ -209,7 +209,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(Interrupt{"CtrlC", [](TerminalSession& term) { term.type("\x03"); }},
                       signalled("Sigint", SIGINT), signalled("Sigterm", SIGTERM),
                       signalled("Sighup", SIGHUP)),
-    [](const auto& info) { return std::string(info.param.name); });
+    caseName);
 
 struct LoadFailure {
   const char* name;
@@ -248,7 +248,7 @@ INSTANTIATE_TEST_SUITE_P(
                       LoadFailure{"OneByteShort", DataFileFault::OneByteShort, kTooShortReport},
                       LoadFailure{"ReadOnly", DataFileFault::ReadOnly, kAccessDeniedReport},
                       LoadFailure{"Directory", DataFileFault::Directory, kAccessDeniedReport}),
-    [](const auto& info) { return std::string(info.param.name); });
+    caseName);
 
 using OutOfMemoryTest = QuimbrelTest;
 

@@ -128,7 +128,7 @@ TEST_P(SaveFailureTest, ReportsOverTheCleanLinesAndLeavesTheFileAsItWas) {
   term.type("\r");
   ASSERT_TRUE(
       term.expectScreen(withLastRow(withoutCaret(kAfter1), inactiveNotice(options.program))));
-  EXPECT_TRUE(term.expectTitle("(Inactive " + titleFor(options.program) + ")"));
+  EXPECT_TRUE(term.expectTitle(inactiveTitle(options.program)));
   term.type("\x04");
   ASSERT_EQ(term.waitExit(), exitedWith(1));
   EXPECT_TRUE(terminalGivenBack(term));
@@ -161,7 +161,7 @@ INSTANTIATE_TEST_SUITE_P(
                       SaveFailure{"FileSizeLimit", Fault::FileSizeLimit, "0001:0009", "Disk full."},
                       SaveFailure{"FileSizeLimitInPlace", Fault::FileSizeLimitInPlace, "0001:0031",
                                   "Disk full."}),
-    [](const auto& info) { return std::string(info.param.name); });
+    caseName);
 
 }  // namespace
 }  // namespace quimbrel_e2e

@@ -125,7 +125,7 @@ INSTANTIATE_TEST_SUITE_P(Swaps, SwappedNameTest,
                                            Swap{"DanglingLinkOutside", "ln -s MADE quimbrel.dat"},
                                            Swap{"Fifo", "mkfifo quimbrel.dat"},
                                            Swap{"LinkToADevice", "ln -s /dev/null quimbrel.dat"}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         caseName);
 
 // Counts what the other user could open of the save's temporary files while
 // the saves run: a child process that watches the directory as that user.

@@ -274,7 +274,7 @@ INSTANTIATE_TEST_SUITE_P(
                                "quimbrel\x1b]0;owned\x07-clean", 1,
                                failureReport("0001:0001", "File not found.",
                                              "quimbrel\\x1B]0;owned\\x07-clean")}),
-    [](const auto& info) { return std::string(info.param.name); });
+    caseName);
 
 }  // namespace
 }  // namespace quimbrel_e2e

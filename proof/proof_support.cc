@@ -1,7 +1,6 @@
 #include "proof/proof_support.h"
 
 #include <cstdlib>
-#include <system_error>
 
 #include "e2e/quimbrel_fixture.h"
 #include "test_support/random_bytes.h"
@@ -43,13 +42,11 @@ void emptyDirectory(const std::filesystem::path& directory) {
 }
 
 std::string inactiveTitle() {
-  std::error_code error;
-  const auto path = std::filesystem::canonical(quimbrel_e2e::programPath(), error);
-  return "(Inactive " + (error ? quimbrel_e2e::programPath() : path.string()) + ")";
+  return quimbrel_e2e::inactiveTitle(quimbrel_e2e::programPath());
 }
 
 std::string inactiveNotice() {
-  return inactiveTitle() + "  Press Ctrl+D to close.";
+  return quimbrel_e2e::inactiveNotice(quimbrel_e2e::programPath());
 }
 
 }  // namespace quimbrel_proof

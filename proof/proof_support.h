@@ -39,5 +39,8 @@ std::string inactiveNotice();
 
 using quimbrel_testing::directoryEntries;
 using quimbrel_testing::terminalGivenBack;
+using terminal_harness::exitedWith;
+using terminal_harness::killedBy;
+using terminal_harness::TerminalSession;
 
 }  // namespace quimbrel_proof

@@ -16,9 +16,6 @@
 namespace quimbrel_proof {
 namespace {
 
-using terminal_harness::exitedWith;
-using terminal_harness::TerminalSession;
-
 constexpr int kShards = 10;
 constexpr int kSessionsPerShard = 30;
 

@@ -70,11 +70,8 @@ class AnyDataFileTest : public quimbrel_e2e::QuimbrelTest,
 };
 
 TEST_P(AnyDataFileTest, ResetsWriteOnlyTheirOwnBytes) {
-  for (uint32_t seed : runSeeds("AnyDataFile", GetParam(), kFilesPerShard)) {
-    SCOPED_TRACE(seedNote(seed));
-    checkFile(seed);
-    if (HasFailure()) return;
-  }
+  forEachSeed("AnyDataFile", GetParam(), kFilesPerShard,
+              [this](uint32_t seed) { checkFile(seed); });
 }
 
 INSTANTIATE_TEST_SUITE_P(Shards, AnyDataFileTest, ::testing::Range(0, kShards));

@@ -198,11 +198,8 @@ class KillTest : public quimbrel_e2e::QuimbrelTest, public ::testing::WithParamI
 
 TEST_P(KillTest, LeavesOneWholeRecord) {
   const KillCase& kill = GetParam();
-  for (uint32_t seed : runSeeds(std::string("Kill") + kill.name, kill.shard, kill.kills)) {
-    SCOPED_TRACE(seedNote(seed));
-    killOnce(seed);
-    if (HasFailure()) return;
-  }
+  forEachSeed(std::string("Kill") + kill.name, kill.shard, kill.kills,
+              [this](uint32_t seed) { killOnce(seed); });
 }
 
 // 240 kills with SIGKILL, 40 with each of the others, and 80 of saves in

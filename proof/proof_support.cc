@@ -24,6 +24,15 @@ std::string seedNote(uint32_t seed) {
          " (run it alone with QUIMBREL_PROOF_SEED=" + std::to_string(seed) + ")";
 }
 
+void forEachSeed(std::string_view test, int shard, int count,
+                 const std::function<void(uint32_t)>& check) {
+  for (uint32_t seed : runSeeds(test, shard, count)) {
+    SCOPED_TRACE(seedNote(seed));
+    check(seed);
+    if (::testing::Test::HasFailure()) return;
+  }
+}
+
 std::string randomDataFile(std::mt19937& random, std::size_t size) {
   std::string file = quimbrel_testing::randomBytes(random, size);
   std::uniform_int_distribution<int> longName(21, 255);

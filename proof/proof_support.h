@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <random>
 #include <string>
 #include <string_view>
@@ -24,6 +25,10 @@ namespace quimbrel_proof {
 std::vector<uint32_t> runSeeds(std::string_view test, int shard, int count);
 // For SCOPED_TRACE: the seed and how to run it again.
 std::string seedNote(uint32_t seed);
+// Runs `check` with each seed of runSeeds(test, shard, count), under a
+// trace of seedNote, and stops after the first seed whose check fails.
+void forEachSeed(std::string_view test, int shard, int count,
+                 const std::function<void(uint32_t)>& check);
 
 // A data file of `size` random bytes in which every name's length byte is
 // above 20, so that a name reaches into the bytes behind it.

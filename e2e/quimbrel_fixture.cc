@@ -76,9 +76,8 @@ std::string QuimbrelTest::dataFileState() const {
 }
 
 void QuimbrelTest::setUpFault(DataFileFault fault, SessionOptions& options) {
-  const auto withFile = [&](fs::perms mode) {
+  const auto sampleIfNone = [&] {
     if (!fs::exists(dataFile_)) writeSampleFile();
-    fs::permissions(dataFile_, mode);
   };
   switch (fault) {
     case DataFileFault::Missing:
@@ -97,15 +96,17 @@ void QuimbrelTest::setUpFault(DataFileFault fault, SessionOptions& options) {
       break;
     case DataFileFault::ReadOnly:
       // Mode 0444 is read-only for its owner too.
-      withFile(fs::perms(0444));
+      sampleIfNone();
+      fs::permissions(dataFile_, fs::perms(0444));
       runUnprivileged(options);
       break;
     case DataFileFault::Unreadable:
-      withFile(fs::perms(0200));
+      sampleIfNone();
+      fs::permissions(dataFile_, fs::perms(0200));
       runUnprivileged(options);
       break;
     case DataFileFault::FullDisk:
-      if (!fs::exists(dataFile_)) writeSampleFile();
+      sampleIfNone();
       withFullDisk(options);
       break;
   }

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <ostream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -38,9 +39,9 @@ std::string sampleMakerPath();
 
 // What a run meets at the data file's name, for the tests of a file the
 // program cannot use: nothing; an empty file, one of 100 random bytes or
-// one a byte short of the record; a directory; a file only its owner may
-// read or only its owner may write, and the program run as another user
-// (see runUnprivileged); a full disk.
+// one a byte short of the record; a directory; a file of mode 0444 (read
+// only) or 0200 (write only) with the program run as another user (see
+// runUnprivileged); a full disk.
 enum class DataFileFault {
   Missing,
   Empty,
@@ -72,7 +73,7 @@ class QuimbrelTest : public ::testing::Test {
   std::string readDataFile() const;
   // The backup beside the data file, "quimbrel.dat~"; "(missing)" when
   // there is none.
-  std::filesystem::path backupFile() const { return dataFile_.parent_path() / "quimbrel.dat~"; }
+  fs::path backupFile() const { return dataFile_.parent_path() / "quimbrel.dat~"; }
   std::string readBackupFile() const;
   // What stands at the data file's name: its bytes, "(missing)" or "(a
   // directory)".
@@ -95,8 +96,8 @@ class QuimbrelTest : public ::testing::Test {
   void runUnprivileged(SessionOptions& options);
 
   ScratchDirectory scratch_{"e2e"};
-  std::filesystem::path directory_;
-  std::filesystem::path dataFile_;
+  fs::path directory_;
+  fs::path dataFile_;
 };
 
 // Runs on the sample data file; original_ holds its bytes as written.
@@ -148,6 +149,6 @@ std::string inactiveTitle(const std::string& programPath);
 std::string inactiveNotice(const std::string& programPath);
 
 // The dot-files a save leaves behind in `directory`: its temporary files.
-std::vector<std::string> temporaryFilesIn(const std::filesystem::path& directory);
+std::vector<std::string> temporaryFilesIn(const fs::path& directory);
 
 }  // namespace quimbrel_e2e

@@ -65,8 +65,7 @@ class SaveFailureTest : public QuimbrelTest, public ::testing::WithParamInterfac
         runUnprivileged(options);
         break;
       case Fault::FileSizeLimit:
-        writeSampleFile();
-        withFullDisk(options);
+        setUpFault(DataFileFault::FullDisk, options);
         break;
       case Fault::FileSizeLimitInPlace:
         // Another user's file is written in place; the limit of 2 KiB

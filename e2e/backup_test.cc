@@ -21,38 +21,14 @@
 
 #include "e2e/quimbrel_fixture.h"
 #include "e2e/screens.h"
-#include "terminal_harness/plain_run.h"
-#include "terminal_harness/terminal_session.h"
-#include "test_support/file_image.h"
 
 namespace quimbrel_e2e {
 namespace {
-
-namespace fs = std::filesystem;
-using terminal_harness::exitedWith;
-using terminal_harness::PlainRun;
-using terminal_harness::runWithoutTerminal;
-using terminal_harness::SessionOptions;
-using terminal_harness::TerminalSession;
 
 constexpr std::string_view kUndone =
     "Swapped quimbrel.dat and its backup quimbrel.dat~; --undo again swaps them back.\n";
 constexpr std::string_view kListsEnd =
     "  12   3450    311  \"Lotte\"\n";  // the sample's last entry
-
-std::string bytesOf(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), {}};
-}
-
-std::vector<std::string> entriesOf(const fs::path& directory) {
-  std::vector<std::string> names;
-  for (const auto& entry : fs::directory_iterator(directory)) {
-    names.push_back(entry.path().filename().string());
-  }
-  std::sort(names.begin(), names.end());
-  return names;
-}
 
 // The four lists of a text listing, without what follows them.
 std::string listsOf(const std::string& listing) {
@@ -62,23 +38,13 @@ std::string listsOf(const std::string& listing) {
 
 class BackupTest : public SampleFileTest {
  protected:
-  PlainRun run(std::vector<std::string> arguments, SessionOptions options) {
-    options.arguments = std::move(arguments);
-    return runWithoutTerminal(options);
-  }
-  PlainRun run(std::vector<std::string> arguments) { return run(std::move(arguments), session()); }
-
-  std::string after(std::string_view keys) const {
-    std::string file = original_;
-    applyKeys(file, keys);
-    return file;
-  }
+  std::string after(std::string_view keys) const { return afterKeys(original_, keys); }
 };
 
 // The mistake and its cure, as a new user meets them: 5 pressed where 1 was
 // meant, then --undo, then --show.
 TEST_F(BackupTest, MenuKeysAreUndoneAndRedone) {
-  const PlainRun before = run({"--show"});
+  const PlainRun before = runWithNoTerminal({"--show"});
   ASSERT_EQ(before.status, exitedWith(0)) << before.standardError;
   struct stat first {};
   {
@@ -104,18 +70,18 @@ TEST_F(BackupTest, MenuKeysAreUndoneAndRedone) {
   ASSERT_EQ(::lstat(backupFile().c_str(), &second), 0);
   EXPECT_EQ(second.st_ino, first.st_ino) << "the second save made the backup again";
 
-  const PlainRun undo = run({"--undo"});
+  const PlainRun undo = runWithNoTerminal({"--undo"});
   EXPECT_EQ(undo.status, exitedWith(0)) << undo.standardError;
   EXPECT_EQ(undo.standardOutput, kUndone);
   EXPECT_EQ(undo.standardError, "");
   EXPECT_TRUE(sameFileBytes(original_, readDataFile()));
   EXPECT_TRUE(sameFileBytes(cleaned, readBackupFile()));
 
-  const PlainRun show = run({"--show"});
+  const PlainRun show = runWithNoTerminal({"--show"});
   EXPECT_EQ(listsOf(show.standardOutput), listsOf(before.standardOutput))
       << "--show does not show the lists as they were";
 
-  const PlainRun redo = run({"--undo"});
+  const PlainRun redo = runWithNoTerminal({"--undo"});
   EXPECT_EQ(redo.status, exitedWith(0)) << redo.standardError;
   EXPECT_EQ(redo.standardOutput, kUndone);
   EXPECT_TRUE(sameFileBytes(cleaned, readDataFile()));
@@ -126,35 +92,31 @@ TEST_F(BackupTest, MenuKeysAreUndoneAndRedone) {
 // Each run keeps the file as that run loaded it; --no-backup keeps none and
 // leaves an older backup as it was.
 TEST_F(BackupTest, CleanMakesTheSameBackupAndNoBackupMakesNone) {
-  PlainRun clean = run({"--clean", "all"});
+  PlainRun clean = runWithNoTerminal({"--clean", "all"});
   ASSERT_EQ(clean.status, exitedWith(0)) << clean.standardError;
   EXPECT_EQ(clean.standardError, "");
   EXPECT_TRUE(sameFileBytes(original_, readBackupFile()));
 
-  clean = run({"--clean", "2"});
+  clean = runWithNoTerminal({"--clean", "2"});
   ASSERT_EQ(clean.status, exitedWith(0)) << clean.standardError;
   EXPECT_TRUE(sameFileBytes(after("5"), readBackupFile())) << "not the file as this run loaded it";
 
-  clean = run({"--no-backup", "--clean", "1"});
+  clean = runWithNoTerminal({"--no-backup", "--clean", "1"});
   ASSERT_EQ(clean.status, exitedWith(0)) << clean.standardError;
   EXPECT_TRUE(sameFileBytes(after("521"), readDataFile()));
   EXPECT_TRUE(sameFileBytes(after("5"), readBackupFile())) << "--no-backup changed the backup";
 
   fs::remove(backupFile());
-  clean = run({"--clean", "3", "--no-backup"});
+  clean = runWithNoTerminal({"--clean", "3", "--no-backup"});
   ASSERT_EQ(clean.status, exitedWith(0)) << clean.standardError;
   EXPECT_EQ(readBackupFile(), "(missing)");
 
   SessionOptions options = session();
   options.arguments = {"--no-backup"};
   TerminalSession term(options);
-  ASSERT_TRUE(term.expectScreen(kMenu));
-  term.type("4");
-  ASSERT_TRUE(term.expectScreen(kAfter4));
-  term.type("9");
-  ASSERT_EQ(term.waitExit(), exitedWith(0));
+  ASSERT_NO_FATAL_FAILURE(cleanThenLeave(term, "4", kAfter4));
   EXPECT_TRUE(sameFileBytes(after("52134"), readDataFile()));
-  EXPECT_EQ(entriesOf(directory_), std::vector<std::string>{"quimbrel.dat"});
+  EXPECT_EQ(directoryEntries(directory_), std::vector<std::string>{"quimbrel.dat"});
 }
 
 // The game's directory is not the user's, the file is: the save goes on in
@@ -169,11 +131,7 @@ TEST_F(BackupTest, ABackupThatCannotBeMadeLeavesTheSaveAndTheScreenAsTheyWere) {
       "quimbrel-clean: no backup was made in quimbrel.dat~: File access denied\n";
   {
     TerminalSession term(options);
-    ASSERT_TRUE(term.expectScreen(kMenu));
-    term.type("1");
-    ASSERT_TRUE(term.expectScreen(kAfter1));
-    term.type("9");
-    ASSERT_EQ(term.waitExit(), exitedWith(0));
+    ASSERT_NO_FATAL_FAILURE(cleanThenLeave(term, "1", kAfter1));
     EXPECT_TRUE(terminalGivenBack(term));
     const std::string output = term.output();
     const std::size_t back = output.rfind("\x1b[?1049l");
@@ -186,7 +144,7 @@ TEST_F(BackupTest, ABackupThatCannotBeMadeLeavesTheSaveAndTheScreenAsTheyWere) {
   }
   EXPECT_TRUE(sameFileBytes(after("1"), readDataFile()));
 
-  const PlainRun clean = run({"--clean", "2"}, options);
+  const PlainRun clean = runWithNoTerminal({"--clean", "2"}, options);
   EXPECT_EQ(clean.status, exitedWith(0));
   EXPECT_EQ(clean.standardOutput, "  High Score list of Subtracting is clean now.\n");
   EXPECT_EQ(clean.standardError, notice);
@@ -210,7 +168,7 @@ class UndoRefusalTest : public BackupTest, public ::testing::WithParamInterface<
 // names.
 TEST_P(UndoRefusalTest, SaysWhyAndChangesNothing) {
   ASSERT_EQ(std::system(("cd '" + directory_.string() + "' && " + GetParam().setup).c_str()), 0);
-  const std::string elsewhere = bytesOf(directory_ / "elsewhere");
+  const std::string elsewhere = fileBytes(directory_ / "elsewhere");
   // Only a regular file is read: a FIFO would wait for a writer.
   const auto backupNow = [&] {
     return fs::is_regular_file(fs::symlink_status(backupFile())) ? readBackupFile()
@@ -218,13 +176,13 @@ TEST_P(UndoRefusalTest, SaysWhyAndChangesNothing) {
   };
   const std::string backup = backupNow();
 
-  const PlainRun undo = run({"--undo"});
+  const PlainRun undo = runWithNoTerminal({"--undo"});
   EXPECT_EQ(undo.status, exitedWith(1));
   EXPECT_EQ(undo.standardOutput, "");
   EXPECT_EQ(undo.standardError, GetParam().error);
   EXPECT_TRUE(sameFileBytes(original_, readDataFile()));
   EXPECT_EQ(backupNow(), backup);
-  EXPECT_EQ(bytesOf(directory_ / "elsewhere"), elsewhere);
+  EXPECT_EQ(fileBytes(directory_ / "elsewhere"), elsewhere);
   EXPECT_EQ(temporaryFilesIn(directory_), std::vector<std::string>{});
 }
 
@@ -249,7 +207,7 @@ INSTANTIATE_TEST_SUITE_P(
         Refusal{"Fifo", "mkfifo quimbrel.dat~",
                 "quimbrel-clean: cannot undo: the backup quimbrel.dat~ is a FIFO, a device or a "
                 "socket, not a file; nothing was changed\n"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    caseName);
 
 // Someone left a link under the backup's name, to a file of theirs or to a
 // name that does not exist yet: the backup replaces the link and writes
@@ -257,18 +215,18 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(BackupTest, ALinkUnderTheBackupsNameIsReplacedNotWrittenThrough) {
   const fs::path victim = directory_ / "victim";
   std::ofstream(victim, std::ios::binary) << randomBytes(3000, 8);
-  const std::string victimBytes = bytesOf(victim);
+  const std::string victimBytes = fileBytes(victim);
   for (const fs::path& target : {victim, directory_ / "planted"}) {
     SCOPED_TRACE(target.string());
     writeDataFile(original_);
     fs::remove(backupFile());
     fs::create_symlink(target, backupFile());
 
-    const PlainRun clean = run({"--clean", "all"});
+    const PlainRun clean = runWithNoTerminal({"--clean", "all"});
     ASSERT_EQ(clean.status, exitedWith(0)) << clean.standardError;
     EXPECT_FALSE(fs::is_symlink(backupFile()));
     EXPECT_TRUE(sameFileBytes(original_, readBackupFile()));
-    EXPECT_EQ(bytesOf(victim), victimBytes);
+    EXPECT_EQ(fileBytes(victim), victimBytes);
     EXPECT_FALSE(fs::exists(directory_ / "planted"));
   }
 }
@@ -289,7 +247,7 @@ TEST_F(BackupTest, TheBackupCarriesTheDataFilesGuards) {
   struct stat data {};
   ASSERT_EQ(::stat(dataFile_.c_str(), &data), 0);
 
-  const PlainRun clean = run({"--clean", "1"});
+  const PlainRun clean = runWithNoTerminal({"--clean", "1"});
   ASSERT_EQ(clean.status, exitedWith(0)) << clean.standardError;
   struct stat backup {};
   ASSERT_EQ(::lstat(backupFile().c_str(), &backup), 0);
@@ -303,22 +261,22 @@ TEST_F(BackupTest, TheBackupCarriesTheDataFilesGuards) {
 TEST_F(BackupTest, ShowTellsOfTheBackupAndListsIt) {
   SessionOptions options = session();
   options.extraEnvironment = {{"TZ", "UTC"}};
-  PlainRun show = run({"--show"}, options);
+  PlainRun show = runWithNoTerminal({"--show"}, options);
   const std::string before = show.standardOutput;
   EXPECT_TRUE(before.ends_with("\n\nBackup: none (quimbrel.dat~ does not exist)\n")) << before;
-  show = run({"--show", "--format=json"}, options);
+  show = runWithNoTerminal({"--show", "--format=json"}, options);
   ASSERT_EQ(show.status, exitedWith(0));
   const fs::path json = directory_ / "listing.json";
   std::ofstream(json) << show.standardOutput;
   EXPECT_EQ(outputOf("jq -c .backup " + json.string()), "null\n");
 
-  show = run({"--show", "--backup"}, options);
+  show = runWithNoTerminal({"--show", "--backup"}, options);
   EXPECT_EQ(show.status, exitedWith(1));
   EXPECT_EQ(show.standardOutput, "");
   EXPECT_EQ(show.standardError,
             "quimbrel-clean: no backup to show: quimbrel.dat~ does not exist\n");
 
-  ASSERT_EQ(run({"--clean", "all"}).status, exitedWith(0));
+  ASSERT_EQ(runWithNoTerminal({"--clean", "all"}).status, exitedWith(0));
   struct stat backup {};
   ASSERT_EQ(::stat(backupFile().c_str(), &backup), 0);
   std::tm utc{};
@@ -326,22 +284,22 @@ TEST_F(BackupTest, ShowTellsOfTheBackupAndListsIt) {
   std::array<char, 32> time;
   std::strftime(time.data(), time.size(), "%Y-%m-%d %H:%M:%S", &utc);
 
-  show = run({"--show"}, options);
+  show = runWithNoTerminal({"--show"}, options);
   EXPECT_TRUE(show.standardOutput.ends_with("\n\nBackup: quimbrel.dat~ of " +
                                             std::string(time.data()) +
                                             " +0000 (quimbrel-clean --undo brings it back)\n"))
       << show.standardOutput;
-  show = run({"--show", "--format=json"}, options);
+  show = runWithNoTerminal({"--show", "--format=json"}, options);
   std::ofstream(json, std::ios::trunc) << show.standardOutput;
   std::string rfc3339 = time.data();
   rfc3339[10] = 'T';
   EXPECT_EQ(outputOf("jq -c .backup " + json.string()),
             "{\"file\":\"quimbrel.dat~\",\"time\":\"" + rfc3339 + "+00:00\"}\n");
 
-  show = run({"--show", "--backup"}, options);
+  show = runWithNoTerminal({"--show", "--backup"}, options);
   EXPECT_EQ(show.status, exitedWith(0)) << show.standardError;
   EXPECT_EQ(show.standardOutput, listsOf(before)) << "not the lists as they were";
-  show = run({"--show", "--backup", "--format=json"}, options);
+  show = runWithNoTerminal({"--show", "--backup", "--format=json"}, options);
   EXPECT_EQ(show.status, exitedWith(0)) << show.standardError;
   std::ofstream(json, std::ios::trunc) << show.standardOutput;
   EXPECT_EQ(

@@ -14,18 +14,9 @@
 
 #include "e2e/quimbrel_fixture.h"
 #include "e2e/screens.h"
-#include "terminal_harness/plain_run.h"
-#include "terminal_harness/terminal_session.h"
-#include "test_support/file_image.h"
 
 namespace quimbrel_e2e {
 namespace {
-
-namespace fs = std::filesystem;
-using terminal_harness::exitedWith;
-using terminal_harness::PlainRun;
-using terminal_harness::runWithoutTerminal;
-using terminal_harness::TerminalSession;
 
 constexpr std::string_view kAdding = "  High Score list of Adding is clean now.\n";
 constexpr std::string_view kSubtracting = "  High Score list of Subtracting is clean now.\n";
@@ -50,10 +41,9 @@ class CleanTest : public QuimbrelTest {
     writeDataFile(original_);
   }
 
-  PlainRun clean(std::vector<std::string> lists, terminal_harness::SessionOptions options) {
-    options.arguments = {"--clean"};
-    options.arguments.insert(options.arguments.end(), lists.begin(), lists.end());
-    return runWithoutTerminal(options);
+  PlainRun clean(std::vector<std::string> lists, SessionOptions options) {
+    lists.insert(lists.begin(), "--clean");
+    return runWithNoTerminal(std::move(lists), std::move(options));
   }
 
   std::string original_;
@@ -84,9 +74,8 @@ TEST_P(CleanListsTest, LeavesTheBytesTheMenusKeysLeave) {
 
   const std::string byTheMenu = fileBytes(menuDirectory / "quimbrel.dat");
   EXPECT_TRUE(sameFileBytes(byTheMenu, readDataFile()));
-  std::string expected = original_;
-  applyKeys(expected, GetParam().keys);
-  EXPECT_TRUE(sameFileBytes(expected, byTheMenu)) << "the menu itself is off";
+  EXPECT_TRUE(sameFileBytes(afterKeys(original_, GetParam().keys), byTheMenu))
+      << "the menu itself is off";
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -107,7 +96,7 @@ INSTANTIATE_TEST_SUITE_P(
                                {"5", "multiplying"},
                                "53",
                                {kAdding, kSubtracting, kMultiplying, kDividing, kMultiplying}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    caseName);
 
 // It takes nothing from the terminal it may run in: no screen, no title,
 // no modes; only the confirmation line reaches it.
@@ -119,11 +108,8 @@ TEST_F(CleanTest, TakesNoTerminal) {
   ASSERT_EQ(term.waitExit(), exitedWith(0));
   EXPECT_EQ(term.output(), "  High Score list of Dividing is clean now.\r\n");
   EXPECT_FALSE(term.altScreenEverEntered());
-  EXPECT_EQ(terminal_harness::describeModes(term.modesNow()),
-            terminal_harness::describeModes(term.modesAtStart()));
-  std::string expected = original_;
-  applyKeys(expected, "4");
-  EXPECT_TRUE(sameFileBytes(expected, readDataFile()));
+  EXPECT_EQ(describeModes(term.modesNow()), describeModes(term.modesAtStart()));
+  EXPECT_TRUE(sameFileBytes(afterKeys(original_, "4"), readDataFile()));
 }
 
 // A wrong list is found before the file is looked at: a missing file is
@@ -146,12 +132,12 @@ TEST_F(CleanTest, AnUnknownListIsAUsageErrorBeforeAnythingIsRead) {
   }
 }
 
-enum class Fault { Missing, Short, ReadOnly, FileSizeLimit, ProgramNamedWithEscapes };
-
 struct CleanFailure {
   const char* name;
-  Fault fault;
-  std::string_view report;
+  DataFileFault fault;
+  bool longSample;          // the fault meets the sample with bytes behind the record
+  const char* programName;  // a copy of the program under this name, or the build's
+  std::string report;
 
   friend void PrintTo(const CleanFailure& param, std::ostream* out) { *out << param.name; }
 };
@@ -162,62 +148,37 @@ class CleanFailureTest : public CleanTest, public ::testing::WithParamInterface<
 // output, and the file exactly as it was, with no temporary file left.
 TEST_P(CleanFailureTest, ReportsOnStandardErrorAndLeavesTheFile) {
   auto options = session();
-  switch (GetParam().fault) {
-    case Fault::Missing:
-      break;
-    case Fault::Short:
-      writeDataFile(randomBytes(kRecordSize - 1, 9));
-      break;
-    case Fault::ReadOnly:
-      writeLongSample();
-      fs::permissions(dataFile_, fs::perms(0444));
-      runUnprivileged(options);
-      break;
-    case Fault::FileSizeLimit:
-      writeLongSample();
-      withFullDisk(options);
-      break;
-    case Fault::ProgramNamedWithEscapes:
-      runCopyNamed(options, "quimbrel\x1b[2J-clean");
-      break;
-  }
+  if (GetParam().longSample) writeLongSample();
+  setUpFault(GetParam().fault, options);
+  if (GetParam().programName != nullptr) runCopyNamed(options, GetParam().programName);
   if (HasFatalFailure()) return;
-  const std::string before = fs::exists(dataFile_) ? readDataFile() : "(missing)";
+  const std::string before = dataFileState();
 
   const PlainRun run = clean({"all"}, options);
   EXPECT_EQ(run.status, exitedWith(1));
   EXPECT_EQ(run.standardOutput, "");
   EXPECT_EQ(run.standardError, GetParam().report);
-  EXPECT_TRUE(sameFileBytes(before, fs::exists(dataFile_) ? readDataFile() : "(missing)"));
+  EXPECT_TRUE(sameFileBytes(before, dataFileState()));
   EXPECT_EQ(temporaryFilesIn(directory_), std::vector<std::string>{});
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Faults, CleanFailureTest,
-    ::testing::Values(CleanFailure{"Missing", Fault::Missing,
-                                   "Exception EInOutError in\n"
-                                   "module quimbrel-clean at 0001:0001.\n"
-                                   "File not found.\n"},
-                      CleanFailure{"OneByteShort", Fault::Short,
-                                   "Exception EInOutError in\n"
-                                   "module quimbrel-clean at 0001:0002.\n"
-                                   "Read beyond end of file.\n"},
-                      CleanFailure{"ReadOnly", Fault::ReadOnly,
-                                   "Exception EInOutError in\n"
-                                   "module quimbrel-clean at 0001:0001.\n"
-                                   "File access denied.\n"},
-                      // The backup fails first, and the save goes on to fail too.
-                      CleanFailure{"FileSizeLimit", Fault::FileSizeLimit,
-                                   "quimbrel-clean: no backup was made in quimbrel.dat~: Disk "
-                                   "full\n"
-                                   "Exception EInOutError in\n"
-                                   "module quimbrel-clean at 0001:0009.\n"
-                                   "Disk full.\n"},
-                      CleanFailure{"ProgramNamedWithEscapes", Fault::ProgramNamedWithEscapes,
-                                   "Exception EInOutError in\n"
-                                   "module quimbrel\\x1B[2J-clean at 0001:0001.\n"
-                                   "File not found.\n"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    ::testing::Values(
+        CleanFailure{"Missing", DataFileFault::Missing, false, nullptr,
+                     failureReport("0001:0001", "File not found.")},
+        CleanFailure{"OneByteShort", DataFileFault::OneByteShort, false, nullptr,
+                     failureReport("0001:0002", "Read beyond end of file.")},
+        CleanFailure{"ReadOnly", DataFileFault::ReadOnly, true, nullptr,
+                     failureReport("0001:0001", "File access denied.")},
+        // The backup fails first, and the save goes on to fail too.
+        CleanFailure{"FileSizeLimit", DataFileFault::FullDisk, true, nullptr,
+                     "quimbrel-clean: no backup was made in quimbrel.dat~: Disk full\n" +
+                         failureReport("0001:0009", "Disk full.")},
+        CleanFailure{"ProgramNamedWithEscapes", DataFileFault::Missing, false,
+                     "quimbrel\x1b[2J-clean",
+                     failureReport("0001:0001", "File not found.", "quimbrel\\x1B[2J-clean")}),
+    caseName);
 
 }  // namespace
 }  // namespace quimbrel_e2e

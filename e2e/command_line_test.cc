@@ -9,15 +9,9 @@
 #include <vector>
 
 #include "e2e/quimbrel_fixture.h"
-#include "terminal_harness/plain_run.h"
-#include "terminal_harness/terminal_session.h"
-#include "test_support/file_image.h"
 
 namespace quimbrel_e2e {
 namespace {
-
-using terminal_harness::exitedWith;
-using terminal_harness::TerminalSession;
 
 constexpr std::string_view kHelpStart = "Usage: quimbrel-clean [-C DIR]\n";
 constexpr std::string_view kVersionStart = "quimbrel-clean " QUIMBREL_VERSION "\n";
@@ -44,13 +38,6 @@ const Invocation kInvocations[] = {
      "quimbrel-clean: extra operand 'a-file'\n"
      "Try 'quimbrel-clean --help' for more information.\n"},
 };
-
-std::vector<std::string> directoryEntries(const std::filesystem::path& directory) {
-  std::vector<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(directory))
-    names.push_back(entry.path().filename().string());
-  return names;
-}
 
 class CommandLineTest : public QuimbrelTest {
  protected:
@@ -90,9 +77,7 @@ std::string onTerminal(std::string_view text) {
 // answer does not depend on either.
 TEST_F(CommandLineTest, AnswersWithoutATerminalOrADataFile) {
   for (const Invocation& invocation : kInvocations) {
-    auto options = session();
-    options.arguments = invocation.arguments;
-    const terminal_harness::PlainRun run = terminal_harness::runWithoutTerminal(options);
+    const PlainRun run = runWithNoTerminal(invocation.arguments);
     const std::string shown = testing::PrintToString(invocation.arguments);
     EXPECT_EQ(run.status, exitedWith(invocation.exitCode)) << shown << run.standardError;
     EXPECT_TRUE(run.standardOutput.starts_with(invocation.outStart)) << shown << run.standardOutput;
@@ -127,9 +112,7 @@ TEST_F(CommandLineTest, TakesNoTerminalAndTouchesNoFile) {
     EXPECT_EQ(term.output().find('\x1b'), std::string::npos) << shown << term.output();
     EXPECT_FALSE(term.altScreenEverEntered()) << shown;
     EXPECT_EQ(term.title(), "") << shown;
-    EXPECT_EQ(terminal_harness::describeModes(term.modesNow()),
-              terminal_harness::describeModes(term.modesAtStart()))
-        << shown;
+    EXPECT_EQ(describeModes(term.modesNow()), describeModes(term.modesAtStart())) << shown;
     EXPECT_EQ(term.standardError(), invocation.err) << shown;
     expectUntouched(before);
   }

@@ -10,26 +10,9 @@
 
 #include "e2e/quimbrel_fixture.h"
 #include "e2e/screens.h"
-#include "terminal_harness/plain_run.h"
-#include "terminal_harness/terminal_session.h"
-#include "test_support/file_image.h"
 
 namespace quimbrel_e2e {
 namespace {
-
-namespace fs = std::filesystem;
-using terminal_harness::exitedWith;
-using terminal_harness::PlainRun;
-using terminal_harness::runWithoutTerminal;
-using terminal_harness::TerminalSession;
-
-std::vector<std::string> entriesOf(const fs::path& directory) {
-  std::vector<std::string> names;
-  for (const auto& entry : fs::directory_iterator(directory)) {
-    names.push_back(entry.path().filename().string());
-  }
-  return names;
-}
 
 // The test's directory holds only games/one/quimbrel.dat; the program
 // starts in the test's directory.
@@ -44,24 +27,17 @@ class DirectoryOptionTest : public QuimbrelTest {
     original_ = fileBytes(game_ / "quimbrel.dat");
   }
 
-  terminal_harness::SessionOptions withArguments(std::vector<std::string> arguments) const {
-    auto options = session();
-    options.arguments = std::move(arguments);
-    return options;
-  }
-
   void expectGameFileAfter(std::string_view keys) {
-    std::string expected = original_;
-    applyKeys(expected, keys);
-    EXPECT_TRUE(sameFileBytes(expected, fileBytes(game_ / "quimbrel.dat")));
+    EXPECT_TRUE(sameFileBytes(afterKeys(original_, keys), fileBytes(game_ / "quimbrel.dat")));
     if (keys.empty()) {
-      EXPECT_EQ(entriesOf(game_), std::vector<std::string>{"quimbrel.dat"});
+      EXPECT_EQ(directoryEntries(game_), std::vector<std::string>{"quimbrel.dat"});
     } else {
       // The backup lies beside the data file, in the directory entered.
       EXPECT_EQ(fileBytes(game_ / "quimbrel.dat~"), original_.substr(0, 2231));
-      EXPECT_EQ(entriesOf(game_), (std::vector<std::string>{"quimbrel.dat", "quimbrel.dat~"}));
+      EXPECT_EQ(directoryEntries(game_),
+                (std::vector<std::string>{"quimbrel.dat", "quimbrel.dat~"}));
     }
-    EXPECT_EQ(entriesOf(directory_), std::vector<std::string>{"games"});
+    EXPECT_EQ(directoryEntries(directory_), std::vector<std::string>{"games"});
   }
 
   fs::path game_;
@@ -69,24 +45,22 @@ class DirectoryOptionTest : public QuimbrelTest {
 };
 
 TEST_F(DirectoryOptionTest, MenuCleansTheFileInTheDirectory) {
-  TerminalSession term(withArguments({"-C", "games/one"}));
-  ASSERT_TRUE(term.expectScreen(kMenu));
-  term.type("3");
-  ASSERT_TRUE(term.expectScreen(kAfter3));
-  term.type("9");
-  ASSERT_EQ(term.waitExit(), exitedWith(0));
+  auto options = session();
+  options.arguments = {"-C", "games/one"};
+  TerminalSession term(options);
+  ASSERT_NO_FATAL_FAILURE(cleanThenLeave(term, "3", kAfter3));
   expectGameFileAfter("3");
 }
 
 TEST_F(DirectoryOptionTest, ShowListsTheFileInTheDirectory) {
-  auto inside = withArguments({"--show"});
+  auto inside = session();
   inside.workingDirectory = game_.string();
-  const PlainRun expected = runWithoutTerminal(inside);
+  const PlainRun expected = runWithNoTerminal({"--show"}, inside);
   ASSERT_EQ(expected.status, exitedWith(0)) << expected.standardError;
 
   for (const auto& arguments : std::vector<std::vector<std::string>>{
            {"-C", "games/one", "--show"}, {"--show", "--directory=games/one"}}) {
-    const PlainRun run = runWithoutTerminal(withArguments(arguments));
+    const PlainRun run = runWithNoTerminal(arguments);
     EXPECT_EQ(run.status, exitedWith(0)) << run.standardError;
     EXPECT_EQ(run.standardOutput, expected.standardOutput);
   }
@@ -95,8 +69,7 @@ TEST_F(DirectoryOptionTest, ShowListsTheFileInTheDirectory) {
 
 // Each directory is entered from the one before, as make, git and tar do.
 TEST_F(DirectoryOptionTest, CleanCleansTheFileInTheDirectoryReachedStepByStep) {
-  const PlainRun run =
-      runWithoutTerminal(withArguments({"-C", "games", "--clean", "2", "--directory", "one"}));
+  const PlainRun run = runWithNoTerminal({"-C", "games", "--clean", "2", "--directory", "one"});
   ASSERT_EQ(run.status, exitedWith(0)) << run.standardError;
   EXPECT_EQ(run.standardOutput, "  High Score list of Subtracting is clean now.\n");
   expectGameFileAfter("2");
@@ -126,7 +99,8 @@ TEST_P(UnreachableDirectoryTest, IsAUsageErrorWithTheSystemsReason) {
                             "\nTry 'quimbrel-clean --help' for more information.\n";
   for (const auto& mode : std::vector<std::vector<std::string>>{
            {}, {"--show"}, {"--show", "--format=json"}, {"--clean", "all"}}) {
-    auto options = withArguments(mode);
+    auto options = session();
+    options.arguments = mode;
     options.arguments.push_back("--directory=" + GetParam().directory);
     if (GetParam().unprivileged) runUnprivileged(options);
     options.captureStandardError = true;
@@ -148,7 +122,7 @@ INSTANTIATE_TEST_SUITE_P(
                       // What the system names comes back visible, whatever bytes it holds.
                       Unreachable{"NamedWithEscapes", "\x1b[2J\xe9", "\\x1B[2J\\xE9",
                                   "No such file or directory", false}),
-    [](const auto& info) { return std::string(info.param.name); });
+    caseName);
 
 }  // namespace
 }  // namespace quimbrel_e2e

@@ -11,15 +11,9 @@
 
 #include "e2e/quimbrel_fixture.h"
 #include "e2e/screens.h"
-#include "terminal_harness/terminal_session.h"
-#include "test_support/file_image.h"
 
 namespace quimbrel_e2e {
 namespace {
-
-using terminal_harness::exitedWith;
-using terminal_harness::SessionOptions;
-using terminal_harness::TerminalSession;
 
 class ReportBoxTest : public SampleFileTest {
  protected:
@@ -36,14 +30,7 @@ class ReportBoxTest : public SampleFileTest {
   }
 };
 
-struct Dismissal {
-  const char* name;
-  std::string_view key;
-
-  friend void PrintTo(const Dismissal& param, std::ostream* out) { *out << param.name; }
-};
-
-class DismissTest : public ReportBoxTest, public ::testing::WithParamInterface<Dismissal> {};
+class DismissTest : public ReportBoxTest, public ::testing::WithParamInterface<NamedKey> {};
 
 // On a terminal with a row below the grid, the inactive console names
 // itself there and says how to close it; the box leaves that row alone.
@@ -53,11 +40,10 @@ TEST_P(DismissTest, GivesBackTheGridUnderTheInactiveTitleUntilCtrlD) {
   term.type("1");
   ASSERT_TRUE(term.expectScreen(withRowBelow(kReportOverAfter1, "")));
 
-  term.type(GetParam().key);
-  const std::string inactiveTitle = "(Inactive " + titleFor(programPath()) + ")";
-  ASSERT_TRUE(term.expectScreen(
-      withRowBelow(withoutCaret(kAfter1), inactiveTitle + "  Press Ctrl+D to close.")));
-  EXPECT_TRUE(term.expectTitle(inactiveTitle));
+  term.type(GetParam().bytes);
+  ASSERT_TRUE(
+      term.expectScreen(withRowBelow(withoutCaret(kAfter1), inactiveNotice(programPath()))));
+  EXPECT_TRUE(term.expectTitle(inactiveTitle(programPath())));
 
   term.type("\x04");
   ASSERT_EQ(term.waitExit(), exitedWith(1));
@@ -70,9 +56,9 @@ TEST_P(DismissTest, GivesBackTheGridUnderTheInactiveTitleUntilCtrlD) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Keys, DismissTest,
-                         ::testing::Values(Dismissal{"Enter", "\r"}, Dismissal{"Space", " "},
-                                           Dismissal{"Esc", "\x1b"}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         ::testing::Values(NamedKey{"Enter", "\r"}, NamedKey{"Space", " "},
+                                           NamedKey{"Esc", "\x1b"}),
+                         caseName);
 
 // Keys that do not dismiss the box change nothing, not even Ctrl+D or the
 // interrupt; the box stays until OK.
@@ -119,7 +105,7 @@ TEST_P(ClosedWithTheBoxUpTest, EndsAtOnceWithCode1) {
 
 INSTANTIATE_TEST_SUITE_P(Signals, ClosedWithTheBoxUpTest,
                          ::testing::Values(Closing{"Sighup", SIGHUP}, Closing{"Sigterm", SIGTERM}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         caseName);
 
 // clang-format off
 // The box on a terminal of 30 x 6, which shows grid rows 11 to 16 and
@@ -244,7 +230,7 @@ INSTANTIATE_TEST_SUITE_P(Terminals, BoxShapeTest, ::testing::Values(
   BoxShape{"ProgramNameTooLong", 80, 25,
            "quimbrel-clean-kept-on-the-school-network-drive-for-every-class-to-use",
            kBoxForAProgramNameTooLong, kAfter1Inactive}),
-  [](const auto& info) { return std::string(info.param.name); });
+  caseName);
 // clang-format on
 
 }  // namespace

@@ -9,14 +9,9 @@
 
 #include "e2e/quimbrel_fixture.h"
 #include "e2e/screens.h"
-#include "terminal_harness/terminal_session.h"
-#include "test_support/file_image.h"
 
 namespace quimbrel_e2e {
 namespace {
-
-using terminal_harness::exitedWith;
-using terminal_harness::TerminalSession;
 
 class InstalledProgramTest : public QuimbrelTest {
  protected:
@@ -26,7 +21,7 @@ class InstalledProgramTest : public QuimbrelTest {
     ASSERT_TRUE(program != nullptr && *program != '\0')
         << "QUIMBREL_INSTALLED_PROGRAM must name the installed program";
     program_ = program;
-    ASSERT_TRUE(std::filesystem::is_regular_file(program_)) << program_ << " is not there";
+    ASSERT_TRUE(fs::is_regular_file(program_)) << program_ << " is not there";
     writeSampleFile();
     original_ = readDataFile();
   }
@@ -41,7 +36,7 @@ TEST_F(InstalledProgramTest, ShowsTheMenuCleansAllListsAndEndsWithCode0On9) {
   TerminalSession term(options);
   ASSERT_TRUE(term.expectScreen(kMenu));
   // The title is the running program's own path: the installed one.
-  EXPECT_EQ(term.title(), std::filesystem::canonical(program_).string().substr(0, 79));
+  EXPECT_EQ(term.title(), titleFor(program_));
 
   term.type("5");
   ASSERT_TRUE(term.expectScreen(kAfter5));
@@ -49,9 +44,7 @@ TEST_F(InstalledProgramTest, ShowsTheMenuCleansAllListsAndEndsWithCode0On9) {
   ASSERT_EQ(term.waitExit(), exitedWith(0));
   EXPECT_FALSE(term.altScreenActive());
 
-  std::string expected = original_;
-  applyKeys(expected, "5");
-  EXPECT_TRUE(sameFileBytes(expected, readDataFile()));
+  EXPECT_TRUE(sameFileBytes(afterKeys(original_, "5"), readDataFile()));
 }
 
 }  // namespace

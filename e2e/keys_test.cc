@@ -6,21 +6,11 @@
 
 #include "e2e/quimbrel_fixture.h"
 #include "e2e/screens.h"
-#include "terminal_harness/terminal_session.h"
-#include "test_support/file_image.h"
 
 namespace quimbrel_e2e {
 namespace {
 
-using terminal_harness::exitedWith;
-using terminal_harness::TerminalSession;
-
 class KeysTest : public SampleFileTest {};
-
-struct NamedKey {
-  const char* name;
-  std::string_view bytes;
-};
 
 // Keys without a character, keys whose character is not a menu key, and
 // keys the terminal itself could act on. Several sequences carry the bytes
@@ -73,9 +63,7 @@ TEST_F(KeysTest, KeysOutsideTheMenuChangeNothing) {
 
   term.type("9");
   ASSERT_EQ(term.waitExit(), exitedWith(0));
-  std::string expected = original_;
-  applyKeys(expected, "4");
-  EXPECT_TRUE(sameFileBytes(expected, readDataFile()));
+  EXPECT_TRUE(sameFileBytes(afterKeys(original_, "4"), readDataFile()));
 }
 
 TEST_F(KeysTest, KeysTypedTogetherAreCarriedOutInOrder) {
@@ -83,10 +71,7 @@ TEST_F(KeysTest, KeysTypedTogetherAreCarriedOutInOrder) {
   ASSERT_TRUE(term.expectScreen(kMenu));
   term.type("129");
   ASSERT_EQ(term.waitExit(), exitedWith(0));
-
-  std::string expected = original_;
-  applyKeys(expected, "12");
-  EXPECT_TRUE(sameFileBytes(expected, readDataFile()));
+  EXPECT_TRUE(sameFileBytes(afterKeys(original_, "12"), readDataFile()));
 }
 
 // 71 keys reach the program at one moment of taking in input: the first 64
@@ -105,9 +90,7 @@ TEST_F(KeysTest, KeysBeyondTheSixtyFourWaitingAreLost) {
 
   term.type("9");
   ASSERT_EQ(term.waitExit(), exitedWith(0));
-  std::string expected = original_;
-  applyKeys(expected, "124");
-  EXPECT_TRUE(sameFileBytes(expected, readDataFile()));
+  EXPECT_TRUE(sameFileBytes(afterKeys(original_, "124"), readDataFile()));
 }
 
 }  // namespace

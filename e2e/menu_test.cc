@@ -9,16 +9,9 @@
 
 #include "e2e/quimbrel_fixture.h"
 #include "e2e/screens.h"
-#include "terminal_harness/terminal_session.h"
-#include "test_support/file_image.h"
 
 namespace quimbrel_e2e {
 namespace {
-
-using terminal_harness::CursorState;
-using terminal_harness::describeModes;
-using terminal_harness::exitedWith;
-using terminal_harness::TerminalSession;
 
 class MenuTest : public SampleFileTest {};
 
@@ -44,15 +37,8 @@ class CommandTest : public MenuTest, public ::testing::WithParamInterface<Comman
 // is compared after 9 has ended the run, so every save is done by then.
 TEST_P(CommandTest, ShowsTheCleanListsAndSavesThem) {
   TerminalSession term(session());
-  ASSERT_TRUE(term.expectScreen(kMenu));
-  term.type(GetParam().keys);
-  ASSERT_TRUE(term.expectScreen(GetParam().screen));
-
-  term.type("9");
-  ASSERT_EQ(term.waitExit(), exitedWith(0));
-  std::string expected = original_;
-  applyKeys(expected, GetParam().keys);
-  EXPECT_TRUE(sameFileBytes(expected, readDataFile()));
+  ASSERT_NO_FATAL_FAILURE(cleanThenLeave(term, GetParam().keys, GetParam().screen));
+  EXPECT_TRUE(sameFileBytes(afterKeys(original_, GetParam().keys), readDataFile()));
 }
 
 INSTANTIATE_TEST_SUITE_P(Keys, CommandTest,
@@ -67,7 +53,7 @@ INSTANTIATE_TEST_SUITE_P(Keys, CommandTest,
                                            // Row 16 gets the shorter line of key 1 over the longer
                                            // one of key 5; its columns 54 to 58 stay blank.
                                            Commands{"AllThenAdding", "51", kAfter5}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         caseName);
 
 // A file longer than the record keeps its tail until the first save, which
 // leaves exactly the record.
@@ -75,21 +61,14 @@ TEST_F(MenuTest, FirstSaveCutsALongerFileToTheRecord) {
   const std::string longer = randomBytes(3000, 10);
   writeDataFile(longer);
   TerminalSession term(session());
-  ASSERT_TRUE(term.expectScreen(kMenu));
-  term.type("1");
-  ASSERT_TRUE(term.expectScreen(kAfter1));
-  term.type("9");
-  ASSERT_EQ(term.waitExit(), exitedWith(0));
-
-  std::string expected = longer;
-  applyKeys(expected, "1");
-  EXPECT_TRUE(sameFileBytes(expected, readDataFile()));
+  ASSERT_NO_FATAL_FAILURE(cleanThenLeave(term, "1", kAfter1));
+  EXPECT_TRUE(sameFileBytes(afterKeys(longer, "1"), readDataFile()));
 }
 
 TEST_F(MenuTest, TitleIsTheProgramsOwnPathBetweenThePushAndPopOfTheUsersTitle) {
   TerminalSession term(session());
   ASSERT_TRUE(term.expectScreen(kMenu));
-  const std::string path = std::filesystem::canonical(programPath()).string().substr(0, 79);
+  const std::string path = titleFor(programPath());
   EXPECT_EQ(term.title(), path);
   term.type("9");
   ASSERT_EQ(term.waitExit(), exitedWith(0));
@@ -115,14 +94,14 @@ TEST_F(MenuTest, TitleIsTheProgramsOwnPathBetweenThePushAndPopOfTheUsersTitle) {
 // The title holds at most 79 characters of the path.
 TEST_F(MenuTest, TitleIsCutTo79Characters) {
   const auto deep = directory_ / std::string(60, 'd');
-  std::filesystem::create_directory(deep);
+  fs::create_directory(deep);
   const auto copy = deep / "quimbrel-clean";
-  std::filesystem::copy_file(programPath(), copy);
+  fs::copy_file(programPath(), copy);
   auto options = session();
   options.program = copy.string();
   TerminalSession term(options);
   ASSERT_TRUE(term.expectScreen(kMenu));
-  const std::string path = std::filesystem::canonical(copy).string();
+  const std::string path = fs::canonical(copy).string();
   ASSERT_GT(path.size(), 79u);
   EXPECT_EQ(term.title(), path.substr(0, 79));
 }
@@ -145,7 +124,7 @@ TEST_P(ChangeOnDiskTest, SaveWritesTheRecordAsLoadedAtTheStart) {
   TerminalSession term(session());
   ASSERT_TRUE(term.expectScreen(kMenu));
   if (GetParam().change == Change::Deleted) {
-    std::filesystem::remove(dataFile_);
+    fs::remove(dataFile_);
   } else {
     writeDataFile(randomBytes(kRecordSize, 11));
   }
@@ -154,14 +133,12 @@ TEST_P(ChangeOnDiskTest, SaveWritesTheRecordAsLoadedAtTheStart) {
   term.type("9");
   ASSERT_EQ(term.waitExit(), exitedWith(0));
 
-  std::string expected = original_;
-  applyKeys(expected, "1");
-  EXPECT_TRUE(sameFileBytes(expected, readDataFile()));
+  EXPECT_TRUE(sameFileBytes(afterKeys(original_, "1"), readDataFile()));
   if (GetParam().change == Change::Deleted) {
     const mode_t mask = ::umask(0);
     ::umask(mask);
-    const auto status = std::filesystem::status(dataFile_);
-    EXPECT_EQ(status.type(), std::filesystem::file_type::regular);
+    const auto status = fs::status(dataFile_);
+    EXPECT_EQ(status.type(), fs::file_type::regular);
     EXPECT_EQ(static_cast<mode_t>(status.permissions()), 0666 & ~mask);
   }
 }
@@ -169,16 +146,9 @@ TEST_P(ChangeOnDiskTest, SaveWritesTheRecordAsLoadedAtTheStart) {
 INSTANTIATE_TEST_SUITE_P(Files, ChangeOnDiskTest,
                          ::testing::Values(ChangeOnDisk{"Deleted", Change::Deleted},
                                            ChangeOnDisk{"Overwritten", Change::Overwritten}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         caseName);
 
-struct EndKey {
-  const char* name;
-  std::string_view key;
-
-  friend void PrintTo(const EndKey& param, std::ostream* out) { *out << param.name; }
-};
-
-class EndKeyTest : public MenuTest, public ::testing::WithParamInterface<EndKey> {};
+class EndKeyTest : public MenuTest, public ::testing::WithParamInterface<NamedKey> {};
 
 // A file longer than the record, so that any write would show. ESC goes
 // alone: the program tells it from an escape sequence by the 50 ms of
@@ -188,7 +158,7 @@ TEST_P(EndKeyTest, EndsWithCode0LeavingFileAndTerminalAsTheyWere) {
   writeDataFile(longer);
   TerminalSession term(session());
   ASSERT_TRUE(term.expectScreen(kMenu));
-  term.type(GetParam().key);
+  term.type(GetParam().bytes);
   ASSERT_EQ(term.waitExit(), exitedWith(0));
 
   EXPECT_TRUE(sameFileBytes(longer, readDataFile()));
@@ -198,8 +168,8 @@ TEST_P(EndKeyTest, EndsWithCode0LeavingFileAndTerminalAsTheyWere) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Keys, EndKeyTest,
-                         ::testing::Values(EndKey{"Nine", "9"}, EndKey{"Escape", "\x1b"}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         ::testing::Values(NamedKey{"Nine", "9"}, NamedKey{"Escape", "\x1b"}),
+                         caseName);
 
 }  // namespace
 }  // namespace quimbrel_e2e

@@ -5,7 +5,7 @@
 #include <fstream>
 #include <iterator>
 
-#include "terminal_harness/plain_run.h"
+#include "e2e/screens.h"
 
 namespace quimbrel_e2e {
 
@@ -27,8 +27,8 @@ void SampleFileTest::SetUp() {
   original_ = readDataFile();
 }
 
-terminal_harness::SessionOptions QuimbrelTest::session(int columns, int rows) const {
-  terminal_harness::SessionOptions options;
+SessionOptions QuimbrelTest::session(int columns, int rows) const {
+  SessionOptions options;
   options.program = programPath();
   options.workingDirectory = directory_.string();
   options.columns = columns;
@@ -36,13 +36,23 @@ terminal_harness::SessionOptions QuimbrelTest::session(int columns, int rows) co
   return options;
 }
 
+PlainRun QuimbrelTest::runWithNoTerminal(std::vector<std::string> arguments) const {
+  return runWithNoTerminal(std::move(arguments), session());
+}
+
+PlainRun QuimbrelTest::runWithNoTerminal(std::vector<std::string> arguments,
+                                         SessionOptions options) const {
+  options.arguments = std::move(arguments);
+  return terminal_harness::runWithoutTerminal(options);
+}
+
 void QuimbrelTest::writeSampleFile() {
-  terminal_harness::SessionOptions options;
+  SessionOptions options;
   options.program = sampleMakerPath();
   options.arguments = {dataFile_.string()};
-  const terminal_harness::PlainRun run = terminal_harness::runWithoutTerminal(options);
-  ASSERT_EQ(run.status, terminal_harness::exitedWith(0)) << run.standardError;
-  ASSERT_EQ(std::filesystem::file_size(dataFile_), kRecordSize);
+  const PlainRun run = terminal_harness::runWithoutTerminal(options);
+  ASSERT_EQ(run.status, exitedWith(0)) << run.standardError;
+  ASSERT_EQ(fs::file_size(dataFile_), kRecordSize);
 }
 
 void QuimbrelTest::writeDataFile(const std::string& bytes) {
@@ -56,12 +66,53 @@ std::string QuimbrelTest::readDataFile() const {
 }
 
 std::string QuimbrelTest::readBackupFile() const {
-  return std::filesystem::exists(backupFile()) ? fileBytes(backupFile()) : "(missing)";
+  return fs::exists(backupFile()) ? fileBytes(backupFile()) : "(missing)";
 }
 
-void QuimbrelTest::runCopyNamed(terminal_harness::SessionOptions& options,
-                                const std::string& fileName) {
-  namespace fs = std::filesystem;
+std::string QuimbrelTest::dataFileState() const {
+  if (!fs::exists(dataFile_)) return "(missing)";
+  if (fs::is_directory(dataFile_)) return "(a directory)";
+  return readDataFile();
+}
+
+void QuimbrelTest::setUpFault(DataFileFault fault, SessionOptions& options) {
+  const auto sampleIfNone = [&] {
+    if (!fs::exists(dataFile_)) writeSampleFile();
+  };
+  switch (fault) {
+    case DataFileFault::Missing:
+      break;
+    case DataFileFault::Empty:
+      writeDataFile("");
+      break;
+    case DataFileFault::HundredBytes:
+      writeDataFile(randomBytes(100, 13));
+      break;
+    case DataFileFault::OneByteShort:
+      writeDataFile(randomBytes(kRecordSize - 1, 14));
+      break;
+    case DataFileFault::Directory:
+      fs::create_directory(dataFile_);
+      break;
+    case DataFileFault::ReadOnly:
+      // Mode 0444 is read-only for its owner too.
+      sampleIfNone();
+      fs::permissions(dataFile_, fs::perms(0444));
+      runUnprivileged(options);
+      break;
+    case DataFileFault::Unreadable:
+      sampleIfNone();
+      fs::permissions(dataFile_, fs::perms(0200));
+      runUnprivileged(options);
+      break;
+    case DataFileFault::FullDisk:
+      sampleIfNone();
+      withFullDisk(options);
+      break;
+  }
+}
+
+void QuimbrelTest::runCopyNamed(SessionOptions& options, const std::string& fileName) {
   const fs::path bin = directory_ / "bin";
   fs::create_directories(bin);
   fs::copy_file(programPath(), bin / fileName, fs::copy_options::overwrite_existing);
@@ -71,31 +122,56 @@ void QuimbrelTest::runCopyNamed(terminal_harness::SessionOptions& options,
   options.program = (bin / fileName).string();
 }
 
-void QuimbrelTest::runUnprivileged(terminal_harness::SessionOptions& options) {
+void QuimbrelTest::runUnprivileged(SessionOptions& options) {
   if (::geteuid() != 0) return;
   runCopyNamed(options, "quimbrel-clean");
-  if (std::filesystem::exists(dataFile_)) {
+  if (fs::exists(dataFile_)) {
     ASSERT_EQ(::chown(dataFile_.c_str(), kNobody, kNogroup), 0) << "cannot give away " << dataFile_;
   }
   options.uid = kNobody;
   options.gid = kNogroup;
 }
 
-std::string titleFor(const std::string& programPath) {
-  return std::filesystem::canonical(programPath).string().substr(0, 79);
+void cleanThenLeave(TerminalSession& term, std::string_view keys, std::string_view screenAfter) {
+  ASSERT_TRUE(term.expectScreen(kMenu));
+  term.type(keys);
+  ASSERT_TRUE(term.expectScreen(screenAfter)) << "after " << keys;
+  term.type("9");
+  ASSERT_EQ(term.waitExit(), exitedWith(0));
 }
 
-std::vector<std::string> temporaryFilesIn(const std::filesystem::path& directory) {
+std::string afterKeys(std::string image, std::string_view keys) {
+  applyKeys(image, keys);
+  return image;
+}
+
+std::string failureReport(std::string_view location, std::string_view message,
+                          std::string_view module, std::string_view exception) {
+  std::string report = "Exception ";
+  report.append(exception).append(" in\nmodule ").append(module).append(" at ");
+  report.append(location).append(".\n").append(message).append("\n");
+  return report;
+}
+
+std::string titleFor(const std::string& programPath) {
+  return fs::canonical(programPath).string().substr(0, 79);
+}
+
+std::vector<std::string> temporaryFilesIn(const fs::path& directory) {
   std::vector<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(directory)) {
+  for (const auto& entry : fs::directory_iterator(directory)) {
     const std::string name = entry.path().filename().string();
     if (name.starts_with(".")) names.push_back(name);
   }
   return names;
 }
 
+std::string inactiveTitle(const std::string& programPath) {
+  return "(Inactive " + titleFor(programPath) + ")";
+}
+
 std::string inactiveNotice(const std::string& programPath) {
-  return "(Inactive " + titleFor(programPath) + ")  Press Ctrl+D to close.";
+  return inactiveTitle(programPath) + "  Press Ctrl+D to close.";
 }
 
 }  // namespace quimbrel_e2e

@@ -11,15 +11,9 @@
 #include <vector>
 
 #include "e2e/quimbrel_fixture.h"
-#include "terminal_harness/plain_run.h"
-#include "terminal_harness/terminal_session.h"
-#include "test_support/file_image.h"
 
 namespace quimbrel_e2e {
 namespace {
-
-using terminal_harness::exitedWith;
-using terminal_harness::TerminalSession;
 
 constexpr std::string_view kBegin = "<!-- menu screen: begin -->";
 constexpr std::string_view kEnd = "<!-- menu screen: end -->";
@@ -93,7 +87,6 @@ std::string readmeLoop() {
 }
 
 TEST_F(ReadmeTest, LoopOverGameDirectoriesCleansEachAndNamesTheOnesItCannot) {
-  namespace fs = std::filesystem;
   std::string loop = readmeLoop();
   ASSERT_NE(loop.find("--clean all"), std::string::npos) << "no loop in README.md:\n" << loop;
   const std::string games = "/srv/quimbrel/";
@@ -110,24 +103,18 @@ TEST_F(ReadmeTest, LoopOverGameDirectoriesCleansEachAndNamesTheOnesItCannot) {
   }
   auto options = session();
   options.program = "/bin/sh";
-  options.arguments = {"-c", loop};
   options.extraEnvironment = {
       {"PATH", fs::path(programPath()).parent_path().string() + ":/usr/bin:/bin"}};
-  const terminal_harness::PlainRun run = terminal_harness::runWithoutTerminal(options);
+  const PlainRun run = runWithNoTerminal({"-c", loop}, options);
 
   EXPECT_EQ(run.status, exitedWith(0)) << run.standardError;
-  std::string cleaned = original;
-  applyKeys(cleaned, "5");
+  const std::string cleaned = afterKeys(original, "5");
   for (const char* pupil : {"anna", "cato"}) {
-    std::ifstream in(directory_ / "games" / pupil / "quimbrel.dat", std::ios::binary);
-    EXPECT_TRUE(sameFileBytes(cleaned, {std::istreambuf_iterator<char>(in), {}})) << pupil;
+    EXPECT_TRUE(sameFileBytes(cleaned, fileBytes(directory_ / "games" / pupil / "quimbrel.dat")))
+        << pupil;
   }
-  EXPECT_EQ(run.standardError,
-            "Exception EInOutError in\n"
-            "module quimbrel-clean at 0001:0001.\n"
-            "File not found.\n"
-            "not cleaned: " +
-                (directory_ / "games" / "bram").string() + "/\n");
+  EXPECT_EQ(run.standardError, failureReport("0001:0001", "File not found.") + "not cleaned: " +
+                                   (directory_ / "games" / "bram").string() + "/\n");
 }
 
 }  // namespace

@@ -17,15 +17,9 @@
 
 #include "e2e/quimbrel_fixture.h"
 #include "e2e/screens.h"
-#include "terminal_harness/plain_run.h"
-#include "terminal_harness/terminal_session.h"
-#include "test_support/file_image.h"
 
 namespace quimbrel_e2e {
 namespace {
-
-using terminal_harness::exitedWith;
-using terminal_harness::TerminalSession;
 
 struct Interrupt {
   const char* name;
@@ -51,7 +45,7 @@ TEST_P(InterruptTest, TurnsTheConsoleInactiveUntilCtrlDThenEndsWithCode255) {
   const std::string notice = inactiveNotice(programPath());
   const std::string inactive = withLastRow(withoutCaret(kMenu), notice);
   ASSERT_TRUE(term.expectScreen(inactive));
-  EXPECT_TRUE(term.expectTitle("(Inactive " + titleFor(programPath()) + ")"));
+  EXPECT_TRUE(term.expectTitle(inactiveTitle(programPath())));
 
   // A second interrupt and the menu's keys do nothing now (ESC may run
   // into the key behind it; that does nothing either); a resize still
@@ -64,7 +58,7 @@ TEST_P(InterruptTest, TurnsTheConsoleInactiveUntilCtrlDThenEndsWithCode255) {
   ASSERT_TRUE(term.expectScreen(withLastRow(withoutCaret(kMenuAt40x12), notice)));
   term.resize(80, 25);
   ASSERT_TRUE(term.expectScreen(inactive));
-  EXPECT_TRUE(term.expectTitle("(Inactive " + titleFor(programPath()) + ")"));
+  EXPECT_TRUE(term.expectTitle(inactiveTitle(programPath())));
 
   term.type("\x04");
   ASSERT_EQ(term.waitExit(), exitedWith(255));
@@ -84,7 +78,7 @@ INSTANTIATE_TEST_SUITE_P(
                       // the key's command runs, so the screen and the file stay as they were.
                       Interrupt{"CtrlCBehindACommandKey",
                                 [](TerminalSession& term) { term.typeWhileStopped("1\x03"); }}),
-    [](const auto& info) { return std::string(info.param.name); });
+    caseName);
 
 class ClosedTerminalTest : public InterruptTest {};
 
@@ -120,7 +114,7 @@ INSTANTIATE_TEST_SUITE_P(
                       signalled("Sigxcpu", SIGXCPU), signalled("Sigprof", SIGPROF),
                       signalled("Sigio", SIGIO), signalled("Sigrtmin", SIGRTMIN),
                       signalled("Sigrtmax", SIGRTMAX)),
-    [](const auto& info) { return std::string(info.param.name); });
+    caseName);
 
 using IgnoredSignalTest = SampleFileTest;
 
@@ -147,7 +141,7 @@ TEST_P(FatalSignalTest, GivesTheTerminalBackThenDiesOfTheSignal) {
   TerminalSession term(options);
   ASSERT_TRUE(term.expectScreen(kMenu));
   term.signal(GetParam());
-  ASSERT_EQ(term.waitExit(), terminal_harness::killedBy(GetParam()));
+  ASSERT_EQ(term.waitExit(), killedBy(GetParam()));
   EXPECT_TRUE(terminalGivenBack(term));
   EXPECT_TRUE(sameFileBytes(original_, readDataFile()));
 }
@@ -183,9 +177,7 @@ TEST_F(StopContinueTest, TakesItsModesBackAndRepaints) {
   term.type("9");
   ASSERT_EQ(term.waitExit(), exitedWith(0));
   EXPECT_TRUE(terminalGivenBack(term));
-  std::string cleaned = original_;
-  applyKeys(cleaned, "1");
-  EXPECT_TRUE(sameFileBytes(cleaned, readDataFile()));
+  EXPECT_TRUE(sameFileBytes(afterKeys(original_, "1"), readDataFile()));
 }
 
 class HungLoadTest : public InterruptTest {};
@@ -217,60 +209,24 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(Interrupt{"CtrlC", [](TerminalSession& term) { term.type("\x03"); }},
                       signalled("Sigint", SIGINT), signalled("Sigterm", SIGTERM),
                       signalled("Sighup", SIGHUP)),
-    [](const auto& info) { return std::string(info.param.name); });
-
-enum class DataFile { Missing, Empty, HundredBytes, OneByteShort, ReadOnly, Directory };
+    caseName);
 
 struct LoadFailure {
   const char* name;
-  DataFile dataFile;
-  std::string_view report;
+  DataFileFault dataFile;
+  std::string report;
 
   friend void PrintTo(const LoadFailure& param, std::ostream* out) { *out << param.name; }
 };
 
-class LoadFailureTest : public QuimbrelTest, public ::testing::WithParamInterface<LoadFailure> {
- protected:
-  // Puts the data file, or what stands in its place, into the directory.
-  void prepare(terminal_harness::SessionOptions& options) {
-    switch (GetParam().dataFile) {
-      case DataFile::Missing:
-        break;
-      case DataFile::Empty:
-        writeDataFile("");
-        break;
-      case DataFile::HundredBytes:
-        writeDataFile(randomBytes(100, 13));
-        break;
-      case DataFile::OneByteShort:
-        writeDataFile(randomBytes(kRecordSize - 1, 14));
-        break;
-      case DataFile::ReadOnly:
-        // Mode 0444 is read-only for its owner too.
-        writeSampleFile();
-        std::filesystem::permissions(dataFile_, std::filesystem::perms(0444));
-        runUnprivileged(options);
-        break;
-      case DataFile::Directory:
-        std::filesystem::create_directory(dataFile_);
-        break;
-    }
-  }
-
-  // What stands at the data file's name: its bytes, or what it is.
-  std::string dataFileState() const {
-    if (!std::filesystem::exists(dataFile_)) return "(missing)";
-    if (std::filesystem::is_directory(dataFile_)) return "(a directory)";
-    return readDataFile();
-  }
-};
+class LoadFailureTest : public QuimbrelTest, public ::testing::WithParamInterface<LoadFailure> {};
 
 // The report goes to standard error before anything is drawn: the program
 // writes nothing to the terminal at all, and leaves the data file alone.
 TEST_P(LoadFailureTest, ReportsOnStandardErrorAndEndsWithCode1) {
   auto options = session();
   options.captureStandardError = true;
-  prepare(options);
+  setUpFault(GetParam().dataFile, options);
   const std::string before = dataFileState();
   TerminalSession term(options);
   ASSERT_EQ(term.waitExit(), exitedWith(1));
@@ -280,29 +236,19 @@ TEST_P(LoadFailureTest, ReportsOnStandardErrorAndEndsWithCode1) {
   EXPECT_TRUE(sameFileBytes(before, dataFileState()));
 }
 
-constexpr std::string_view kTooShortReport =
-    "Exception EInOutError in\n"
-    "module quimbrel-clean at 0001:0002.\n"
-    "Read beyond end of file.\n";
+const std::string kTooShortReport = failureReport("0001:0002", "Read beyond end of file.");
+const std::string kAccessDeniedReport = failureReport("0001:0001", "File access denied.");
 
 INSTANTIATE_TEST_SUITE_P(
     Files, LoadFailureTest,
-    ::testing::Values(LoadFailure{"Missing", DataFile::Missing,
-                                  "Exception EInOutError in\n"
-                                  "module quimbrel-clean at 0001:0001.\n"
-                                  "File not found.\n"},
-                      LoadFailure{"Empty", DataFile::Empty, kTooShortReport},
-                      LoadFailure{"HundredBytes", DataFile::HundredBytes, kTooShortReport},
-                      LoadFailure{"OneByteShort", DataFile::OneByteShort, kTooShortReport},
-                      LoadFailure{"ReadOnly", DataFile::ReadOnly,
-                                  "Exception EInOutError in\n"
-                                  "module quimbrel-clean at 0001:0001.\n"
-                                  "File access denied.\n"},
-                      LoadFailure{"Directory", DataFile::Directory,
-                                  "Exception EInOutError in\n"
-                                  "module quimbrel-clean at 0001:0001.\n"
-                                  "File access denied.\n"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    ::testing::Values(LoadFailure{"Missing", DataFileFault::Missing,
+                                  failureReport("0001:0001", "File not found.")},
+                      LoadFailure{"Empty", DataFileFault::Empty, kTooShortReport},
+                      LoadFailure{"HundredBytes", DataFileFault::HundredBytes, kTooShortReport},
+                      LoadFailure{"OneByteShort", DataFileFault::OneByteShort, kTooShortReport},
+                      LoadFailure{"ReadOnly", DataFileFault::ReadOnly, kAccessDeniedReport},
+                      LoadFailure{"Directory", DataFileFault::Directory, kAccessDeniedReport}),
+    caseName);
 
 using OutOfMemoryTest = QuimbrelTest;
 
@@ -317,9 +263,7 @@ TEST_F(OutOfMemoryTest, ReportsEOutOfMemoryAndEndsWithCode1) {
   TerminalSession term(options);
   ASSERT_EQ(term.waitExit(), exitedWith(1));
   EXPECT_EQ(term.standardError(),
-            "Exception EOutOfMemory in\n"
-            "module quimbrel-clean at 0004:0001.\n"
-            "Out of memory.\n");
+            failureReport("0004:0001", "Out of memory.", "quimbrel-clean", "EOutOfMemory"));
   EXPECT_TRUE(terminalGivenBack(term));
   EXPECT_TRUE(sameFileBytes(original, readDataFile()));
 }
@@ -336,19 +280,15 @@ TEST_F(SafeNameTest, ReportsMakeTheProgramsNameSafeForTheTerminal) {
   runCopyNamed(options, name);
   TerminalSession missing(options);
   ASSERT_EQ(missing.waitExit(), exitedWith(1));
-  EXPECT_EQ(missing.standardError(),
-            "Exception EInOutError in\n"
-            "module quimbrel?]0;owned??[31mclean? at 0001:0001.\n"
-            "File not found.\n");
+  const std::string shown = "quimbrel?]0;owned??[31mclean?";
+  EXPECT_EQ(missing.standardError(), failureReport("0001:0001", "File not found.", shown));
 
   writeSampleFile();
   options.extraEnvironment = {{"LD_PRELOAD", NO_GRID_MEMORY_PATH}};
   TerminalSession outOfMemory(options);
   ASSERT_EQ(outOfMemory.waitExit(), exitedWith(1));
   EXPECT_EQ(outOfMemory.standardError(),
-            "Exception EOutOfMemory in\n"
-            "module quimbrel?]0;owned??[31mclean? at 0004:0001.\n"
-            "Out of memory.\n");
+            failureReport("0004:0001", "Out of memory.", shown, "EOutOfMemory"));
 }
 
 using FailureLocationTest = QuimbrelTest;
@@ -367,13 +307,13 @@ std::string locationIn(std::string_view report) {
 TEST_F(FailureLocationTest, EachPlaceHasItsOwnLocationInEveryRun) {
   for (int run = 1; run <= 2; ++run) {
     std::set<std::string> seen;
-    std::filesystem::remove(dataFile_);
-    const terminal_harness::PlainRun missing = terminal_harness::runWithoutTerminal(session());
+    fs::remove(dataFile_);
+    const PlainRun missing = runWithNoTerminal({});
     ASSERT_EQ(missing.status, exitedWith(1)) << missing.standardError;
     seen.insert(locationIn(missing.standardError));
 
     writeDataFile(randomBytes(100, 15));
-    const terminal_harness::PlainRun shortFile = terminal_harness::runWithoutTerminal(session());
+    const PlainRun shortFile = runWithNoTerminal({});
     ASSERT_EQ(shortFile.status, exitedWith(1)) << shortFile.standardError;
     seen.insert(locationIn(shortFile.standardError));
 
@@ -398,7 +338,7 @@ using NoTerminalTest = QuimbrelTest;
 TEST_F(NoTerminalTest, WithoutATerminalReportsIoError105AndEndsWithCode1) {
   writeSampleFile();
   const std::string original = readDataFile();
-  const terminal_harness::PlainRun run = terminal_harness::runWithoutTerminal(session());
+  const PlainRun run = runWithNoTerminal({});
   ASSERT_EQ(run.status, exitedWith(1)) << run.standardError;
   EXPECT_EQ(run.standardOutput, "");
 

@@ -14,16 +14,9 @@
 
 #include "e2e/quimbrel_fixture.h"
 #include "e2e/screens.h"
-#include "terminal_harness/terminal_session.h"
-#include "test_support/file_image.h"
 
 namespace quimbrel_e2e {
 namespace {
-
-namespace fs = std::filesystem;
-using terminal_harness::exitedWith;
-using terminal_harness::SessionOptions;
-using terminal_harness::TerminalSession;
 
 enum class Fault {
   DirectoryRemoved,
@@ -72,8 +65,7 @@ class SaveFailureTest : public QuimbrelTest, public ::testing::WithParamInterfac
         runUnprivileged(options);
         break;
       case Fault::FileSizeLimit:
-        writeSampleFile();
-        withFullDisk(options);
+        setUpFault(DataFileFault::FullDisk, options);
         break;
       case Fault::FileSizeLimitInPlace:
         // Another user's file is written in place; the limit of 2 KiB
@@ -135,7 +127,7 @@ TEST_P(SaveFailureTest, ReportsOverTheCleanLinesAndLeavesTheFileAsItWas) {
   term.type("\r");
   ASSERT_TRUE(
       term.expectScreen(withLastRow(withoutCaret(kAfter1), inactiveNotice(options.program))));
-  EXPECT_TRUE(term.expectTitle("(Inactive " + titleFor(options.program) + ")"));
+  EXPECT_TRUE(term.expectTitle(inactiveTitle(options.program)));
   term.type("\x04");
   ASSERT_EQ(term.waitExit(), exitedWith(1));
   EXPECT_TRUE(terminalGivenBack(term));
@@ -150,8 +142,7 @@ TEST_P(SaveFailureTest, ReportsOverTheCleanLinesAndLeavesTheFileAsItWas) {
   if (GetParam().fault == Fault::DeletedInAClosedDirectory) {
     EXPECT_FALSE(fs::exists(dataFile_)) << "the save made a data file after all";
   } else {
-    std::ifstream in(keptFile_, std::ios::binary);
-    EXPECT_TRUE(sameFileBytes(original_, {std::istreambuf_iterator<char>(in), {}}));
+    EXPECT_TRUE(sameFileBytes(original_, fileBytes(keptFile_)));
   }
   if (fs::exists(dataFile_.parent_path())) {
     EXPECT_EQ(temporaryFilesIn(dataFile_.parent_path()), std::vector<std::string>{});
@@ -169,7 +160,7 @@ INSTANTIATE_TEST_SUITE_P(
                       SaveFailure{"FileSizeLimit", Fault::FileSizeLimit, "0001:0009", "Disk full."},
                       SaveFailure{"FileSizeLimitInPlace", Fault::FileSizeLimitInPlace, "0001:0031",
                                   "Disk full."}),
-    [](const auto& info) { return std::string(info.param.name); });
+    caseName);
 
 }  // namespace
 }  // namespace quimbrel_e2e

@@ -24,24 +24,12 @@
 
 #include "e2e/quimbrel_fixture.h"
 #include "e2e/screens.h"
-#include "terminal_harness/terminal_session.h"
-#include "test_support/file_image.h"
 
 namespace quimbrel_e2e {
 namespace {
 
-namespace fs = std::filesystem;
-using terminal_harness::exitedWith;
-using terminal_harness::SessionOptions;
-using terminal_harness::TerminalSession;
-
 bool runningAsRoot() {
   return ::geteuid() == 0;
-}
-
-std::string bytesOf(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), {}};
 }
 
 bool toolAvailable(const std::string& tool) {
@@ -108,7 +96,7 @@ TEST_P(SwappedNameTest, WritesNothingOutsideAndReportsTheReplacedFile) {
       command.replace(at, placeholder.size(), path);
     }
   }
-  const std::string victimBefore = bytesOf(victim_);
+  const std::string victimBefore = fileBytes(victim_);
   TerminalSession term(inGame());
   ASSERT_TRUE(term.expectScreen(kMenu));
   runAsAnotherUser("cd " + game_.string() + " && rm quimbrel.dat && " + command);
@@ -124,7 +112,7 @@ TEST_P(SwappedNameTest, WritesNothingOutsideAndReportsTheReplacedFile) {
   term.type("\x04");
   ASSERT_EQ(term.waitExit(), exitedWith(1));
 
-  EXPECT_TRUE(sameFileBytes(victimBefore, bytesOf(victim_)));
+  EXPECT_TRUE(sameFileBytes(victimBefore, fileBytes(victim_)));
   EXPECT_FALSE(fs::exists(outside_ / "made")) << "the save made the link's target";
   struct stat after = {};
   ASSERT_EQ(::lstat(dataFile_.c_str(), &after), 0);
@@ -137,7 +125,7 @@ INSTANTIATE_TEST_SUITE_P(Swaps, SwappedNameTest,
                                            Swap{"DanglingLinkOutside", "ln -s MADE quimbrel.dat"},
                                            Swap{"Fifo", "mkfifo quimbrel.dat"},
                                            Swap{"LinkToADevice", "ln -s /dev/null quimbrel.dat"}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         caseName);
 
 // Counts what the other user could open of the save's temporary files while
 // the saves run: a child process that watches the directory as that user.
@@ -218,8 +206,7 @@ TEST_F(SharedDirectoryTest, OtherUserOpensNoTemporaryFile) {
   if (!runningAsRoot()) GTEST_SKIP() << "watching as another user needs root";
   ASSERT_EQ(::chmod(dataFile_.c_str(), 0600), 0);
   const std::string commands = "1234512345123451234512345123451234512345";
-  std::string expected = readDataFile();
-  applyKeys(expected, commands);
+  const std::string expected = afterKeys(readDataFile(), commands);
   Watcher watcher(game_);
   ASSERT_TRUE(watcher.ok());
   SessionOptions options = inGame();
@@ -272,11 +259,7 @@ TEST_F(GuardsTest, AccessControlListAttributesAndFlagsSurviveTheSave) {
   ASSERT_EQ(::stat(file.c_str(), &old), 0);
 
   TerminalSession term(session());
-  ASSERT_TRUE(term.expectScreen(kMenu));
-  term.type("1");
-  ASSERT_TRUE(term.expectScreen(kAfter1));
-  term.type("9");
-  ASSERT_EQ(term.waitExit(), exitedWith(0));
+  ASSERT_NO_FATAL_FAILURE(cleanThenLeave(term, "1", kAfter1));
 
   struct stat now = {};
   ASSERT_EQ(::stat(file.c_str(), &now), 0);
@@ -309,9 +292,7 @@ TEST_F(FifoTest, LoadReportsANonRegularFileAtOnce) {
     options.captureStandardError = true;
     TerminalSession term(options);
     ASSERT_EQ(term.waitExit(), exitedWith(1));
-    EXPECT_EQ(term.standardError(), std::string("Exception EInOutError in\n") +
-                                        "module quimbrel-clean at " + c.location + ".\n" +
-                                        "Not a regular file.\n");
+    EXPECT_EQ(term.standardError(), failureReport(c.location, "Not a regular file."));
     EXPECT_EQ(term.output(), "");
   }
 }
@@ -330,10 +311,7 @@ TEST_F(RemovedDirectoryTest, LoadReportsInvalidFilename) {
       "-c", "cd " + gone.string() + " && rmdir " + gone.string() + " && exec " + programPath()};
   TerminalSession term(options);
   ASSERT_EQ(term.waitExit(), exitedWith(1));
-  EXPECT_EQ(term.standardError(),
-            "Exception EInOutError in\n"
-            "module quimbrel-clean at 0001:0020.\n"
-            "Invalid filename.\n");
+  EXPECT_EQ(term.standardError(), failureReport("0001:0020", "Invalid filename."));
 }
 
 // Setups in which only writing into the file itself can save, as root
@@ -349,17 +327,12 @@ class InPlaceSetupTest : public QuimbrelTest {
   // Runs key 1, then 9, in `work`; the file must then hold the record of
   // key 1.
   void saveAndCheck(const fs::path& work, const fs::path& bytesAt) {
-    std::string expected = bytesOf(bytesAt);
-    applyKeys(expected, "1");
+    const std::string expected = afterKeys(fileBytes(bytesAt), "1");
     auto options = session();
     options.workingDirectory = work.string();
     TerminalSession term(options);
-    ASSERT_TRUE(term.expectScreen(kMenu));
-    term.type("1");
-    ASSERT_TRUE(term.expectScreen(kAfter1));
-    term.type("9");
-    ASSERT_EQ(term.waitExit(), exitedWith(0));
-    EXPECT_TRUE(sameFileBytes(expected, bytesOf(bytesAt)));
+    ASSERT_NO_FATAL_FAILURE(cleanThenLeave(term, "1", kAfter1));
+    EXPECT_TRUE(sameFileBytes(expected, fileBytes(bytesAt)));
     EXPECT_EQ(temporaryFilesIn(work), std::vector<std::string>{});
   }
 

@@ -13,18 +13,11 @@
 #include <vector>
 
 #include "e2e/quimbrel_fixture.h"
-#include "terminal_harness/plain_run.h"
-#include "terminal_harness/terminal_session.h"
-#include "test_support/file_image.h"
 
 namespace quimbrel_e2e {
 namespace {
 
 using namespace std::string_view_literals;
-using terminal_harness::exitedWith;
-using terminal_harness::PlainRun;
-using terminal_harness::runWithoutTerminal;
-using terminal_harness::TerminalSession;
 
 std::size_t entryAt(int list, int rank) {
   return 1031 + 300 * static_cast<std::size_t>(list - 1) + 25 * static_cast<std::size_t>(rank - 1);
@@ -106,25 +99,19 @@ std::vector<std::string> linesOf(const std::string& text) {
 
 class ShowTest : public QuimbrelTest {
  protected:
-  PlainRun show(std::vector<std::string> arguments) {
-    auto options = session();
-    options.arguments = std::move(arguments);
-    return runWithoutTerminal(options);
-  }
-
   // Every entry as jq reads it out of the JSON: list, rank, score, extra,
   // length byte, the name's bytes, and the name last.
   std::vector<std::string> readBack(const std::string& json) {
-    const std::filesystem::path file = directory_ / "listing.json";
+    const fs::path file = directory_ / "listing.json";
     std::ofstream(file) << json;
-    terminal_harness::SessionOptions options = session();
+    SessionOptions options = session();
     options.program = "/usr/bin/jq";
-    options.arguments = {"-r",
-                         R"jq(.lists[] as $l | $l.entries[] |
+    const PlainRun run = runWithNoTerminal({"-r",
+                                            R"jq(.lists[] as $l | $l.entries[] |
            "\($l.list) \(.rank) \(.score) \(.extra) \(.lengthByte) \(.nameBytes) \(.name)")jq",
-                         file.string()};
-    const PlainRun run = runWithoutTerminal(options);
-    std::filesystem::remove(file);
+                                            file.string()},
+                                           options);
+    fs::remove(file);
     EXPECT_EQ(run.status, exitedWith(0)) << "jq cannot read it: " << run.standardError << json;
     return linesOf(run.standardOutput);
   }
@@ -178,7 +165,7 @@ TEST_F(ShowTest, ListsTheSampleAsText) {
   struct stat before {};
   ASSERT_EQ(::stat(dataFile_.c_str(), &before), 0);
 
-  const PlainRun run = show({"--show"});
+  const PlainRun run = runWithNoTerminal({"--show"});
   ASSERT_EQ(run.status, exitedWith(0)) << run.standardError;
   EXPECT_EQ(run.standardError, "");
   const std::vector<std::string> lines = linesOf(run.standardOutput);
@@ -202,7 +189,7 @@ TEST_F(ShowTest, ListsOddNamesWithEscapesAndSaysWhenTheLengthByteIsTooLarge) {
   const std::string image = oddImage(readDataFile());
   writeDataFile(image);
 
-  const PlainRun run = show({"--show"});
+  const PlainRun run = runWithNoTerminal({"--show"});
   ASSERT_EQ(run.status, exitedWith(0)) << run.standardError;
   EXPECT_TRUE(run.standardOutput.starts_with(kOddAddingAndSubtractingStart)) << run.standardOutput;
   EXPECT_NE(run.standardOutput.find("\n   5    256  65535  \"C:\\\\\"x\"\n"), std::string::npos)
@@ -217,7 +204,7 @@ TEST_F(ShowTest, JsonReadsBackAsTheFilesBytes) {
   const std::string sample = readDataFile();
   for (const std::string& image : {sample, oddImage(sample)}) {
     writeDataFile(image);
-    const PlainRun run = show({"--show", "--format=json"});
+    const PlainRun run = runWithNoTerminal({"--show", "--format=json"});
     ASSERT_EQ(run.status, exitedWith(0)) << run.standardError;
     EXPECT_EQ(run.standardError, "");
     const std::vector<std::string> entries = readBack(run.standardOutput);
@@ -236,61 +223,31 @@ TEST_F(ShowTest, TakesNoTerminalAndLetsNoNameDriveIt) {
   EXPECT_EQ(term.output().find('\x1b'), std::string::npos) << "an escape reached the terminal";
   EXPECT_FALSE(term.altScreenEverEntered());
   EXPECT_EQ(term.title(), "");
-  EXPECT_EQ(terminal_harness::describeModes(term.modesNow()),
-            terminal_harness::describeModes(term.modesAtStart()));
+  EXPECT_EQ(describeModes(term.modesNow()), describeModes(term.modesAtStart()));
   EXPECT_NE(term.screen().find("  12   3450    311  \"Lotte\""), std::string::npos)
       << term.screen();
 }
 
-enum class Setup { Missing, Short, Directory, Unreadable, ReadOnly, NamedWithEscapes };
-
 struct ShowCase {
   const char* name;
-  Setup setup;
+  DataFileFault setup;
+  const char* programName;  // a copy of the program under this name, or the build's
   int exitCode;
-  std::string_view report;  // standard error
+  std::string report;  // standard error
 };
 
-class ShowFileTest : public ShowTest, public ::testing::WithParamInterface<ShowCase> {
- protected:
-  void prepare(terminal_harness::SessionOptions& options) {
-    namespace fs = std::filesystem;
-    switch (GetParam().setup) {
-      case Setup::Missing:
-        break;
-      case Setup::Short:
-        writeDataFile(randomBytes(kRecordSize - 1, 17));
-        break;
-      case Setup::Directory:
-        fs::create_directory(dataFile_);
-        break;
-      case Setup::Unreadable:
-        writeSampleFile();
-        fs::permissions(dataFile_, fs::perms(0200));
-        runUnprivileged(options);
-        break;
-      case Setup::ReadOnly:
-        writeSampleFile();
-        fs::permissions(dataFile_, fs::perms(0444));
-        runUnprivileged(options);
-        break;
-      case Setup::NamedWithEscapes:
-        runCopyNamed(options, "quimbrel\x1b]0;owned\x07-clean");
-        break;
-    }
-  }
-};
+class ShowFileTest : public ShowTest, public ::testing::WithParamInterface<ShowCase> {};
 
 // The same report as the menu's own load gives, but for a file that may
 // only be read, which --show needs no more than.
 TEST_P(ShowFileTest, ReportsWhatKeepsItFromReadingTheFile) {
   auto options = session();
-  prepare(options);
+  setUpFault(GetParam().setup, options);
+  if (GetParam().programName != nullptr) runCopyNamed(options, GetParam().programName);
   if (HasFatalFailure()) return;
-  const std::string before = std::filesystem::is_regular_file(dataFile_) ? readDataFile() : "";
+  const std::string before = dataFileState();
   for (const char* format : {"--format=text", "--format=json"}) {
-    options.arguments = {"--show", format};
-    const PlainRun run = runWithoutTerminal(options);
+    const PlainRun run = runWithNoTerminal({"--show", format}, options);
     EXPECT_EQ(run.status, exitedWith(GetParam().exitCode)) << format << run.standardError;
     EXPECT_EQ(run.standardError, GetParam().report) << format;
     if (GetParam().exitCode != 0) {
@@ -299,35 +256,25 @@ TEST_P(ShowFileTest, ReportsWhatKeepsItFromReadingTheFile) {
       EXPECT_TRUE(run.standardOutput.starts_with(format[9] == 'j' ? "{" : "Adding\n")) << format;
     }
   }
-  if (!before.empty()) {
-    EXPECT_TRUE(sameFileBytes(before, readDataFile()));
-  }
+  EXPECT_TRUE(sameFileBytes(before, dataFileState()));
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Files, ShowFileTest,
-    ::testing::Values(ShowCase{"Missing", Setup::Missing, 1,
-                               "Exception EInOutError in\n"
-                               "module quimbrel-clean at 0001:0001.\n"
-                               "File not found.\n"},
-                      ShowCase{"OneByteShort", Setup::Short, 1,
-                               "Exception EInOutError in\n"
-                               "module quimbrel-clean at 0001:0002.\n"
-                               "Read beyond end of file.\n"},
-                      ShowCase{"Directory", Setup::Directory, 1,
-                               "Exception EInOutError in\n"
-                               "module quimbrel-clean at 0001:0001.\n"
-                               "File access denied.\n"},
-                      ShowCase{"Unreadable", Setup::Unreadable, 1,
-                               "Exception EInOutError in\n"
-                               "module quimbrel-clean at 0001:0001.\n"
-                               "File access denied.\n"},
-                      ShowCase{"ReadOnlyIsEnough", Setup::ReadOnly, 0, ""},
-                      ShowCase{"ProgramNamedWithEscapes", Setup::NamedWithEscapes, 1,
-                               "Exception EInOutError in\n"
-                               "module quimbrel\\x1B]0;owned\\x07-clean at 0001:0001.\n"
-                               "File not found.\n"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    ::testing::Values(ShowCase{"Missing", DataFileFault::Missing, nullptr, 1,
+                               failureReport("0001:0001", "File not found.")},
+                      ShowCase{"OneByteShort", DataFileFault::OneByteShort, nullptr, 1,
+                               failureReport("0001:0002", "Read beyond end of file.")},
+                      ShowCase{"Directory", DataFileFault::Directory, nullptr, 1,
+                               failureReport("0001:0001", "File access denied.")},
+                      ShowCase{"Unreadable", DataFileFault::Unreadable, nullptr, 1,
+                               failureReport("0001:0001", "File access denied.")},
+                      ShowCase{"ReadOnlyIsEnough", DataFileFault::ReadOnly, nullptr, 0, ""},
+                      ShowCase{"ProgramNamedWithEscapes", DataFileFault::Missing,
+                               "quimbrel\x1b]0;owned\x07-clean", 1,
+                               failureReport("0001:0001", "File not found.",
+                                             "quimbrel\\x1B]0;owned\\x07-clean")}),
+    caseName);
 
 }  // namespace
 }  // namespace quimbrel_e2e

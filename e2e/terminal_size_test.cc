@@ -7,14 +7,10 @@
 #include <string>
 
 #include "e2e/quimbrel_fixture.h"
-#include "terminal_harness/terminal_session.h"
 #include "test_support/grid_model.h"
 
 namespace quimbrel_e2e {
 namespace {
-
-using terminal_harness::exitedWith;
-using terminal_harness::TerminalSession;
 
 struct Size {
   const char* name;
@@ -78,7 +74,7 @@ TEST_P(TerminalSizeTest, ResizedWhileInactive) {
   grid.command('4');
   ASSERT_TRUE(term.expectScreen(grid.block(true)));
   term.type("\x03");
-  ASSERT_TRUE(term.expectTitle("(Inactive " + titleFor(programPath()) + ")"));
+  ASSERT_TRUE(term.expectTitle(inactiveTitle(programPath())));
   ASSERT_TRUE(term.expectScreen(grid.block(false, notice)));
   term.resize(size.columns, size.rows);
   ASSERT_TRUE(term.expectScreen(grid.view(size.columns, size.rows, false, notice)));
@@ -94,7 +90,7 @@ INSTANTIATE_TEST_SUITE_P(Sizes, TerminalSizeTest,
                                            Size{"OneRowShort80x24", 80, 24},
                                            Size{"Large100x30", 100, 30},
                                            Size{"Large200x60", 200, 60}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         caseName);
 
 using InactiveNoticeTest = TerminalSizeTest;
 

@@ -16,9 +16,6 @@
 namespace quimbrel_proof {
 namespace {
 
-using terminal_harness::exitedWith;
-using terminal_harness::TerminalSession;
-
 constexpr int kShards = 2;
 constexpr int kFilesPerShard = 20;
 
@@ -67,18 +64,14 @@ class AnyDataFileTest : public quimbrel_e2e::QuimbrelTest,
     for (int i = between(1, 3); i > 0; --i) keys += static_cast<char>(between('1', '5'));
     SCOPED_TRACE("keys " + keys);
     ASSERT_NO_FATAL_FAILURE(run(keys + "9"));
-    std::string expected = original;
-    quimbrel_testing::applyKeys(expected, keys);
-    EXPECT_TRUE(quimbrel_testing::sameFileBytes(expected, readDataFile()));
+    EXPECT_TRUE(
+        quimbrel_testing::sameFileBytes(quimbrel_e2e::afterKeys(original, keys), readDataFile()));
   }
 };
 
 TEST_P(AnyDataFileTest, ResetsWriteOnlyTheirOwnBytes) {
-  for (uint32_t seed : runSeeds("AnyDataFile", GetParam(), kFilesPerShard)) {
-    SCOPED_TRACE(seedNote(seed));
-    checkFile(seed);
-    if (HasFailure()) return;
-  }
+  forEachSeed("AnyDataFile", GetParam(), kFilesPerShard,
+              [this](uint32_t seed) { checkFile(seed); });
 }
 
 INSTANTIATE_TEST_SUITE_P(Shards, AnyDataFileTest, ::testing::Range(0, kShards));

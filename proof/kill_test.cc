@@ -29,10 +29,6 @@
 namespace quimbrel_proof {
 namespace {
 
-using terminal_harness::exitedWith;
-using terminal_harness::killedBy;
-using terminal_harness::TerminalSession;
-
 constexpr int kCommands = 40;  // fits the type-ahead of 64
 
 struct KillCase {
@@ -190,9 +186,8 @@ class KillTest : public quimbrel_e2e::QuimbrelTest, public ::testing::WithParamI
     ASSERT_TRUE(term.expectScreen(quimbrel_e2e::kAfter1));
     term.type("9");
     ASSERT_EQ(term.waitExit(), exitedWith(0));
-    std::string expected = *found;
-    quimbrel_testing::applyKeys(expected, "1");
-    EXPECT_TRUE(quimbrel_testing::sameFileBytes(expected, readDataFile()));
+    EXPECT_TRUE(
+        quimbrel_testing::sameFileBytes(quimbrel_e2e::afterKeys(*found, "1"), readDataFile()));
     EXPECT_TRUE(quimbrel_testing::sameFileBytes(found->substr(0, 2231), readBackupFile()))
         << "the next run keeps the file as it loaded it";
     EXPECT_EQ(directoryEntries(directory_),
@@ -203,11 +198,8 @@ class KillTest : public quimbrel_e2e::QuimbrelTest, public ::testing::WithParamI
 
 TEST_P(KillTest, LeavesOneWholeRecord) {
   const KillCase& kill = GetParam();
-  for (uint32_t seed : runSeeds(std::string("Kill") + kill.name, kill.shard, kill.kills)) {
-    SCOPED_TRACE(seedNote(seed));
-    killOnce(seed);
-    if (HasFailure()) return;
-  }
+  forEachSeed(std::string("Kill") + kill.name, kill.shard, kill.kills,
+              [this](uint32_t seed) { killOnce(seed); });
 }
 
 // 240 kills with SIGKILL, 40 with each of the others, and 80 of saves in

@@ -1,8 +1,6 @@
 #include "proof/proof_support.h"
 
-#include <algorithm>
 #include <cstdlib>
-#include <system_error>
 
 #include "e2e/quimbrel_fixture.h"
 #include "test_support/random_bytes.h"
@@ -26,6 +24,15 @@ std::string seedNote(uint32_t seed) {
          " (run it alone with QUIMBREL_PROOF_SEED=" + std::to_string(seed) + ")";
 }
 
+void forEachSeed(std::string_view test, int shard, int count,
+                 const std::function<void(uint32_t)>& check) {
+  for (uint32_t seed : runSeeds(test, shard, count)) {
+    SCOPED_TRACE(seedNote(seed));
+    check(seed);
+    if (::testing::Test::HasFailure()) return;
+  }
+}
+
 std::string randomDataFile(std::mt19937& random, std::size_t size) {
   std::string file = quimbrel_testing::randomBytes(random, size);
   std::uniform_int_distribution<int> longName(21, 255);
@@ -37,15 +44,6 @@ std::string randomDataFile(std::mt19937& random, std::size_t size) {
   return file;
 }
 
-std::vector<std::string> directoryEntries(const std::filesystem::path& directory) {
-  std::vector<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(directory)) {
-    names.push_back(entry.path().filename().string());
-  }
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
 void emptyDirectory(const std::filesystem::path& directory) {
   for (const auto& entry : std::filesystem::directory_iterator(directory)) {
     std::filesystem::remove_all(entry.path());
@@ -53,13 +51,11 @@ void emptyDirectory(const std::filesystem::path& directory) {
 }
 
 std::string inactiveTitle() {
-  std::error_code error;
-  const auto path = std::filesystem::canonical(quimbrel_e2e::programPath(), error);
-  return "(Inactive " + (error ? quimbrel_e2e::programPath() : path.string()) + ")";
+  return quimbrel_e2e::inactiveTitle(quimbrel_e2e::programPath());
 }
 
 std::string inactiveNotice() {
-  return inactiveTitle() + "  Press Ctrl+D to close.";
+  return quimbrel_e2e::inactiveNotice(quimbrel_e2e::programPath());
 }
 
 }  // namespace quimbrel_proof

@@ -16,9 +16,6 @@
 namespace quimbrel_proof {
 namespace {
 
-using terminal_harness::exitedWith;
-using terminal_harness::TerminalSession;
-
 constexpr int kShards = 10;
 constexpr int kSessionsPerShard = 30;
 
@@ -130,11 +127,8 @@ class RandomSessionTest : public quimbrel_e2e::QuimbrelTest,
 };
 
 TEST_P(RandomSessionTest, FileScreenAndExitCodeFollowTheModel) {
-  for (uint32_t seed : runSeeds("RandomSession", GetParam(), kSessionsPerShard)) {
-    SCOPED_TRACE(seedNote(seed));
-    runSession(seed);
-    if (HasFailure()) return;
-  }
+  forEachSeed("RandomSession", GetParam(), kSessionsPerShard,
+              [this](uint32_t seed) { runSession(seed); });
 }
 
 INSTANTIATE_TEST_SUITE_P(Shards, RandomSessionTest, ::testing::Range(0, kShards));

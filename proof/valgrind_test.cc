@@ -18,8 +18,6 @@ namespace {
 
 using quimbrel_testing::GridModel;
 using quimbrel_testing::withFullDisk;
-using terminal_harness::exitedWith;
-using terminal_harness::TerminalSession;
 
 constexpr std::string_view kValgrind = VALGRIND_PATH;
 
@@ -74,9 +72,8 @@ TEST_F(ValgrindTest, CommandsKeysResizeAndInterrupt) {
   ASSERT_TRUE(term.expectTitle(inactiveTitle()));
   term.type("\x04");
   ASSERT_EQ(term.waitExit(), exitedWith(255)) << term.standardError();
-  std::string expected = original_;
-  quimbrel_testing::applyKeys(expected, "15");
-  EXPECT_TRUE(quimbrel_testing::sameFileBytes(expected, readDataFile()));
+  EXPECT_TRUE(
+      quimbrel_testing::sameFileBytes(quimbrel_e2e::afterKeys(original_, "15"), readDataFile()));
 }
 
 TEST_F(ValgrindTest, CommandThenNine) {
@@ -85,9 +82,8 @@ TEST_F(ValgrindTest, CommandThenNine) {
   ASSERT_TRUE(term.expectScreen(grid.block(true)));
   term.typeWhileStopped("239");
   ASSERT_EQ(term.waitExit(), exitedWith(0)) << term.standardError();
-  std::string expected = original_;
-  quimbrel_testing::applyKeys(expected, "23");
-  EXPECT_TRUE(quimbrel_testing::sameFileBytes(expected, readDataFile()));
+  EXPECT_TRUE(
+      quimbrel_testing::sameFileBytes(quimbrel_e2e::afterKeys(original_, "23"), readDataFile()));
 }
 
 TEST_F(ValgrindTest, FailureReportDismissedAndClosed) {

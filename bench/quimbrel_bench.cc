@@ -209,8 +209,7 @@ Figures runSession(const Subject& subject, const fs::path& directory, const std:
   if (status != exitedWith(0)) throw RunFailure("the run did not end with exit code 0");
   figures.peakKb = static_cast<double>(term.resourceUsage()->ru_maxrss);
 
-  std::string expected = sample;
-  if (subject.resets) quimbrel_testing::applyKeys(expected, "15");
+  const std::string expected = subject.resets ? quimbrel_testing::afterKeys(sample, "15") : sample;
   expect(quimbrel_testing::sameFileBytes(expected, readFile(directory / kDataFileName)),
          "the data file after the run");
   fs::remove_all(directory);

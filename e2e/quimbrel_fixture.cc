@@ -140,11 +140,6 @@ void cleanThenLeave(TerminalSession& term, std::string_view keys, std::string_vi
   ASSERT_EQ(term.waitExit(), exitedWith(0));
 }
 
-std::string afterKeys(std::string image, std::string_view keys) {
-  applyKeys(image, keys);
-  return image;
-}
-
 std::string failureReport(std::string_view location, std::string_view message,
                           std::string_view module, std::string_view exception) {
   std::string report = "Exception ";

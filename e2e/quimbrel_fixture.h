@@ -114,9 +114,6 @@ class SampleFileTest : public QuimbrelTest {
 //   ASSERT_NO_FATAL_FAILURE(cleanThenLeave(term, "1", kAfter1));
 void cleanThenLeave(TerminalSession& term, std::string_view keys, std::string_view screenAfter);
 
-// `image` as the command keys leave it (see applyKeys).
-std::string afterKeys(std::string image, std::string_view keys);
-
 // The failure report as the program writes it on standard error:
 //   Exception EInOutError in
 //   module quimbrel-clean at 0001:0001.

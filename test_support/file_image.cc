@@ -66,6 +66,11 @@ void applyKeys(std::string& image, std::string_view keys) {
   }
 }
 
+std::string afterKeys(std::string image, std::string_view keys) {
+  applyKeys(image, keys);
+  return image;
+}
+
 terminal_harness::Verdict sameFileBytes(const std::string& expected, const std::string& actual) {
   if (expected == actual) return terminal_harness::Verdict::held();
   std::ostringstream failure;

@@ -28,6 +28,8 @@ void writeDefaults(std::string& image, int list, Defaults defaults);
 // single-list defaults, key 5 the all-lists defaults into all four lists.
 // The image is then cut to the record's 2231 bytes, as a save leaves it.
 void applyKeys(std::string& image, std::string_view keys);
+// A copy of `image` as the command keys leave it.
+std::string afterKeys(std::string image, std::string_view keys);
 
 // Byte-for-byte comparison of data file images. The failure names the first
 // differing bytes by where they lie ("list 2 entry 12 name char 3") with

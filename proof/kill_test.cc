@@ -14,8 +14,6 @@
 #include <algorithm>
 #include <chrono>
 #include <csignal>
-#include <fstream>
-#include <iterator>
 #include <random>
 #include <string>
 #include <vector>
@@ -24,6 +22,7 @@
 #include "e2e/screens.h"
 #include "proof/proof_support.h"
 #include "terminal_harness/terminal_session.h"
+#include "test_support/file_bytes.h"
 #include "test_support/file_image.h"
 
 namespace quimbrel_proof {
@@ -32,7 +31,7 @@ namespace {
 constexpr int kCommands = 40;  // fits the type-ahead of 64
 
 struct KillCase {
-  const char* name;
+  std::string name;
   int signal;
   int shard;
   int kills;
@@ -159,8 +158,7 @@ class KillTest : public quimbrel_e2e::QuimbrelTest, public ::testing::WithParamI
     std::erase(strays, "quimbrel.dat~");
     if (inPlace) {
       std::erase(strays, "twin.dat");
-      std::ifstream twin(directory_ / "twin.dat", std::ios::binary);
-      EXPECT_EQ(std::string(std::istreambuf_iterator<char>(twin), {}), file)
+      EXPECT_EQ(quimbrel_testing::fileBytes(directory_ / "twin.dat"), file)
           << "the file was replaced, not written in place";
       // The backup is a new file all the same, and a kill may leave its
       // temporary file.
@@ -181,11 +179,7 @@ class KillTest : public quimbrel_e2e::QuimbrelTest, public ::testing::WithParamI
 
     // The next run saves over whatever the kill left.
     TerminalSession term(session());
-    ASSERT_TRUE(term.expectScreen(quimbrel_e2e::kMenu));
-    term.type("1");
-    ASSERT_TRUE(term.expectScreen(quimbrel_e2e::kAfter1));
-    term.type("9");
-    ASSERT_EQ(term.waitExit(), exitedWith(0));
+    ASSERT_NO_FATAL_FAILURE(quimbrel_e2e::cleanThenLeave(term, "1", quimbrel_e2e::kAfter1));
     EXPECT_TRUE(
         quimbrel_testing::sameFileBytes(quimbrel_e2e::afterKeys(*found, "1"), readDataFile()));
     EXPECT_TRUE(quimbrel_testing::sameFileBytes(found->substr(0, 2231), readBackupFile()))
@@ -198,22 +192,37 @@ class KillTest : public quimbrel_e2e::QuimbrelTest, public ::testing::WithParamI
 
 TEST_P(KillTest, LeavesOneWholeRecord) {
   const KillCase& kill = GetParam();
-  forEachSeed(std::string("Kill") + kill.name, kill.shard, kill.kills,
+  forEachSeed("Kill" + kill.name, kill.shard, kill.kills,
               [this](uint32_t seed) { killOnce(seed); });
 }
 
 // 240 kills with SIGKILL, 40 with each of the others, and 80 of saves in
-// place.
-INSTANTIATE_TEST_SUITE_P(
-    Signals, KillTest,
-    ::testing::Values(KillCase{"Sigkill0", SIGKILL, 0, 40}, KillCase{"Sigkill1", SIGKILL, 1, 40},
-                      KillCase{"Sigkill2", SIGKILL, 2, 40}, KillCase{"Sigkill3", SIGKILL, 3, 40},
-                      KillCase{"Sigkill4", SIGKILL, 4, 40}, KillCase{"Sigkill5", SIGKILL, 5, 40},
-                      KillCase{"Sigterm", SIGTERM, 0, 40}, KillCase{"Sighup", SIGHUP, 0, 40},
-                      KillCase{"Sigint", SIGINT, 0, 40},
-                      KillCase{"SigkillInPlace0", SIGKILL, 0, 40, true},
-                      KillCase{"SigkillInPlace1", SIGKILL, 1, 40, true}),
-    [](const auto& info) { return std::string(info.param.name); });
+// place, in shards of 20 so that no shard holds the suite up.
+std::vector<KillCase> killCases() {
+  constexpr int kKillsPerShard = 20;
+  struct Kind {
+    const char* name;
+    int signal;
+    int shards;
+    bool inPlace;
+  };
+  const Kind kinds[] = {{"Sigkill", SIGKILL, 12, false},
+                        {"Sigterm", SIGTERM, 2, false},
+                        {"Sighup", SIGHUP, 2, false},
+                        {"Sigint", SIGINT, 2, false},
+                        {"SigkillInPlace", SIGKILL, 4, true}};
+  std::vector<KillCase> cases;
+  for (const Kind& kind : kinds) {
+    for (int shard = 0; shard < kind.shards; ++shard) {
+      cases.push_back(
+          {kind.name + std::to_string(shard), kind.signal, shard, kKillsPerShard, kind.inPlace});
+    }
+  }
+  return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, KillTest, ::testing::ValuesIn(killCases()),
+                         quimbrel_e2e::caseName);
 
 }  // namespace
 }  // namespace quimbrel_proof

@@ -38,6 +38,7 @@
 #include <fstream>
 #include <iterator>
 #include <optional>
+#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -206,7 +207,11 @@ Figures runSession(const Subject& subject, const fs::path& directory, const std:
 
   term.type("9");
   const auto status = term.waitExit();
-  if (status != exitedWith(0)) throw RunFailure("the run did not end with exit code 0");
+  if (status != exitedWith(0)) {
+    std::ostringstream said;
+    said << "the run did not end with exit code 0: " << status;
+    throw RunFailure(said.str());
+  }
   figures.peakKb = static_cast<double>(term.resourceUsage()->ru_maxrss);
 
   const std::string expected = subject.resets ? quimbrel_testing::afterKeys(sample, "15") : sample;

@@ -44,7 +44,7 @@ class BackupTest : public SampleFileTest {
 // The mistake and its cure, as a new user meets them: 5 pressed where 1 was
 // meant, then --undo, then --show.
 TEST_F(BackupTest, MenuKeysAreUndoneAndRedone) {
-  const PlainRun before = runWithNoTerminal({"--show"});
+  const PlainRun before = runCommandLine({"--show"});
   ASSERT_EQ(before.status, exitedWith(0)) << before.standardError;
   struct stat first {};
   {
@@ -70,18 +70,18 @@ TEST_F(BackupTest, MenuKeysAreUndoneAndRedone) {
   ASSERT_EQ(::lstat(backupFile().c_str(), &second), 0);
   EXPECT_EQ(second.st_ino, first.st_ino) << "the second save made the backup again";
 
-  const PlainRun undo = runWithNoTerminal({"--undo"});
+  const PlainRun undo = runCommandLine({"--undo"});
   EXPECT_EQ(undo.status, exitedWith(0)) << undo.standardError;
   EXPECT_EQ(undo.standardOutput, kUndone);
   EXPECT_EQ(undo.standardError, "");
   EXPECT_TRUE(sameFileBytes(original_, readDataFile()));
   EXPECT_TRUE(sameFileBytes(cleaned, readBackupFile()));
 
-  const PlainRun show = runWithNoTerminal({"--show"});
+  const PlainRun show = runCommandLine({"--show"});
   EXPECT_EQ(listsOf(show.standardOutput), listsOf(before.standardOutput))
       << "--show does not show the lists as they were";
 
-  const PlainRun redo = runWithNoTerminal({"--undo"});
+  const PlainRun redo = runCommandLine({"--undo"});
   EXPECT_EQ(redo.status, exitedWith(0)) << redo.standardError;
   EXPECT_EQ(redo.standardOutput, kUndone);
   EXPECT_TRUE(sameFileBytes(cleaned, readDataFile()));
@@ -92,22 +92,22 @@ TEST_F(BackupTest, MenuKeysAreUndoneAndRedone) {
 // Each run keeps the file as that run loaded it; --no-backup keeps none and
 // leaves an older backup as it was.
 TEST_F(BackupTest, CleanMakesTheSameBackupAndNoBackupMakesNone) {
-  PlainRun clean = runWithNoTerminal({"--clean", "all"});
+  PlainRun clean = runCommandLine({"--clean", "all"});
   ASSERT_EQ(clean.status, exitedWith(0)) << clean.standardError;
   EXPECT_EQ(clean.standardError, "");
   EXPECT_TRUE(sameFileBytes(original_, readBackupFile()));
 
-  clean = runWithNoTerminal({"--clean", "2"});
+  clean = runCommandLine({"--clean", "2"});
   ASSERT_EQ(clean.status, exitedWith(0)) << clean.standardError;
   EXPECT_TRUE(sameFileBytes(after("5"), readBackupFile())) << "not the file as this run loaded it";
 
-  clean = runWithNoTerminal({"--no-backup", "--clean", "1"});
+  clean = runCommandLine({"--no-backup", "--clean", "1"});
   ASSERT_EQ(clean.status, exitedWith(0)) << clean.standardError;
   EXPECT_TRUE(sameFileBytes(after("521"), readDataFile()));
   EXPECT_TRUE(sameFileBytes(after("5"), readBackupFile())) << "--no-backup changed the backup";
 
   fs::remove(backupFile());
-  clean = runWithNoTerminal({"--clean", "3", "--no-backup"});
+  clean = runCommandLine({"--clean", "3", "--no-backup"});
   ASSERT_EQ(clean.status, exitedWith(0)) << clean.standardError;
   EXPECT_EQ(readBackupFile(), "(missing)");
 
@@ -144,7 +144,7 @@ TEST_F(BackupTest, ABackupThatCannotBeMadeLeavesTheSaveAndTheScreenAsTheyWere) {
   }
   EXPECT_TRUE(sameFileBytes(after("1"), readDataFile()));
 
-  const PlainRun clean = runWithNoTerminal({"--clean", "2"}, options);
+  const PlainRun clean = runCommandLine({"--clean", "2"}, options);
   EXPECT_EQ(clean.status, exitedWith(0));
   EXPECT_EQ(clean.standardOutput, "  High Score list of Subtracting is clean now.\n");
   EXPECT_EQ(clean.standardError, notice);
@@ -176,7 +176,7 @@ TEST_P(UndoRefusalTest, SaysWhyAndChangesNothing) {
   };
   const std::string backup = backupNow();
 
-  const PlainRun undo = runWithNoTerminal({"--undo"});
+  const PlainRun undo = runCommandLine({"--undo"});
   EXPECT_EQ(undo.status, exitedWith(1));
   EXPECT_EQ(undo.standardOutput, "");
   EXPECT_EQ(undo.standardError, GetParam().error);
@@ -222,7 +222,7 @@ TEST_F(BackupTest, ALinkUnderTheBackupsNameIsReplacedNotWrittenThrough) {
     fs::remove(backupFile());
     fs::create_symlink(target, backupFile());
 
-    const PlainRun clean = runWithNoTerminal({"--clean", "all"});
+    const PlainRun clean = runCommandLine({"--clean", "all"});
     ASSERT_EQ(clean.status, exitedWith(0)) << clean.standardError;
     EXPECT_FALSE(fs::is_symlink(backupFile()));
     EXPECT_TRUE(sameFileBytes(original_, readBackupFile()));
@@ -247,7 +247,7 @@ TEST_F(BackupTest, TheBackupCarriesTheDataFilesGuards) {
   struct stat data {};
   ASSERT_EQ(::stat(dataFile_.c_str(), &data), 0);
 
-  const PlainRun clean = runWithNoTerminal({"--clean", "1"});
+  const PlainRun clean = runCommandLine({"--clean", "1"});
   ASSERT_EQ(clean.status, exitedWith(0)) << clean.standardError;
   struct stat backup {};
   ASSERT_EQ(::lstat(backupFile().c_str(), &backup), 0);
@@ -261,22 +261,22 @@ TEST_F(BackupTest, TheBackupCarriesTheDataFilesGuards) {
 TEST_F(BackupTest, ShowTellsOfTheBackupAndListsIt) {
   SessionOptions options = session();
   options.extraEnvironment = {{"TZ", "UTC"}};
-  PlainRun show = runWithNoTerminal({"--show"}, options);
+  PlainRun show = runCommandLine({"--show"}, options);
   const std::string before = show.standardOutput;
   EXPECT_TRUE(before.ends_with("\n\nBackup: none (quimbrel.dat~ does not exist)\n")) << before;
-  show = runWithNoTerminal({"--show", "--format=json"}, options);
+  show = runCommandLine({"--show", "--format=json"}, options);
   ASSERT_EQ(show.status, exitedWith(0));
   const fs::path json = directory_ / "listing.json";
   std::ofstream(json) << show.standardOutput;
   EXPECT_EQ(outputOf("jq -c .backup " + json.string()), "null\n");
 
-  show = runWithNoTerminal({"--show", "--backup"}, options);
+  show = runCommandLine({"--show", "--backup"}, options);
   EXPECT_EQ(show.status, exitedWith(1));
   EXPECT_EQ(show.standardOutput, "");
   EXPECT_EQ(show.standardError,
             "quimbrel-clean: no backup to show: quimbrel.dat~ does not exist\n");
 
-  ASSERT_EQ(runWithNoTerminal({"--clean", "all"}).status, exitedWith(0));
+  ASSERT_EQ(runCommandLine({"--clean", "all"}).status, exitedWith(0));
   struct stat backup {};
   ASSERT_EQ(::stat(backupFile().c_str(), &backup), 0);
   std::tm utc{};
@@ -284,22 +284,22 @@ TEST_F(BackupTest, ShowTellsOfTheBackupAndListsIt) {
   std::array<char, 32> time;
   std::strftime(time.data(), time.size(), "%Y-%m-%d %H:%M:%S", &utc);
 
-  show = runWithNoTerminal({"--show"}, options);
+  show = runCommandLine({"--show"}, options);
   EXPECT_TRUE(show.standardOutput.ends_with("\n\nBackup: quimbrel.dat~ of " +
                                             std::string(time.data()) +
                                             " +0000 (quimbrel-clean --undo brings it back)\n"))
       << show.standardOutput;
-  show = runWithNoTerminal({"--show", "--format=json"}, options);
+  show = runCommandLine({"--show", "--format=json"}, options);
   std::ofstream(json, std::ios::trunc) << show.standardOutput;
   std::string rfc3339 = time.data();
   rfc3339[10] = 'T';
   EXPECT_EQ(outputOf("jq -c .backup " + json.string()),
             "{\"file\":\"quimbrel.dat~\",\"time\":\"" + rfc3339 + "+00:00\"}\n");
 
-  show = runWithNoTerminal({"--show", "--backup"}, options);
+  show = runCommandLine({"--show", "--backup"}, options);
   EXPECT_EQ(show.status, exitedWith(0)) << show.standardError;
   EXPECT_EQ(show.standardOutput, listsOf(before)) << "not the lists as they were";
-  show = runWithNoTerminal({"--show", "--backup", "--format=json"}, options);
+  show = runCommandLine({"--show", "--backup", "--format=json"}, options);
   EXPECT_EQ(show.status, exitedWith(0)) << show.standardError;
   std::ofstream(json, std::ios::trunc) << show.standardOutput;
   EXPECT_EQ(

@@ -43,7 +43,7 @@ class CleanTest : public QuimbrelTest {
 
   PlainRun clean(std::vector<std::string> lists, SessionOptions options) {
     lists.insert(lists.begin(), "--clean");
-    return runWithNoTerminal(std::move(lists), std::move(options));
+    return runCommandLine(std::move(lists), std::move(options));
   }
 
   std::string original_;

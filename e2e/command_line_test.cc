@@ -77,7 +77,7 @@ std::string onTerminal(std::string_view text) {
 // answer does not depend on either.
 TEST_F(CommandLineTest, AnswersWithoutATerminalOrADataFile) {
   for (const Invocation& invocation : kInvocations) {
-    const PlainRun run = runWithNoTerminal(invocation.arguments);
+    const PlainRun run = runCommandLine(invocation.arguments);
     const std::string shown = testing::PrintToString(invocation.arguments);
     EXPECT_EQ(run.status, exitedWith(invocation.exitCode)) << shown << run.standardError;
     EXPECT_TRUE(run.standardOutput.starts_with(invocation.outStart)) << shown << run.standardOutput;

@@ -55,12 +55,12 @@ TEST_F(DirectoryOptionTest, MenuCleansTheFileInTheDirectory) {
 TEST_F(DirectoryOptionTest, ShowListsTheFileInTheDirectory) {
   auto inside = session();
   inside.workingDirectory = game_.string();
-  const PlainRun expected = runWithNoTerminal({"--show"}, inside);
+  const PlainRun expected = runCommandLine({"--show"}, inside);
   ASSERT_EQ(expected.status, exitedWith(0)) << expected.standardError;
 
   for (const auto& arguments : std::vector<std::vector<std::string>>{
            {"-C", "games/one", "--show"}, {"--show", "--directory=games/one"}}) {
-    const PlainRun run = runWithNoTerminal(arguments);
+    const PlainRun run = runCommandLine(arguments);
     EXPECT_EQ(run.status, exitedWith(0)) << run.standardError;
     EXPECT_EQ(run.standardOutput, expected.standardOutput);
   }
@@ -69,7 +69,7 @@ TEST_F(DirectoryOptionTest, ShowListsTheFileInTheDirectory) {
 
 // Each directory is entered from the one before, as make, git and tar do.
 TEST_F(DirectoryOptionTest, CleanCleansTheFileInTheDirectoryReachedStepByStep) {
-  const PlainRun run = runWithNoTerminal({"-C", "games", "--clean", "2", "--directory", "one"});
+  const PlainRun run = runCommandLine({"-C", "games", "--clean", "2", "--directory", "one"});
   ASSERT_EQ(run.status, exitedWith(0)) << run.standardError;
   EXPECT_EQ(run.standardOutput, "  High Score list of Subtracting is clean now.\n");
   expectGameFileAfter("2");

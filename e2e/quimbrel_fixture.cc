@@ -36,12 +36,12 @@ SessionOptions QuimbrelTest::session(int columns, int rows) const {
   return options;
 }
 
-PlainRun QuimbrelTest::runWithNoTerminal(std::vector<std::string> arguments) const {
-  return runWithNoTerminal(std::move(arguments), session());
+PlainRun QuimbrelTest::runCommandLine(std::vector<std::string> arguments) const {
+  return runCommandLine(std::move(arguments), session());
 }
 
-PlainRun QuimbrelTest::runWithNoTerminal(std::vector<std::string> arguments,
-                                         SessionOptions options) const {
+PlainRun QuimbrelTest::runCommandLine(std::vector<std::string> arguments,
+                                      SessionOptions options) const {
   options.arguments = std::move(arguments);
   return terminal_harness::runWithoutTerminal(options);
 }
@@ -81,6 +81,7 @@ void QuimbrelTest::setUpFault(DataFileFault fault, SessionOptions& options) {
   };
   switch (fault) {
     case DataFileFault::Missing:
+      fs::remove(dataFile_);
       break;
     case DataFileFault::Empty:
       writeDataFile("");
@@ -92,6 +93,7 @@ void QuimbrelTest::setUpFault(DataFileFault fault, SessionOptions& options) {
       writeDataFile(randomBytes(kRecordSize - 1, 14));
       break;
     case DataFileFault::Directory:
+      fs::remove(dataFile_);
       fs::create_directory(dataFile_);
       break;
     case DataFileFault::ReadOnly:

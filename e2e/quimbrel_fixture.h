@@ -41,7 +41,8 @@ std::string sampleMakerPath();
 // program cannot use: nothing; an empty file, one of 100 random bytes or
 // one a byte short of the record; a directory; a file of mode 0444 (read
 // only) or 0200 (write only) with the program run as another user (see
-// runUnprivileged); a full disk.
+// runUnprivileged); a full disk. Each replaces a file already there, but
+// for the last three, which act on it.
 enum class DataFileFault {
   Missing,
   Empty,
@@ -61,10 +62,10 @@ class QuimbrelTest : public ::testing::Test {
   // terminal of the given size.
   SessionOptions session(int columns = 80, int rows = 25) const;
 
-  // The program run with `arguments` and no terminal at all (see
-  // runWithoutTerminal), with `options` or else with session().
-  PlainRun runWithNoTerminal(std::vector<std::string> arguments) const;
-  PlainRun runWithNoTerminal(std::vector<std::string> arguments, SessionOptions options) const;
+  // A command line: the program run with `arguments` and no terminal at
+  // all (see runWithoutTerminal), with `options` or else with session().
+  PlainRun runCommandLine(std::vector<std::string> arguments) const;
+  PlainRun runCommandLine(std::vector<std::string> arguments, SessionOptions options) const;
 
   // The data file: the sample of make_sample_file (names with leftover
   // letters behind them, so kept bytes show), or bytes of the test's own.

@@ -105,7 +105,7 @@ TEST_F(ReadmeTest, LoopOverGameDirectoriesCleansEachAndNamesTheOnesItCannot) {
   options.program = "/bin/sh";
   options.extraEnvironment = {
       {"PATH", fs::path(programPath()).parent_path().string() + ":/usr/bin:/bin"}};
-  const PlainRun run = runWithNoTerminal({"-c", loop}, options);
+  const PlainRun run = runCommandLine({"-c", loop}, options);
 
   EXPECT_EQ(run.status, exitedWith(0)) << run.standardError;
   const std::string cleaned = afterKeys(original, "5");

@@ -308,12 +308,12 @@ TEST_F(FailureLocationTest, EachPlaceHasItsOwnLocationInEveryRun) {
   for (int run = 1; run <= 2; ++run) {
     std::set<std::string> seen;
     fs::remove(dataFile_);
-    const PlainRun missing = runWithNoTerminal({});
+    const PlainRun missing = runCommandLine({});
     ASSERT_EQ(missing.status, exitedWith(1)) << missing.standardError;
     seen.insert(locationIn(missing.standardError));
 
     writeDataFile(randomBytes(100, 15));
-    const PlainRun shortFile = runWithNoTerminal({});
+    const PlainRun shortFile = runCommandLine({});
     ASSERT_EQ(shortFile.status, exitedWith(1)) << shortFile.standardError;
     seen.insert(locationIn(shortFile.standardError));
 
@@ -338,7 +338,7 @@ using NoTerminalTest = QuimbrelTest;
 TEST_F(NoTerminalTest, WithoutATerminalReportsIoError105AndEndsWithCode1) {
   writeSampleFile();
   const std::string original = readDataFile();
-  const PlainRun run = runWithNoTerminal({});
+  const PlainRun run = runCommandLine({});
   ASSERT_EQ(run.status, exitedWith(1)) << run.standardError;
   EXPECT_EQ(run.standardOutput, "");
 

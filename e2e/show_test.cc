@@ -106,11 +106,11 @@ class ShowTest : public QuimbrelTest {
     std::ofstream(file) << json;
     SessionOptions options = session();
     options.program = "/usr/bin/jq";
-    const PlainRun run = runWithNoTerminal({"-r",
-                                            R"jq(.lists[] as $l | $l.entries[] |
+    const PlainRun run = runCommandLine({"-r",
+                                         R"jq(.lists[] as $l | $l.entries[] |
            "\($l.list) \(.rank) \(.score) \(.extra) \(.lengthByte) \(.nameBytes) \(.name)")jq",
-                                            file.string()},
-                                           options);
+                                         file.string()},
+                                        options);
     fs::remove(file);
     EXPECT_EQ(run.status, exitedWith(0)) << "jq cannot read it: " << run.standardError << json;
     return linesOf(run.standardOutput);
@@ -165,7 +165,7 @@ TEST_F(ShowTest, ListsTheSampleAsText) {
   struct stat before {};
   ASSERT_EQ(::stat(dataFile_.c_str(), &before), 0);
 
-  const PlainRun run = runWithNoTerminal({"--show"});
+  const PlainRun run = runCommandLine({"--show"});
   ASSERT_EQ(run.status, exitedWith(0)) << run.standardError;
   EXPECT_EQ(run.standardError, "");
   const std::vector<std::string> lines = linesOf(run.standardOutput);
@@ -189,7 +189,7 @@ TEST_F(ShowTest, ListsOddNamesWithEscapesAndSaysWhenTheLengthByteIsTooLarge) {
   const std::string image = oddImage(readDataFile());
   writeDataFile(image);
 
-  const PlainRun run = runWithNoTerminal({"--show"});
+  const PlainRun run = runCommandLine({"--show"});
   ASSERT_EQ(run.status, exitedWith(0)) << run.standardError;
   EXPECT_TRUE(run.standardOutput.starts_with(kOddAddingAndSubtractingStart)) << run.standardOutput;
   EXPECT_NE(run.standardOutput.find("\n   5    256  65535  \"C:\\\\\"x\"\n"), std::string::npos)
@@ -204,7 +204,7 @@ TEST_F(ShowTest, JsonReadsBackAsTheFilesBytes) {
   const std::string sample = readDataFile();
   for (const std::string& image : {sample, oddImage(sample)}) {
     writeDataFile(image);
-    const PlainRun run = runWithNoTerminal({"--show", "--format=json"});
+    const PlainRun run = runCommandLine({"--show", "--format=json"});
     ASSERT_EQ(run.status, exitedWith(0)) << run.standardError;
     EXPECT_EQ(run.standardError, "");
     const std::vector<std::string> entries = readBack(run.standardOutput);
@@ -247,7 +247,7 @@ TEST_P(ShowFileTest, ReportsWhatKeepsItFromReadingTheFile) {
   if (HasFatalFailure()) return;
   const std::string before = dataFileState();
   for (const char* format : {"--format=text", "--format=json"}) {
-    const PlainRun run = runWithNoTerminal({"--show", format}, options);
+    const PlainRun run = runCommandLine({"--show", format}, options);
     EXPECT_EQ(run.status, exitedWith(GetParam().exitCode)) << format << run.standardError;
     EXPECT_EQ(run.standardError, GetParam().report) << format;
     if (GetParam().exitCode != 0) {

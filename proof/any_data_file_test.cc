@@ -64,8 +64,8 @@ class AnyDataFileTest : public quimbrel_e2e::QuimbrelTest,
     for (int i = between(1, 3); i > 0; --i) keys += static_cast<char>(between('1', '5'));
     SCOPED_TRACE("keys " + keys);
     ASSERT_NO_FATAL_FAILURE(run(keys + "9"));
-    EXPECT_TRUE(
-        quimbrel_testing::sameFileBytes(quimbrel_e2e::afterKeys(original, keys), readDataFile()));
+    EXPECT_TRUE(quimbrel_testing::sameFileBytes(quimbrel_testing::afterKeys(original, keys),
+                                                readDataFile()));
   }
 };
 

@@ -181,7 +181,7 @@ class KillTest : public quimbrel_e2e::QuimbrelTest, public ::testing::WithParamI
     TerminalSession term(session());
     ASSERT_NO_FATAL_FAILURE(quimbrel_e2e::cleanThenLeave(term, "1", quimbrel_e2e::kAfter1));
     EXPECT_TRUE(
-        quimbrel_testing::sameFileBytes(quimbrel_e2e::afterKeys(*found, "1"), readDataFile()));
+        quimbrel_testing::sameFileBytes(quimbrel_testing::afterKeys(*found, "1"), readDataFile()));
     EXPECT_TRUE(quimbrel_testing::sameFileBytes(found->substr(0, 2231), readBackupFile()))
         << "the next run keeps the file as it loaded it";
     EXPECT_EQ(directoryEntries(directory_),

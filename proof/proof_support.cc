@@ -1,6 +1,7 @@
 #include "proof/proof_support.h"
 
 #include <cstdlib>
+#include <exception>
 
 #include "e2e/quimbrel_fixture.h"
 #include "test_support/random_bytes.h"
@@ -28,7 +29,13 @@ void forEachSeed(std::string_view test, int shard, int count,
                  const std::function<void(uint32_t)>& check) {
   for (uint32_t seed : runSeeds(test, shard, count)) {
     SCOPED_TRACE(seedNote(seed));
-    check(seed);
+    // The harness throws when the terminal fails it; said here, the
+    // failure still names the seed.
+    try {
+      check(seed);
+    } catch (const std::exception& failure) {
+      ADD_FAILURE() << failure.what();
+    }
     if (::testing::Test::HasFailure()) return;
   }
 }

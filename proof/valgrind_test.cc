@@ -72,8 +72,8 @@ TEST_F(ValgrindTest, CommandsKeysResizeAndInterrupt) {
   ASSERT_TRUE(term.expectTitle(inactiveTitle()));
   term.type("\x04");
   ASSERT_EQ(term.waitExit(), exitedWith(255)) << term.standardError();
-  EXPECT_TRUE(
-      quimbrel_testing::sameFileBytes(quimbrel_e2e::afterKeys(original_, "15"), readDataFile()));
+  EXPECT_TRUE(quimbrel_testing::sameFileBytes(quimbrel_testing::afterKeys(original_, "15"),
+                                              readDataFile()));
 }
 
 TEST_F(ValgrindTest, CommandThenNine) {
@@ -82,8 +82,8 @@ TEST_F(ValgrindTest, CommandThenNine) {
   ASSERT_TRUE(term.expectScreen(grid.block(true)));
   term.typeWhileStopped("239");
   ASSERT_EQ(term.waitExit(), exitedWith(0)) << term.standardError();
-  EXPECT_TRUE(
-      quimbrel_testing::sameFileBytes(quimbrel_e2e::afterKeys(original_, "23"), readDataFile()));
+  EXPECT_TRUE(quimbrel_testing::sameFileBytes(quimbrel_testing::afterKeys(original_, "23"),
+                                              readDataFile()));
 }
 
 TEST_F(ValgrindTest, FailureReportDismissedAndClosed) {

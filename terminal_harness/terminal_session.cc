@@ -129,7 +129,12 @@ void TerminalSession::typeWhileStopped(std::string_view bytes) {
   }
 
   const int wanted = pty_.queuedInput() + static_cast<int>(bytes.size());
-  type(bytes);
+  try {
+    type(bytes);
+  } catch (...) {
+    ::kill(pid_, SIGCONT);
+    throw;
+  }
   // The kernel moves typed bytes into the input queue in the background;
   // that takes microseconds.
   const auto deadline = Clock::now() + options_.timeout;

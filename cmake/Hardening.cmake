@@ -17,7 +17,6 @@ if(QUIMBREL_HAS_STACK_CLASH_PROTECTION)
   add_compile_options(-fstack-clash-protection)
 endif()
 
-
 # Fortification needs the optimiser. Flags that already choose a level
 # (dpkg-buildflags' CPPFLAGS, say), and compilers that fortify by default,
 # keep theirs: defining it twice is a warning.

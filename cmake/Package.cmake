@@ -7,14 +7,10 @@ set(CPACK_PACKAGE_CONTACT "quimbrel-clean maintainers <${QUIMBREL_BUG_ADDRESS}>"
 # The copyright file in Debian's machine-readable format.
 configure_file(packaging/copyright.in doc/copyright @ONLY)
 
+include(Gzipped)
 configure_file(packaging/changelog.in doc/changelog @ONLY)
-set(QUIMBREL_CHANGELOG_GZ ${PROJECT_BINARY_DIR}/doc/changelog.gz)
-add_custom_command(OUTPUT ${QUIMBREL_CHANGELOG_GZ}
-  COMMAND ${QUIMBREL_GZIP} -9nf ${PROJECT_BINARY_DIR}/doc/changelog -c > ${QUIMBREL_CHANGELOG_GZ}
-  DEPENDS ${PROJECT_BINARY_DIR}/doc/changelog
-  COMMENT "Compressing the changelog")
-add_custom_target(changelog ALL DEPENDS ${QUIMBREL_CHANGELOG_GZ})
-install(FILES ${PROJECT_BINARY_DIR}/doc/copyright ${QUIMBREL_CHANGELOG_GZ}
+quimbrel_gzipped(changelog ${PROJECT_BINARY_DIR}/doc/changelog "Compressing the changelog")
+install(FILES ${PROJECT_BINARY_DIR}/doc/copyright ${PROJECT_BINARY_DIR}/doc/changelog.gz
   DESTINATION ${CMAKE_INSTALL_DOCDIR})
 
 # A project that builds this one inside it makes its own package.

@@ -11,15 +11,8 @@ source_dir=$1
 generator=$2
 compiler=$3
 installed_program_test=$4
-required=$5
-
-for tool in lintian hardening-check dpkg-shlibdeps readelf; do
-  if ! command -v "$tool" >/dev/null; then
-    echo "$tool is missing: scripts/install-deps.sh installs it"
-    [ "$required" = ON ] && exit 1
-    exit 77
-  fi
-done
+source "$(dirname "$0")/need_tools.sh"
+need_tools "$5" lintian hardening-check dpkg-shlibdeps readelf
 
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/quimbrel-package.XXXXXX")
 trap 'rm -rf "$scratch"' EXIT

@@ -5,14 +5,8 @@
 #   lint_manual.sh <manual page> <required>
 set -euo pipefail
 manual=$1
-required=${2:-OFF}
-for tool in groff mandoc; do
-  if ! command -v "$tool" >/dev/null; then
-    echo "$tool is missing: scripts/install-deps.sh installs it"
-    [ "$required" = ON ] && exit 1
-    exit 77
-  fi
-done
+source "$(dirname "$0")/need_tools.sh"
+need_tools "${2:-OFF}" groff mandoc
 status=0
 if ! warnings=$(LC_ALL=C.UTF-8 groff -ww -man -z "$manual" 2>&1) || [ -n "$warnings" ]; then
   echo "groff warns about $manual:"

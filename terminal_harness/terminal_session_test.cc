@@ -51,5 +51,20 @@ TEST(TerminalSession, AFailedStartLeavesNoDescriptorOpen) {
   EXPECT_EQ(openDescriptors(), open);
 }
 
+// A screen matches only with its bold and reverse cells where the block
+// marks them; the program has ended, so a mismatch fails at once.
+TEST(TerminalSession, ExpectsTheMarkedCellsAsWellAsTheText) {
+  SessionOptions options;
+  options.program = "/bin/printf";
+  options.arguments = {"\\033[?25l\\033[1mB\\033[0m.\\033[7mR\\033[0m"};
+  options.columns = 4;
+  options.rows = 1;
+  TerminalSession term(options);
+  ASSERT_EQ(term.waitExit(), exitedWith(0));
+  EXPECT_TRUE(term.expectScreen("{b:B}.{r:R} |"));
+  EXPECT_FALSE(term.expectScreen("B.R |"));
+  EXPECT_FALSE(term.expectScreen("{b:B}.R |"));
+}
+
 }  // namespace
 }  // namespace terminal_harness

@@ -2,8 +2,10 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/resource.h>
 
+#include <chrono>
 #include <filesystem>
 #include <stdexcept>
 
@@ -64,6 +66,23 @@ TEST(TerminalSession, ExpectsTheMarkedCellsAsWellAsTheText) {
   EXPECT_TRUE(term.expectScreen("{b:B}.{r:R} |"));
   EXPECT_FALSE(term.expectScreen("B.R |"));
   EXPECT_FALSE(term.expectScreen("{b:B}.R |"));
+}
+
+// A program that outlives the wait is reported as still running, with
+// its screen, and is left running.
+TEST(TerminalSession, GivesUpWaitingForAnEndAfterTheTimeout) {
+  SessionOptions options;
+  options.program = "/bin/sh";
+  options.arguments = {"-c", "printf waiting; exec sleep 10"};
+  options.columns = 8;
+  options.rows = 1;
+  options.timeout = std::chrono::milliseconds(300);
+  TerminalSession term(options);
+  const ExitStatus status = term.waitExit();
+  EXPECT_EQ(status.kind, ExitStatus::Kind::StillRunning);
+  EXPECT_NE(status.whenGivenUp.find("waiting^|"), std::string::npos) << status.whenGivenUp;
+  term.signal(SIGTERM);
+  EXPECT_EQ(term.waitExit(), killedBy(SIGTERM));
 }
 
 }  // namespace

@@ -36,7 +36,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <optional>
 #include <sstream>
 #include <stdexcept>
@@ -46,6 +45,7 @@
 
 #include "e2e/screens.h"
 #include "terminal_harness/terminal_session.h"
+#include "test_support/file_bytes.h"
 #include "test_support/file_image.h"
 
 namespace {
@@ -91,11 +91,6 @@ double millisecondsSince(Clock::time_point from, Clock::time_point to) {
   return std::chrono::duration<double, std::milli>(to - from).count();
 }
 
-std::string readFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
 void writeFile(const fs::path& path, const std::string& bytes) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
@@ -107,7 +102,7 @@ std::string makeSample(const fs::path& scratch) {
   const fs::path path = scratch / "sample.dat";
   const std::string command = std::string(MAKE_SAMPLE_FILE_PATH) + " '" + path.string() + "'";
   if (std::system(command.c_str()) != 0) throw std::runtime_error("make_sample_file failed");
-  std::string bytes = readFile(path);
+  std::string bytes = quimbrel_testing::fileBytes(path);
   if (bytes.size() != quimbrel_testing::kRecordSize) throw std::runtime_error("bad sample file");
   return bytes;
 }
@@ -215,7 +210,8 @@ Figures runSession(const Subject& subject, const fs::path& directory, const std:
   figures.peakKb = static_cast<double>(term.resourceUsage()->ru_maxrss);
 
   const std::string expected = subject.resets ? quimbrel_testing::afterKeys(sample, "15") : sample;
-  expect(quimbrel_testing::sameFileBytes(expected, readFile(directory / kDataFileName)),
+  expect(quimbrel_testing::sameFileBytes(expected,
+                                         quimbrel_testing::fileBytes(directory / kDataFileName)),
          "the data file after the run");
   fs::remove_all(directory);
   return figures;

@@ -155,11 +155,8 @@ std::string titleFor(const std::string& programPath) {
 }
 
 std::vector<std::string> temporaryFilesIn(const fs::path& directory) {
-  std::vector<std::string> names;
-  for (const auto& entry : fs::directory_iterator(directory)) {
-    const std::string name = entry.path().filename().string();
-    if (name.starts_with(".")) names.push_back(name);
-  }
+  std::vector<std::string> names = directoryEntries(directory);
+  std::erase_if(names, [](const std::string& name) { return !name.starts_with("."); });
   return names;
 }
 

@@ -4,6 +4,7 @@
 #include <exception>
 
 #include "e2e/quimbrel_fixture.h"
+#include "test_support/file_image.h"
 #include "test_support/random_bytes.h"
 
 namespace quimbrel_proof {
@@ -43,9 +44,9 @@ void forEachSeed(std::string_view test, int shard, int count,
 std::string randomDataFile(std::mt19937& random, std::size_t size) {
   std::string file = quimbrel_testing::randomBytes(random, size);
   std::uniform_int_distribution<int> longName(21, 255);
-  for (std::size_t list = 0; list < 4; ++list) {
-    for (std::size_t entry = 0; entry < 12; ++entry) {
-      file[1031 + 300 * list + 25 * entry + 2] = static_cast<char>(longName(random));
+  for (int list = 1; list <= 4; ++list) {
+    for (int entry = 1; entry <= 12; ++entry) {
+      file[quimbrel_testing::entryOffset(list, entry) + 2] = static_cast<char>(longName(random));
     }
   }
   return file;

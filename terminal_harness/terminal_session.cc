@@ -253,22 +253,15 @@ Verdict TerminalSession::waitForCursorShowings(int count) {
 
 ExitStatus TerminalSession::waitExit() {
   const auto deadline = Clock::now() + options_.timeout;
-  for (;;) {
-    readAvailable();
-    reapIfEnded();
-    if (ended_) break;
-    if (!pumpOnce(deadline)) {
-      std::ostringstream message;
-      message << "the program did not end within " << options_.timeout.count()
-              << " ms. Its screen:\n"
-              << screen() << "\n"
-              << describeState();
-      ExitStatus status;
-      status.whenGivenUp = message.str();
-      return status;
-    }
+  if (!readUntil([&] { return ended_.has_value(); })) {
+    std::ostringstream message;
+    message << "the program did not end within " << options_.timeout.count() << " ms. Its screen:\n"
+            << screen() << "\n"
+            << describeState();
+    ExitStatus status;
+    status.whenGivenUp = message.str();
+    return status;
   }
-  readAvailable();
   // The program has closed its end of the error pipe; read up to the end.
   while (stderrPipe_.valid() && Clock::now() < deadline) {
     pollfd readable = {stderrPipe_.get(), POLLIN, 0};

@@ -2,8 +2,10 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/resource.h>
 
+#include <chrono>
 #include <filesystem>
 #include <stdexcept>
 
@@ -49,6 +51,38 @@ TEST(TerminalSession, AFailedStartLeavesNoDescriptorOpen) {
   ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &before), 0);
   EXPECT_TRUE(threw);
   EXPECT_EQ(openDescriptors(), open);
+}
+
+// A screen matches only with its bold and reverse cells where the block
+// marks them; the program has ended, so a mismatch fails at once.
+TEST(TerminalSession, ExpectsTheMarkedCellsAsWellAsTheText) {
+  SessionOptions options;
+  options.program = "/bin/printf";
+  options.arguments = {"\\033[?25l\\033[1mB\\033[0m.\\033[7mR\\033[0m"};
+  options.columns = 4;
+  options.rows = 1;
+  TerminalSession term(options);
+  ASSERT_EQ(term.waitExit(), exitedWith(0));
+  EXPECT_TRUE(term.expectScreen("{b:B}.{r:R} |"));
+  EXPECT_FALSE(term.expectScreen("B.R |"));
+  EXPECT_FALSE(term.expectScreen("{b:B}.R |"));
+}
+
+// A program that outlives the wait is reported as still running, with
+// its screen, and is left running.
+TEST(TerminalSession, GivesUpWaitingForAnEndAfterTheTimeout) {
+  SessionOptions options;
+  options.program = "/bin/sh";
+  options.arguments = {"-c", "printf waiting; exec sleep 10"};
+  options.columns = 8;
+  options.rows = 1;
+  options.timeout = std::chrono::milliseconds(300);
+  TerminalSession term(options);
+  const ExitStatus status = term.waitExit();
+  EXPECT_EQ(status.kind, ExitStatus::Kind::StillRunning);
+  EXPECT_NE(status.whenGivenUp.find("waiting^|"), std::string::npos) << status.whenGivenUp;
+  term.signal(SIGTERM);
+  EXPECT_EQ(term.waitExit(), killedBy(SIGTERM));
 }
 
 }  // namespace

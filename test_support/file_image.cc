@@ -39,11 +39,16 @@ std::string showByte(char c) {
 
 }  // namespace
 
+std::size_t entryOffset(int list, int entry) {
+  return kGameDataSize + kListSize * static_cast<std::size_t>(list - 1) +
+         kEntrySize * static_cast<std::size_t>(entry - 1);
+}
+
 void writeDefaults(std::string& image, int list, Defaults defaults) {
   const DefaultNames& names =
       (defaults == Defaults::SingleList ? kSingleListNames : kAllListsNames)[list - 1];
   for (std::size_t row = 0; row < names.size(); ++row) {
-    const std::size_t entry = kGameDataSize + kListSize * (list - 1) + kEntrySize * row;
+    const std::size_t entry = entryOffset(list, static_cast<int>(row) + 1);
     image[entry] = static_cast<char>(12 - row);
     image[entry + 1] = 0;
     image[entry + 2] = static_cast<char>(names[row].size());

@@ -16,6 +16,10 @@ namespace quimbrel_testing {
 
 inline constexpr std::size_t kRecordSize = 2231;
 
+// Where entry `entry` (1 to 12) of list `list` (1 to 4) starts in the file;
+// its name's length byte lies 2 bytes further.
+std::size_t entryOffset(int list, int entry);
+
 // The defaults of keys 1 to 4 (one list each) and of key 5 (all lists).
 enum class Defaults { SingleList, AllLists };
 

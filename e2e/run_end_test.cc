@@ -143,6 +143,11 @@ TEST_P(FatalSignalTest, GivesTheTerminalBackThenDiesOfTheSignal) {
   term.signal(GetParam());
   ASSERT_EQ(term.waitExit(), killedBy(GetParam()));
   EXPECT_TRUE(terminalGivenBack(term));
+  // The menu's underline caret gave way to the terminal's own shape.
+  const std::string& output = term.output();
+  const std::size_t lastShape = output.rfind(" q");
+  ASSERT_GE(lastShape, 3u) << ::testing::PrintToString(output);
+  EXPECT_EQ(output.substr(lastShape - 3, 5), "\x1b[0 q") << ::testing::PrintToString(output);
   EXPECT_TRUE(sameFileBytes(original_, readDataFile()));
 }
 

@@ -131,6 +131,35 @@ TEST_F(IgnoredSignalTest, SigpipeChangesNothing) {
   EXPECT_TRUE(terminalGivenBack(term));
 }
 
+using TinyTerminalTest = SampleFileTest;
+
+// Shrunk to a single cell, the terminal shows the grid's cell at the caret
+// and, once inactive, the notice's first character; back at full size the
+// whole console is there again, and keys still act.
+TEST_F(TinyTerminalTest, OneCellWhileTheMenuWaitsAndWhileInactive) {
+  TerminalSession term(session());
+  GridModel grid;
+  ASSERT_TRUE(term.expectScreen(grid.block(true)));
+  term.resize(1, 1);
+  ASSERT_TRUE(term.expectScreen(grid.view(1, 1, true)));
+  term.type("1");
+  grid.command('1');
+  ASSERT_TRUE(term.expectScreen(grid.view(1, 1, true)));
+  term.resize(80, 25);
+  ASSERT_TRUE(term.expectScreen(grid.block(true)));
+
+  term.type("\x03");
+  const std::string notice = inactiveNotice(programPath());
+  ASSERT_TRUE(term.expectScreen(grid.block(false, notice)));
+  term.resize(1, 1);
+  ASSERT_TRUE(term.expectScreen(grid.view(1, 1, false, notice)));
+  term.resize(80, 25);
+  ASSERT_TRUE(term.expectScreen(grid.block(false, notice)));
+  term.type("\x04");
+  ASSERT_EQ(term.waitExit(), exitedWith(255));
+  EXPECT_TRUE(terminalGivenBack(term));
+}
+
 class FatalSignalTest : public SampleFileTest, public ::testing::WithParamInterface<int> {};
 
 // A crash, in the program or in a library it calls, still gives the

@@ -160,6 +160,48 @@ TEST_F(TinyTerminalTest, OneCellWhileTheMenuWaitsAndWhileInactive) {
   EXPECT_TRUE(terminalGivenBack(term));
 }
 
+// clang-format off
+constexpr std::string_view kReportAt30x25 = R"(
+                              |
+can "clean" the High Score Lis|
+------------------------------|
+                              |
+ you want to clean..          |
+que quieres limpiar..         |
+                              |
+┌─ Application Error ────────┐|
+│                            │|
+│  {b:(X)}  Exception            │|
+│       EInOutError in       │|
+│       module               │|
+│       quimbrel-clean at    │|
+│       0001:0009.           │|
+│       Disk full.           │|
+│                            │|
+│          {r:[  OK  ]}          │|
+└────────────────────────────┘|
+                              |*7
+)";
+// clang-format on
+
+using NarrowReportTest = SampleFileTest;
+
+// A terminal too narrow for the report's first line wraps that line too;
+// the error mark stands beside its first row alone.
+TEST_F(NarrowReportTest, TheMarkStandsBesideTheFirstRowOnly) {
+  auto options = session(30, 25);
+  withFullDisk(options);
+  options.captureStandardError = true;
+  TerminalSession term(options);
+  term.type("1");
+  ASSERT_TRUE(term.expectScreen(kReportAt30x25));
+  term.type("\r");
+  ASSERT_TRUE(term.expectTitle(inactiveTitle(programPath())));
+  term.type("\x04");
+  ASSERT_EQ(term.waitExit(), exitedWith(1));
+  EXPECT_TRUE(terminalGivenBack(term));
+}
+
 class FatalSignalTest : public SampleFileTest, public ::testing::WithParamInterface<int> {};
 
 // A crash, in the program or in a library it calls, still gives the

@@ -38,6 +38,19 @@ std::size_t gOutOfMemoryReportLength = 0;
 bool gMemoryRanOut = false;
 RunConsole* gLastResort = nullptr;
 
+}  // namespace
+
+void writeToStandardError(std::string_view text) {
+  while (!text.empty()) {
+    const ssize_t n = ::write(STDERR_FILENO, text.data(), text.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;
+    text.remove_prefix(static_cast<std::size_t>(n));
+  }
+}
+
+namespace {
+
 int report(RunConsole& console, std::string_view text) noexcept {
   if (console.isShown()) {
     console.showReport(kReportCaption, text);
@@ -67,15 +80,6 @@ void onNoMemory() {
 }
 
 }  // namespace
-
-void writeToStandardError(std::string_view text) noexcept {
-  while (!text.empty()) {
-    const ssize_t n = ::write(STDERR_FILENO, text.data(), text.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return;
-    text.remove_prefix(static_cast<std::size_t>(n));
-  }
-}
 
 LastResortConsole::LastResortConsole(RunConsole& console) {
   gLastResort = &console;

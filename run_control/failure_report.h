@@ -26,7 +26,7 @@ inline constexpr FailureLocation kOutOfMemoryLocation = failureLocation(ProgramP
 
 // Writes all of `text` to standard error, allocating nothing; gives up
 // where the stream is gone.
-void writeToStandardError(std::string_view text) noexcept;
+void writeToStandardError(std::string_view text);
 
 // Makes the out-of-memory report in advance, so that reporting it later
 // needs no memory, and has the runtime raise std::bad_alloc and, where it

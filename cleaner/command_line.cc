@@ -6,6 +6,7 @@
 #include <cstring>
 #include <vector>
 
+#include "cleaner/command_output.h"
 #include "cleaner/option_parser.h"
 #include "cleaner/visible_text.h"
 
@@ -55,11 +56,6 @@ std::string optionLine(const DocumentedOption& option) {
   std::string line = "  " + names;
   line.append(line.size() < kDescriptionColumn ? kDescriptionColumn - line.size() : 1, ' ');
   return line + std::string(option.description) + "\n";
-}
-
-bool writeAll(std::FILE* stream, const std::string& text) {
-  return std::fwrite(text.data(), 1, text.size(), stream) == text.size() &&
-         std::fflush(stream) == 0;
 }
 
 }  // namespace
@@ -236,13 +232,10 @@ int answerCommandLine(const CommandLine& commandLine, std::FILE* out, std::FILE*
     case CommandAction::ShowVersion: {
       const std::string text =
           commandLine.action == CommandAction::ShowHelp ? helpText() : versionText();
-      if (writeAll(out, text)) return 0;
-      const int error = errno;
-      writeAll(err, std::string(kProgramName) + ": write error: " + std::strerror(error) + "\n");
-      return 1;
+      return writeResult(out, err, text) ? 0 : 1;
     }
     case CommandAction::UsageError:
-      writeAll(err, usageErrorText(commandLine.problem));
+      writeReport(err, usageErrorText(commandLine.problem));
       return kUsageErrorExitCode;
     case CommandAction::RunMenu:
     case CommandAction::ShowLists:

@@ -5,6 +5,7 @@
 #include <new>
 
 #include "cleaner/visible_text.h"
+#include "console/held_signals.h"
 #include "run_control/end_run.h"
 #include "run_control/failure_report.h"
 #include "run_control/own_executable.h"
@@ -56,7 +57,7 @@ int runCommand(std::FILE* out, std::FILE* err, const std::function<std::string()
 SignalsHeldWhileSaving::SignalsHeldWhileSaving() {
   sigset_t held;
   sigemptyset(&held);
-  for (int signal : {SIGINT, SIGQUIT, SIGTERM, SIGHUP, SIGTSTP}) sigaddset(&held, signal);
+  addRunEndingSignals(held);
   sigprocmask(SIG_BLOCK, &held, &previous_);
 }
 

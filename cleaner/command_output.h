@@ -43,9 +43,11 @@ struct CommandRefusal {
 int runCommand(std::FILE* out, std::FILE* err, const std::function<std::string()>& work);
 
 // While one lives, the interrupt, the close and the stop signals (SIGINT,
-// SIGQUIT, SIGTERM, SIGHUP, SIGTSTP) are held, so that saves begun from a
-// command run to their end together; a signal that came meanwhile acts
-// when it is gone. The menu holds them through its console instead.
+// SIGQUIT, SIGTERM, SIGHUP, the other signals that would end the process
+// without a core dump, and SIGTSTP: addRunEndingSignals) are held, so that
+// saves begun from a command run to their end together; a signal that
+// came meanwhile acts when it is gone. The menu holds them through its
+// console instead.
 class SignalsHeldWhileSaving {
  public:
   SignalsHeldWhileSaving();

@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -122,20 +123,31 @@ TEST_F(RunUndoTest, RefusesABackupWithOtherNamesOrOfAnotherUser) {
   EXPECT_NE(after.st_ino, before.st_ino);
 }
 
-// A signal that comes while the two saves run acts only once both are
-// done: never a data file and a backup that hold the same record.
-TEST_F(RunUndoTest, ASignalBetweenTheSavesActsAfterBoth) {
+class RunUndoSignalTest : public RunUndoTest, public ::testing::WithParamInterface<int> {};
+
+// A signal that would end the run, coming while the two saves run, acts
+// only once both are done: never a data file and a backup that hold the
+// same record.
+TEST_P(RunUndoSignalTest, ASignalBetweenTheSavesActsAfterBoth) {
+  const int signal = GetParam();
   EXPECT_EXIT(
       {
         TestingFileSystem fs;
-        fs.before(FsCall::Rename, "", [] { ::raise(SIGTERM); });
+        fs.before(FsCall::Rename, "", [signal] { ::raise(signal); });
         runUndo(out_.file(), err_.file(), fs);
         ::_exit(0);  // not reached: the held signal acts as the saves end
       },
-      ::testing::KilledBySignal(SIGTERM), "");
+      ::testing::KilledBySignal(signal), "");
   EXPECT_TRUE(readFile() == bytesOf(randomImage(52)));
   EXPECT_TRUE(readBackup() == bytesOf(randomImage(51)));
 }
+
+INSTANTIATE_TEST_SUITE_P(Signals, RunUndoSignalTest,
+                         ::testing::Values(SIGTERM, SIGHUP, SIGUSR1, SIGALRM, SIGRTMIN),
+                         [](const auto& info) {
+                           return info.param == SIGRTMIN ? std::string("RTMIN")
+                                                         : std::string(sigabbrev_np(info.param));
+                         });
 
 }  // namespace
 }  // namespace quimbrel

@@ -58,15 +58,25 @@ void fatal(int signal) {
 }
 
 template <typename Each>
-void forEachConsoleSignal(Each each) {
+void forEachRunEndingSignal(Each each) {
   for (int signal : kInterruptSignals) each(signal);
   for (int signal : kClosingSignals) each(signal);
   for (int signal = SIGRTMIN; signal <= SIGRTMAX; ++signal) each(signal);
+}
+
+template <typename Each>
+void forEachConsoleSignal(Each each) {
+  forEachRunEndingSignal(each);
   each(SIGWINCH);
   each(SIGCONT);
 }
 
 }  // namespace
+
+void addRunEndingSignals(sigset_t& set) {
+  forEachRunEndingSignal([&set](int signal) { sigaddset(&set, signal); });
+  sigaddset(&set, SIGTSTP);
+}
 
 void installSignalHandlers() {
   sigemptyset(&gHeld);

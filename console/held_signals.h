@@ -35,6 +35,10 @@ struct HeldSignals {
   bool continued = false;
 };
 
+// Adds to `set` the interrupt, every closing signal above, and SIGTSTP:
+// what must wait while a save runs.
+void addRunEndingSignals(sigset_t& set);
+
 // Installs every handler above. Call once, first thing in the run.
 void installSignalHandlers();
 

@@ -131,6 +131,77 @@ TEST_F(IgnoredSignalTest, SigpipeChangesNothing) {
   EXPECT_TRUE(terminalGivenBack(term));
 }
 
+using TinyTerminalTest = SampleFileTest;
+
+// Shrunk to a single cell, the terminal shows the grid's cell at the caret
+// and, once inactive, the notice's first character; back at full size the
+// whole console is there again, and keys still act.
+TEST_F(TinyTerminalTest, OneCellWhileTheMenuWaitsAndWhileInactive) {
+  TerminalSession term(session());
+  GridModel grid;
+  ASSERT_TRUE(term.expectScreen(grid.block(true)));
+  term.resize(1, 1);
+  ASSERT_TRUE(term.expectScreen(grid.view(1, 1, true)));
+  term.type("1");
+  grid.command('1');
+  ASSERT_TRUE(term.expectScreen(grid.view(1, 1, true)));
+  term.resize(80, 25);
+  ASSERT_TRUE(term.expectScreen(grid.block(true)));
+
+  term.type("\x03");
+  const std::string notice = inactiveNotice(programPath());
+  ASSERT_TRUE(term.expectScreen(grid.block(false, notice)));
+  term.resize(1, 1);
+  ASSERT_TRUE(term.expectScreen(grid.view(1, 1, false, notice)));
+  term.resize(80, 25);
+  ASSERT_TRUE(term.expectScreen(grid.block(false, notice)));
+  term.type("\x04");
+  ASSERT_EQ(term.waitExit(), exitedWith(255));
+  EXPECT_TRUE(terminalGivenBack(term));
+}
+
+// clang-format off
+constexpr std::string_view kReportAt30x25 = R"(
+                              |
+can "clean" the High Score Lis|
+------------------------------|
+                              |
+ you want to clean..          |
+que quieres limpiar..         |
+                              |
+┌─ Application Error ────────┐|
+│                            │|
+│  {b:(X)}  Exception            │|
+│       EInOutError in       │|
+│       module               │|
+│       quimbrel-clean at    │|
+│       0001:0009.           │|
+│       Disk full.           │|
+│                            │|
+│          {r:[  OK  ]}          │|
+└────────────────────────────┘|
+                              |*7
+)";
+// clang-format on
+
+using NarrowReportTest = SampleFileTest;
+
+// A terminal too narrow for the report's first line wraps that line too;
+// the error mark stands beside its first row alone.
+TEST_F(NarrowReportTest, TheMarkStandsBesideTheFirstRowOnly) {
+  auto options = session(30, 25);
+  withFullDisk(options);
+  options.captureStandardError = true;
+  TerminalSession term(options);
+  term.type("1");
+  ASSERT_TRUE(term.expectScreen(kReportAt30x25));
+  term.type("\r");
+  ASSERT_TRUE(term.expectTitle(inactiveTitle(programPath())));
+  term.type("\x04");
+  ASSERT_EQ(term.waitExit(), exitedWith(1));
+  EXPECT_TRUE(terminalGivenBack(term));
+}
+
 class FatalSignalTest : public SampleFileTest, public ::testing::WithParamInterface<int> {};
 
 // A crash, in the program or in a library it calls, still gives the
@@ -143,6 +214,11 @@ TEST_P(FatalSignalTest, GivesTheTerminalBackThenDiesOfTheSignal) {
   term.signal(GetParam());
   ASSERT_EQ(term.waitExit(), killedBy(GetParam()));
   EXPECT_TRUE(terminalGivenBack(term));
+  // The menu's underline caret gave way to the terminal's own shape.
+  const std::string& output = term.output();
+  const std::size_t lastShape = output.rfind(" q");
+  ASSERT_GE(lastShape, 3u) << ::testing::PrintToString(output);
+  EXPECT_EQ(output.substr(lastShape - 3, 5), "\x1b[0 q") << ::testing::PrintToString(output);
   EXPECT_TRUE(sameFileBytes(original_, readDataFile()));
 }
 

@@ -1,7 +1,5 @@
 #include "run_control/end_run.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <array>
 #include <cstdio>
@@ -16,15 +14,6 @@ namespace {
 
 std::array<char, 256> gNotice;
 std::size_t gNoticeSize = 0;
-
-// Allocates nothing, so that it serves after memory has run out too.
-void writeEndNotice() noexcept {
-  for (std::size_t done = 0; done < gNoticeSize;) {
-    const ssize_t n = ::write(STDERR_FILENO, gNotice.data() + done, gNoticeSize - done);
-    if (n <= 0) return;
-    done += static_cast<std::size_t>(n);
-  }
-}
 
 // Runs the work and ends the run; the terminal is given back on return.
 int runWorkToEnd(RunConsole& console, const std::function<void()>& work) noexcept {
@@ -71,7 +60,8 @@ void setEndNotice(std::string_view line) noexcept {
 
 int runToEnd(RunConsole& console, const std::function<void()>& work) noexcept {
   const int exitCode = runWorkToEnd(console, work);
-  writeEndNotice();  // after the terminal is given back, so that nothing wipes it
+  // After the terminal is given back, so that nothing wipes it.
+  writeToStandardError({gNotice.data(), gNoticeSize});
   return exitCode;
 }
 

@@ -38,6 +38,8 @@ std::size_t gOutOfMemoryReportLength = 0;
 bool gMemoryRanOut = false;
 RunConsole* gLastResort = nullptr;
 
+}  // namespace
+
 void writeToStandardError(std::string_view text) {
   while (!text.empty()) {
     const ssize_t n = ::write(STDERR_FILENO, text.data(), text.size());
@@ -46,6 +48,8 @@ void writeToStandardError(std::string_view text) {
     text.remove_prefix(static_cast<std::size_t>(n));
   }
 }
+
+namespace {
 
 int report(RunConsole& console, std::string_view text) noexcept {
   if (console.isShown()) {

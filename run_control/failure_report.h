@@ -24,6 +24,10 @@ std::string failureReportText(std::string_view className, std::string_view modul
 // Where running out of memory is reported from.
 inline constexpr FailureLocation kOutOfMemoryLocation = failureLocation(ProgramPart::RunControl, 1);
 
+// Writes all of `text` to standard error, allocating nothing; gives up
+// where the stream is gone.
+void writeToStandardError(std::string_view text);
+
 // Makes the out-of-memory report in advance, so that reporting it later
 // needs no memory, and has the runtime raise std::bad_alloc and, where it
 // cannot, report it all the same (LastResortConsole). Call once, first of

@@ -60,40 +60,6 @@ TEST(OwnExecutable, NameIsThePathBehindItsLastSlash) {
   EXPECT_EQ(path.substr(path.size() - ownExecutableName().size() - 1), "/unit_tests");
 }
 
-// A console that says on the error stream what the end of the run did to it.
-class NotingConsole final : public RunConsole {
- public:
-  explicit NotingConsole(bool dismissReport = true) : dismissReport_(dismissReport) {}
-
-  bool isShown() const override { return shown_; }
-  void hideCaret() override { std::fputs("caret hidden;", stderr); }
-  std::string_view title() const override { return title_; }
-  void setTitle(std::string_view title) override {
-    title_ = title;
-    std::fprintf(stderr, "title %s;", title_.c_str());
-  }
-  bool showReport(std::string_view caption, std::string_view text) override {
-    std::fprintf(stderr, "box %.*s: %.*s;", static_cast<int>(caption.size()), caption.data(),
-                 static_cast<int>(text.size()), text.data());
-    if (!dismissReport_) shown_ = false;  // the user closed the console instead
-    return dismissReport_;
-  }
-  void switchInterruptKeysOff() override { std::fputs("keys off;", stderr); }
-  void serveUntilClosed() override {
-    std::fputs("served;", stderr);
-    shown_ = false;
-  }
-  void remove() override {
-    std::fputs("removed;", stderr);
-    shown_ = false;
-  }
-
- private:
-  bool shown_ = true;
-  bool dismissReport_;
-  std::string title_ = "/bin/q";
-};
-
 // A console that records what the end of the run did to it.
 class RecordingConsole final : public RunConsole {
  public:
@@ -235,7 +201,7 @@ TEST(FailureEndDeathTest, NoMemoryEvenForTheExceptionStillReports) {
 TEST(RunEndDeathTest, TheEndNoticeComesAfterTheConsoleIsGone) {
   EXPECT_EXIT(
       {
-        NotingConsole console;
+        RecordingConsole console(/*shown=*/true, /*dismissReport=*/true, /*echo=*/true);
         setEndNotice("first");
         setEndNotice("quimbrel-clean: no backup was made in quimbrel.dat~: Disk full");
         ::_exit(runToEnd(console, [&] {
@@ -247,14 +213,14 @@ TEST(RunEndDeathTest, TheEndNoticeComesAfterTheConsoleIsGone) {
       StderrIs("removed;quimbrel-clean: no backup was made in quimbrel.dat~: Disk full\n"));
   EXPECT_EXIT(
       {
-        NotingConsole console;
+        RecordingConsole console(/*shown=*/true, /*dismissReport=*/true, /*echo=*/true);
         setEndNotice("no backup");
         ::_exit(runToEnd(console, [] { throw IoFailure(5, 0x00010005); }));
       },
       ExitedWithCode(1), ::testing::ContainsRegex("served;no backup\n$"));
   EXPECT_EXIT(
       {
-        NotingConsole console;
+        RecordingConsole console(/*shown=*/true, /*dismissReport=*/true, /*echo=*/true);
         console.remove();  // closed by the user
         setEndNotice(std::string(300, 'x'));
         ::_exit(runToEnd(console, [&] { interruptRun(console); }));

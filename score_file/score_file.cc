@@ -19,10 +19,6 @@ namespace {
 // read from it; the open never makes it the controlling terminal.
 constexpr int kOpenFlags = O_NONBLOCK | O_CLOEXEC | O_NOCTTY;
 
-FileIdentity identityOf(const struct stat& status) {
-  return {status.st_dev, status.st_ino};
-}
-
 // The text of the link `name`, or the errno.
 int readLinkText(FileSystem& fs, const std::string& name, std::string& text) {
   char buffer[4096];

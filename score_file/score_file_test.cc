@@ -457,6 +457,42 @@ TEST_F(ScoreFileTest, FileBehindTheLinkReplacedByAnotherLinkOrUserIsRefused) {
   }
 }
 
+// Between the open that follows the link and the look at the link after
+// it, the name is made another link or a file: the save refuses, as it
+// cannot tell which file the name now stands for, and writes nothing.
+TEST_F(ScoreFileTest, LinkChangedWhileTheSaveFollowsItIsRefused) {
+  const std::pair<const char*, void (*)()> swaps[] = {
+      {"another link", [] { ASSERT_EQ(::symlink("game/other.dat", kData), 0); }},
+      {"a file", [] { writeFile(kData, randomBytes(2231, 73)); }},
+  };
+  for (const auto& [what, make] : swaps) {
+    SCOPED_TRACE(what);
+    enterFreshDirectory();
+    ASSERT_EQ(::mkdir("game", 0755), 0);
+    writeFile("game/real.dat", randomBytes(2231, 71));
+    writeFile("game/other.dat", randomBytes(2231, 72));
+    ASSERT_EQ(::symlink("game/real.dat", kData), 0);
+    LoadedScoreFile loaded = loadScoreFile();
+    TestingFileSystem fs;
+    // The second look at the name: the first chose the way to save.
+    fs.before(
+        FsCall::Lstat, kData,
+        [make] {
+          ASSERT_EQ(::unlink(kData), 0);
+          make();
+        },
+        2);
+    const std::optional<IoFailure> failure =
+        failureOf([&] { saveScoreFile(recordOf(randomBytes(2231, 74)), loaded.target, fs); });
+    ASSERT_TRUE(failure);
+    EXPECT_EQ(failure->code(), 151);
+    EXPECT_EQ(failure->location(), locationOf(FileCheck::SaveLinkChanged));
+    EXPECT_TRUE(sameFileBytes(randomBytes(2231, 71), readFile("game/real.dat")));
+    EXPECT_TRUE(sameFileBytes(randomBytes(2231, 72), readFile("game/other.dat")));
+    EXPECT_TRUE(fs.openDescriptors().empty());
+  }
+}
+
 // Deleted and made anew by another user, the data file's name may come
 // back with the very inode number the load saw. The file system decides
 // whether it does; the test gives the loaded inode itself to another user,

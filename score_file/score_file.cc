@@ -3,6 +3,7 @@
 #include <fcntl.h>
 
 #include <cerrno>
+#include <optional>
 #include <string>
 
 #include "score_file/descriptor.h"
@@ -19,13 +20,15 @@ namespace {
 // read from it; the open never makes it the controlling terminal.
 constexpr int kOpenFlags = O_NONBLOCK | O_CLOEXEC | O_NOCTTY;
 
-// The text of the link `name`, or the errno.
-int readLinkText(FileSystem& fs, const std::string& name, std::string& text) {
+// The text of `name` where `status`, its lstat, is a link's; raises at
+// `check` where the link cannot be read.
+std::optional<std::string> textIfLink(FileSystem& fs, const std::string& name,
+                                      const struct stat& status, FileCheck check) {
+  if (!S_ISLNK(status.st_mode)) return std::nullopt;
   char buffer[4096];
   const ssize_t n = fs.readlink(name.c_str(), buffer, sizeof buffer);
-  if (n < 0) return errno;
-  text.assign(buffer, static_cast<std::size_t>(n));
-  return 0;
+  if (n < 0) fail(otherFailureCode(errno), check);
+  return std::string(buffer, static_cast<std::size_t>(n));
 }
 
 // Writes all of the record through `fd` from its start; on failure returns
@@ -182,17 +185,11 @@ Descriptor openLinkedFile(FileSystem& fs, const SaveTarget& target) {
     }
   }
   struct stat link;
-  std::string text;
   if (fs.lstat(target.name.c_str(), &link) != 0) {
     fail(otherFailureCode(errno), FileCheck::SaveCheckLink);
   }
-  const bool isLink = S_ISLNK(link.st_mode);
-  if (isLink) {
-    if (const int error = readLinkText(fs, target.name, text); error != 0) {
-      fail(otherFailureCode(error), FileCheck::SaveCheckLinkText);
-    }
-  }
-  if (!isLink || classifyName(link, text, target) != NameNow::LinkedFile) {
+  const auto text = textIfLink(fs, target.name, link, FileCheck::SaveCheckLinkText);
+  if (classifyName(link, text, target) != NameNow::LinkedFile) {
     fail(io_code::kFileReplaced, FileCheck::SaveLinkChanged);
   }
   return file;
@@ -219,11 +216,8 @@ LoadedScoreFile loadScoreFile(FileSystem& fs, LoadAccess access, const std::stri
     if (named.st_uid != fs.geteuid() && named.st_uid != 0) {
       fail(io_code::kAccessDenied, FileCheck::LoadForeignLink);
     }
-    std::string text;
-    if (const int error = readLinkText(fs, target.name, text); error != 0) {
-      fail(otherFailureCode(error), FileCheck::LoadReadLink);
-    }
-    target.link = LinkIdentity{identityOf(named), text};
+    target.link = LinkIdentity{identityOf(named),
+                               *textIfLink(fs, target.name, named, FileCheck::LoadReadLink)};
   }
 
   const int mode = access == LoadAccess::ReadWrite ? O_RDWR : O_RDONLY;
@@ -279,14 +273,8 @@ void saveScoreFile(const ScoreRecord& record, SaveTarget& target, FileSystem& fs
   SaveFindings findings;
   struct stat named;
   if (fs.lstat(target.name.c_str(), &named) == 0) {
-    std::optional<std::string> text;
-    if (S_ISLNK(named.st_mode)) {
-      text.emplace();
-      if (const int error = readLinkText(fs, target.name, *text); error != 0) {
-        fail(otherFailureCode(error), FileCheck::SaveReadLink);
-      }
-    }
-    findings.name = classifyName(named, text, target);
+    findings.name =
+        classifyName(named, textIfLink(fs, target.name, named, FileCheck::SaveReadLink), target);
     findings.hardLinks = named.st_nlink;
     findings.ownedByUser = named.st_uid == fs.geteuid();
   } else if (errno != ENOENT) {

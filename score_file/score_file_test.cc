@@ -36,64 +36,64 @@ namespace {
 using quimbrel_testing::randomBytes;
 using quimbrel_testing::sameFileBytes;
 
-constexpr const char *kData = "quimbrel.dat";
-constexpr const char *kTemp = ".quimbrel.dat.*"; // any temporary file
-constexpr const char *kDirectory = ".";
+constexpr const char* kData = "quimbrel.dat";
+constexpr const char* kTemp = ".quimbrel.dat.*";  // any temporary file
+constexpr const char* kDirectory = ".";
 
-ScoreRecord recordOf(const std::string &bytes) {
+ScoreRecord recordOf(const std::string& bytes) {
   ScoreRecord record;
   std::memcpy(&record, bytes.data(), sizeof record);
   return record;
 }
 
-std::string bytesOf(const ScoreRecord &record) {
-  return std::string(reinterpret_cast<const char *>(&record), sizeof record);
+std::string bytesOf(const ScoreRecord& record) {
+  return std::string(reinterpret_cast<const char*>(&record), sizeof record);
 }
 
-void writeFile(const std::string &name, const std::string &bytes) {
+void writeFile(const std::string& name, const std::string& bytes) {
   std::ofstream(name, std::ios::binary | std::ios::trunc) << bytes;
 }
 
-std::optional<std::string> readFile(const std::string &name) {
+std::optional<std::string> readFile(const std::string& name) {
   std::ifstream in(name, std::ios::binary);
-  if (!in)
-    return std::nullopt;
+  if (!in) return std::nullopt;
   return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
 // The names in the current directory, "." and ".." left out.
 std::set<std::string> directoryEntries() {
   std::set<std::string> names;
-  if (DIR *dir = ::opendir(".")) {
-    while (const dirent *entry = ::readdir(dir)) {
+  if (DIR* dir = ::opendir(".")) {
+    while (const dirent* entry = ::readdir(dir)) {
       const std::string name = entry->d_name;
-      if (name != "." && name != "..")
-        names.insert(name);
+      if (name != "." && name != "..") names.insert(name);
     }
     ::closedir(dir);
   }
   return names;
 }
 
-struct stat statOf(const char *name) {
+struct stat statOf(const char* name) {
   struct stat status = {};
   EXPECT_EQ(::lstat(name, &status), 0) << name << ": " << std::strerror(errno);
   return status;
 }
 
-mode_t permissionsOf(const char *name) { return statOf(name).st_mode & 07777; }
+mode_t permissionsOf(const char* name) {
+  return statOf(name).st_mode & 07777;
+}
 
 template <typename Operation>
 std::optional<IoFailure> failureOf(Operation operation) {
   try {
     operation();
-  } catch (const IoFailure &failure) {
+  } catch (const IoFailure& failure) {
     return failure;
   }
   return std::nullopt;
 }
 
-int16_t codeOf(const std::optional<IoFailure> &failure) {
+int16_t codeOf(const std::optional<IoFailure>& failure) {
   return failure ? failure->code() : 0;
 }
 
@@ -101,25 +101,27 @@ int16_t codeOf(const std::optional<IoFailure> &failure) {
 SaveTarget targetNow() {
   try {
     return loadScoreFile().target;
-  } catch (const IoFailure &) {
+  } catch (const IoFailure&) {
     return SaveTarget{};
   }
 }
 
 // Saves over whatever the name denotes now, as a save after a load of it.
-void saveHere(const ScoreRecord &record, FileSystem &fs = systemFileSystem()) {
+void saveHere(const ScoreRecord& record, FileSystem& fs = systemFileSystem()) {
   SaveTarget target = targetNow();
   saveScoreFile(record, target, fs);
 }
 
-bool runningAsRoot() { return ::geteuid() == 0; }
+bool runningAsRoot() {
+  return ::geteuid() == 0;
+}
 
 // Each test runs in a fresh empty directory of its own, its working
 // directory for the test; the one before is restored afterwards.
 class ScoreFileTest : public ::testing::Test {
-protected:
+ protected:
   void SetUp() override {
-    char *cwd = ::getcwd(nullptr, 0);
+    char* cwd = ::getcwd(nullptr, 0);
     ASSERT_NE(cwd, nullptr);
     previous_ = cwd;
     std::free(cwd);
@@ -133,11 +135,9 @@ protected:
     ::umask(umask_);
   }
 
-  void enterFreshDirectory() {
-    ASSERT_EQ(::chdir(made_.emplace_back("unit").path().c_str()), 0);
-  }
+  void enterFreshDirectory() { ASSERT_EQ(::chdir(made_.emplace_back("unit").path().c_str()), 0); }
 
-private:
+ private:
   mode_t umask_ = 022;
   std::string previous_;
   std::deque<quimbrel_testing::ScratchDirectory> made_;
@@ -147,7 +147,7 @@ private:
 
 TEST_F(ScoreFileTest, LoadOfAMissingFileFailsWithTwo) {
   EXPECT_EQ(codeOf(failureOf([] { loadScoreFile(); })), 2);
-  EXPECT_TRUE(directoryEntries().empty()); // not created
+  EXPECT_TRUE(directoryEntries().empty());  // not created
 }
 
 TEST_F(ScoreFileTest, LoadOfAShortFileFailsWith100) {
@@ -187,7 +187,7 @@ TEST_F(ScoreFileTest, SaveLeavesExactlyTheRecord) {
 TEST_F(ScoreFileTest, SavesInARowFollowTheFileTheyMade) {
   writeFile(kData, randomBytes(2231, 50));
   LoadedScoreFile loaded = loadScoreFile();
-  ASSERT_EQ(::unlink(kData), 0); // the first save makes it anew
+  ASSERT_EQ(::unlink(kData), 0);  // the first save makes it anew
   for (uint32_t seed : {51u, 52u, 53u}) {
     const std::string record = randomBytes(2231, seed);
     saveScoreFile(recordOf(record), loaded.target);
@@ -233,14 +233,12 @@ TEST_F(ScoreFileTest, SaveKeepsThePermissionBits) {
 }
 
 TEST_F(ScoreFileTest, ReadOnlyFileIsRefusedByLoadAndSave) {
-  if (runningAsRoot())
-    GTEST_SKIP() << "file modes do not bind root";
+  if (runningAsRoot()) GTEST_SKIP() << "file modes do not bind root";
   const std::string bytes = randomBytes(2231, 10);
   writeFile(kData, bytes);
   ASSERT_EQ(::chmod(kData, 0444), 0);
   EXPECT_EQ(codeOf(failureOf([] { loadScoreFile(); })), 5);
-  EXPECT_EQ(
-      codeOf(failureOf([] { saveHere(recordOf(randomBytes(2231, 11))); })), 5);
+  EXPECT_EQ(codeOf(failureOf([] { saveHere(recordOf(randomBytes(2231, 11))); })), 5);
   EXPECT_TRUE(sameFileBytes(bytes, readFile(kData)));
   EXPECT_EQ(directoryEntries(), std::set<std::string>{kData});
 }
@@ -248,8 +246,7 @@ TEST_F(ScoreFileTest, ReadOnlyFileIsRefusedByLoadAndSave) {
 TEST_F(ScoreFileTest, DirectoryOfThatNameIsRefusedByLoadAndSave) {
   ASSERT_EQ(::mkdir(kData, 0755), 0);
   EXPECT_EQ(codeOf(failureOf([] { loadScoreFile(); })), 5);
-  EXPECT_EQ(
-      codeOf(failureOf([] { saveHere(recordOf(randomBytes(2231, 12))); })), 5);
+  EXPECT_EQ(codeOf(failureOf([] { saveHere(recordOf(randomBytes(2231, 12))); })), 5);
   EXPECT_TRUE(S_ISDIR(statOf(kData).st_mode));
   EXPECT_EQ(directoryEntries(), std::set<std::string>{kData});
 }
@@ -260,19 +257,17 @@ TEST_F(ScoreFileTest, ReadOnlyLoadNeedsOnlyReadAccess) {
   const std::string bytes = randomBytes(3000, 14);
   writeFile(kData, bytes);
   ASSERT_EQ(::chmod(kData, 0444), 0);
-  EXPECT_TRUE(sameFileBytes(
-      bytes.substr(0, 2231),
-      bytesOf(loadScoreFile(systemFileSystem(), LoadAccess::ReadOnly).record)));
+  EXPECT_TRUE(
+      sameFileBytes(bytes.substr(0, 2231),
+                    bytesOf(loadScoreFile(systemFileSystem(), LoadAccess::ReadOnly).record)));
   EXPECT_TRUE(sameFileBytes(bytes, readFile(kData)));
 }
 
 TEST_F(ScoreFileTest, ReadOnlyLoadFailsAsTheMenusLoadDoes) {
-  const auto readOnly = [] {
-    loadScoreFile(systemFileSystem(), LoadAccess::ReadOnly);
-  };
+  const auto readOnly = [] { loadScoreFile(systemFileSystem(), LoadAccess::ReadOnly); };
   const auto readWrite = [] { loadScoreFile(); };
   struct Setup {
-    const char *what;
+    const char* what;
     void (*make)();
     int16_t code;
   };
@@ -281,7 +276,7 @@ TEST_F(ScoreFileTest, ReadOnlyLoadFailsAsTheMenusLoadDoes) {
       {"a short file", [] { writeFile(kData, randomBytes(2230, 15)); }, 100},
       {"a directory", [] { ASSERT_EQ(::mkdir(kData, 0755), 0); }, 5},
   };
-  for (const Setup &setup : setups) {
+  for (const Setup& setup : setups) {
     SCOPED_TRACE(setup.what);
     enterFreshDirectory();
     setup.make();
@@ -298,22 +293,19 @@ TEST_F(ScoreFileTest, ReadOnlyLoadFailsAsTheMenusLoadDoes) {
 // not wait for a writer that never comes.
 TEST_F(ScoreFileTest, ReadOnlyLoadOfAFifoFailsAtOnce) {
   ASSERT_EQ(::mkfifo(kData, 0644), 0);
-  ::alarm(5); // a load that waits is ended by the alarm, and the test with it
-  EXPECT_EQ(codeOf(failureOf([] {
-              loadScoreFile(systemFileSystem(), LoadAccess::ReadOnly);
-            })),
+  ::alarm(5);  // a load that waits is ended by the alarm, and the test with it
+  EXPECT_EQ(codeOf(failureOf([] { loadScoreFile(systemFileSystem(), LoadAccess::ReadOnly); })),
             150);
   ::alarm(0);
 }
 
 TEST_F(ScoreFileTest, SaveIntoAVanishedWorkingDirectoryFailsWithThree) {
-  char *cwd = ::getcwd(nullptr, 0);
+  char* cwd = ::getcwd(nullptr, 0);
   ASSERT_NE(cwd, nullptr);
   const std::string here = cwd;
   std::free(cwd);
   ASSERT_EQ(::rmdir(here.c_str()), 0);
-  EXPECT_EQ(
-      codeOf(failureOf([] { saveHere(recordOf(randomBytes(2231, 13))); })), 3);
+  EXPECT_EQ(codeOf(failureOf([] { saveHere(recordOf(randomBytes(2231, 13))); })), 3);
 }
 
 TEST_F(ScoreFileTest, SymbolicLinkIsWrittenThrough) {
@@ -332,12 +324,11 @@ TEST_F(ScoreFileTest, SymbolicLinkIsWrittenThrough) {
 TEST_F(ScoreFileTest, LoadRefusesWhatIsNoRegularFileAtOnce) {
   ASSERT_EQ(::mkfifo("pipe", 0666), 0);
   struct Case {
-    const char *what;
-    const char *linkTo; // nullptr: quimbrel.dat is the FIFO itself
-  } cases[] = {{"a FIFO", nullptr},
-               {"a link to a FIFO", "pipe"},
-               {"a link to a device", "/dev/null"}};
-  for (const Case &c : cases) {
+    const char* what;
+    const char* linkTo;  // nullptr: quimbrel.dat is the FIFO itself
+  } cases[] = {
+      {"a FIFO", nullptr}, {"a link to a FIFO", "pipe"}, {"a link to a device", "/dev/null"}};
+  for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     ::unlink(kData);
     if (c.linkTo == nullptr) {
@@ -346,15 +337,13 @@ TEST_F(ScoreFileTest, LoadRefusesWhatIsNoRegularFileAtOnce) {
       ASSERT_EQ(::symlink(c.linkTo, kData), 0);
     }
     for (LoadAccess access : {LoadAccess::ReadWrite, LoadAccess::ReadOnly}) {
-      EXPECT_EQ(
-          codeOf(failureOf([&] { loadScoreFile(systemFileSystem(), access); })),
-          150);
+      EXPECT_EQ(codeOf(failureOf([&] { loadScoreFile(systemFileSystem(), access); })), 150);
     }
   }
 }
 
 TEST_F(ScoreFileTest, LoadInARemovedDirectoryFailsWithThree) {
-  char *cwd = ::getcwd(nullptr, 0);
+  char* cwd = ::getcwd(nullptr, 0);
   ASSERT_NE(cwd, nullptr);
   const std::string here = cwd;
   std::free(cwd);
@@ -366,8 +355,8 @@ TEST_F(ScoreFileTest, LoadInARemovedDirectoryFailsWithThree) {
 // may write the directory can do while the menu waits.
 TEST_F(ScoreFileTest, SaveWritesNothingWhenTheNameNowDenotesSomethingElse) {
   enum class Swap { LinkToAFile, DanglingLink, Fifo, OtherFile, LinkToADevice };
-  for (Swap swap : {Swap::LinkToAFile, Swap::DanglingLink, Swap::Fifo,
-                    Swap::OtherFile, Swap::LinkToADevice}) {
+  for (Swap swap :
+       {Swap::LinkToAFile, Swap::DanglingLink, Swap::Fifo, Swap::OtherFile, Swap::LinkToADevice}) {
     SCOPED_TRACE(static_cast<int>(swap));
     enterFreshDirectory();
     ASSERT_EQ(::mkdir("elsewhere", 0755), 0);
@@ -377,26 +366,24 @@ TEST_F(ScoreFileTest, SaveWritesNothingWhenTheNameNowDenotesSomethingElse) {
     LoadedScoreFile loaded = loadScoreFile();
     ASSERT_EQ(::unlink(kData), 0);
     switch (swap) {
-    case Swap::LinkToAFile:
-      ASSERT_EQ(::symlink("elsewhere/victim", kData), 0);
-      break;
-    case Swap::DanglingLink:
-      ASSERT_EQ(::symlink("elsewhere/made", kData), 0);
-      break;
-    case Swap::Fifo:
-      ASSERT_EQ(::mkfifo(kData, 0666), 0);
-      break;
-    case Swap::OtherFile:
-      ASSERT_EQ(::link("elsewhere/victim", kData), 0);
-      break;
-    case Swap::LinkToADevice:
-      ASSERT_EQ(::symlink("/dev/null", kData), 0);
-      break;
+      case Swap::LinkToAFile:
+        ASSERT_EQ(::symlink("elsewhere/victim", kData), 0);
+        break;
+      case Swap::DanglingLink:
+        ASSERT_EQ(::symlink("elsewhere/made", kData), 0);
+        break;
+      case Swap::Fifo:
+        ASSERT_EQ(::mkfifo(kData, 0666), 0);
+        break;
+      case Swap::OtherFile:
+        ASSERT_EQ(::link("elsewhere/victim", kData), 0);
+        break;
+      case Swap::LinkToADevice:
+        ASSERT_EQ(::symlink("/dev/null", kData), 0);
+        break;
     }
     const struct stat before = statOf(kData);
-    EXPECT_EQ(
-        codeOf(failureOf([&] { saveScoreFile(loaded.record, loaded.target); })),
-        151);
+    EXPECT_EQ(codeOf(failureOf([&] { saveScoreFile(loaded.record, loaded.target); })), 151);
     EXPECT_TRUE(sameFileBytes(victim, readFile("elsewhere/victim")));
     EXPECT_FALSE(std::filesystem::exists("elsewhere/made"));
     EXPECT_EQ(statOf(kData).st_ino, before.st_ino);
@@ -414,9 +401,7 @@ TEST_F(ScoreFileTest, SaveWritesNothingWhenTheNameChangesUnderIt) {
     ASSERT_EQ(::unlink(kData), 0);
     ASSERT_EQ(::symlink("victim", kData), 0);
   });
-  EXPECT_EQ(codeOf(failureOf(
-                [&] { saveScoreFile(loaded.record, loaded.target, fs); })),
-            151);
+  EXPECT_EQ(codeOf(failureOf([&] { saveScoreFile(loaded.record, loaded.target, fs); })), 151);
   EXPECT_TRUE(sameFileBytes(randomBytes(3000, 54), readFile("victim")));
   EXPECT_TRUE(fs.openDescriptors().empty());
 }
@@ -445,12 +430,11 @@ TEST_F(ScoreFileTest, FailedWriteIntoAShorterFileBehindTheLinkLeavesItAsItWas) {
   LoadedScoreFile loaded = loadScoreFile();
   writeFile("game/new.dat", randomBytes(1000, 46));
   ASSERT_EQ(::rename("game/new.dat", "game/real.dat"), 0);
-  TestingFileSystem fs({shortened(FsCall::Pwrite, 1500, 1, kData),
-                        failing(FsCall::Pwrite, ENOSPC, 2, kData)});
-  EXPECT_EQ(codeOf(failureOf([&] {
-              saveScoreFile(recordOf(randomBytes(2231, 47)), loaded.target, fs);
-            })),
-            101);
+  TestingFileSystem fs(
+      {shortened(FsCall::Pwrite, 1500, 1, kData), failing(FsCall::Pwrite, ENOSPC, 2, kData)});
+  EXPECT_EQ(
+      codeOf(failureOf([&] { saveScoreFile(recordOf(randomBytes(2231, 47)), loaded.target, fs); })),
+      101);
   EXPECT_TRUE(fs.allFaultsHit());
   EXPECT_TRUE(sameFileBytes(randomBytes(1000, 46), readFile("game/real.dat")));
   EXPECT_TRUE(fs.openDescriptors().empty());
@@ -461,23 +445,21 @@ TEST_F(ScoreFileTest, FailedWriteIntoAShorterFileBehindTheLinkLeavesItAsItWas) {
 // writes into neither.
 TEST_F(ScoreFileTest, FileBehindTheLinkReplacedByAnotherLinkOrUserIsRefused) {
   struct Swap {
-    const char *what;
+    const char* what;
     bool needsRoot;
     void (*make)();
   };
   const Swap swaps[] = {
-      {"a further link", false,
-       [] { ASSERT_EQ(::symlink("private.dat", "game/real.dat"), 0); }},
+      {"a further link", false, [] { ASSERT_EQ(::symlink("private.dat", "game/real.dat"), 0); }},
       {"another user's file", true,
        [] {
          writeFile("game/real.dat", randomBytes(2231, 63));
          ASSERT_EQ(::chown("game/real.dat", 65534, 65534), 0);
        }},
   };
-  for (const Swap &swap : swaps) {
+  for (const Swap& swap : swaps) {
     SCOPED_TRACE(swap.what);
-    if (swap.needsRoot && !runningAsRoot())
-      continue;
+    if (swap.needsRoot && !runningAsRoot()) continue;
     enterFreshDirectory();
     ASSERT_EQ(::mkdir("game", 0755), 0);
     writeFile("game/real.dat", randomBytes(2231, 61));
@@ -487,12 +469,10 @@ TEST_F(ScoreFileTest, FileBehindTheLinkReplacedByAnotherLinkOrUserIsRefused) {
     ASSERT_EQ(::unlink("game/real.dat"), 0);
     swap.make();
     const std::optional<std::string> before = readFile("game/real.dat");
-    EXPECT_EQ(codeOf(failureOf([&] {
-                saveScoreFile(recordOf(randomBytes(2231, 64)), loaded.target);
-              })),
-              151);
-    EXPECT_TRUE(
-        sameFileBytes(randomBytes(2231, 62), readFile("game/private.dat")));
+    EXPECT_EQ(
+        codeOf(failureOf([&] { saveScoreFile(recordOf(randomBytes(2231, 64)), loaded.target); })),
+        151);
+    EXPECT_TRUE(sameFileBytes(randomBytes(2231, 62), readFile("game/private.dat")));
     EXPECT_TRUE(sameFileBytes(before, readFile("game/real.dat")));
   }
 }
@@ -501,12 +481,11 @@ TEST_F(ScoreFileTest, FileBehindTheLinkReplacedByAnotherLinkOrUserIsRefused) {
 // it, the name is made another link or a file: the save refuses, as it
 // cannot tell which file the name now stands for, and writes nothing.
 TEST_F(ScoreFileTest, LinkChangedWhileTheSaveFollowsItIsRefused) {
-  const std::pair<const char *, void (*)()> swaps[] = {
-      {"another link",
-       [] { ASSERT_EQ(::symlink("game/other.dat", kData), 0); }},
+  const std::pair<const char*, void (*)()> swaps[] = {
+      {"another link", [] { ASSERT_EQ(::symlink("game/other.dat", kData), 0); }},
       {"a file", [] { writeFile(kData, randomBytes(2231, 73)); }},
   };
-  for (const auto &[what, make] : swaps) {
+  for (const auto& [what, make] : swaps) {
     SCOPED_TRACE(what);
     enterFreshDirectory();
     ASSERT_EQ(::mkdir("game", 0755), 0);
@@ -523,16 +502,13 @@ TEST_F(ScoreFileTest, LinkChangedWhileTheSaveFollowsItIsRefused) {
           make();
         },
         2);
-    const std::optional<IoFailure> failure = failureOf([&] {
-      saveScoreFile(recordOf(randomBytes(2231, 74)), loaded.target, fs);
-    });
+    const std::optional<IoFailure> failure =
+        failureOf([&] { saveScoreFile(recordOf(randomBytes(2231, 74)), loaded.target, fs); });
     ASSERT_TRUE(failure);
     EXPECT_EQ(failure->code(), 151);
     EXPECT_EQ(failure->location(), locationOf(FileCheck::SaveLinkChanged));
-    EXPECT_TRUE(
-        sameFileBytes(randomBytes(2231, 71), readFile("game/real.dat")));
-    EXPECT_TRUE(
-        sameFileBytes(randomBytes(2231, 72), readFile("game/other.dat")));
+    EXPECT_TRUE(sameFileBytes(randomBytes(2231, 71), readFile("game/real.dat")));
+    EXPECT_TRUE(sameFileBytes(randomBytes(2231, 72), readFile("game/other.dat")));
     EXPECT_TRUE(fs.openDescriptors().empty());
   }
 }
@@ -542,24 +518,21 @@ TEST_F(ScoreFileTest, LinkChangedWhileTheSaveFollowsItIsRefused) {
 // whether it does; the test gives the loaded inode itself to another user,
 // which is what the save then meets: still not the loaded file.
 TEST_F(ScoreFileTest, TheLoadedInodeOfAnotherOwnerIsRefused) {
-  if (!runningAsRoot())
-    GTEST_SKIP() << "only root can give a file to two other users";
+  if (!runningAsRoot()) GTEST_SKIP() << "only root can give a file to two other users";
   writeFile(kData, randomBytes(2231, 68));
-  ASSERT_EQ(::chown(kData, 65534, 65534), 0); // written in place, as root
+  ASSERT_EQ(::chown(kData, 65534, 65534), 0);  // written in place, as root
   LoadedScoreFile loaded = loadScoreFile();
   ASSERT_EQ(::chown(kData, 65533, 65533), 0);
-  EXPECT_EQ(codeOf(failureOf([&] {
-              saveScoreFile(recordOf(randomBytes(2231, 70)), loaded.target);
-            })),
-            151);
+  EXPECT_EQ(
+      codeOf(failureOf([&] { saveScoreFile(recordOf(randomBytes(2231, 70)), loaded.target); })),
+      151);
   EXPECT_TRUE(sameFileBytes(randomBytes(2231, 68), readFile(kData)));
 }
 
 // A link that another user made could lead to whatever this user (root,
 // say) may read or write: it is not followed, not even to read.
 TEST_F(ScoreFileTest, LinkOfAnotherUserIsNotFollowed) {
-  if (!runningAsRoot())
-    GTEST_SKIP() << "only root can give a link to another user";
+  if (!runningAsRoot()) GTEST_SKIP() << "only root can give a link to another user";
   writeFile("secret.dat", randomBytes(3000, 65));
   ASSERT_EQ(::symlink("secret.dat", kData), 0);
   ASSERT_EQ(::lchown(kData, 65534, 65534), 0);
@@ -572,8 +545,8 @@ TEST_F(ScoreFileTest, LinkOfAnotherUserIsNotFollowed) {
   }
   // root's own link, and the user's own, are followed.
   ASSERT_EQ(::lchown(kData, 0, 0), 0);
-  EXPECT_TRUE(sameFileBytes(randomBytes(3000, 65).substr(0, 2231),
-                            bytesOf(loadScoreFile().record)));
+  EXPECT_TRUE(
+      sameFileBytes(randomBytes(3000, 65).substr(0, 2231), bytesOf(loadScoreFile().record)));
 }
 
 TEST_F(ScoreFileTest, LinkWhoseFileIsGoneGetsNoNewFile) {
@@ -581,16 +554,14 @@ TEST_F(ScoreFileTest, LinkWhoseFileIsGoneGetsNoNewFile) {
   writeFile("real.dat", randomBytes(2231, 45));
   LoadedScoreFile loaded = loadScoreFile();
   ASSERT_EQ(::unlink("real.dat"), 0);
-  EXPECT_EQ(
-      codeOf(failureOf([&] { saveScoreFile(loaded.record, loaded.target); })),
-      151);
+  EXPECT_EQ(codeOf(failureOf([&] { saveScoreFile(loaded.record, loaded.target); })), 151);
   EXPECT_EQ(directoryEntries(), std::set<std::string>{kData});
 }
 
 // --- Nothing readable in between, no leftovers ---
 
 TEST_F(ScoreFileTest, NewFileHasItsGuardsBeforeTheFirstByte) {
-  ::umask(0); // the creation alone must keep others out
+  ::umask(0);  // the creation alone must keep others out
   writeFile(kData, randomBytes(2231, 46));
   ASSERT_EQ(::chmod(kData, 0640), 0);
   LoadedScoreFile loaded = loadScoreFile();
@@ -598,9 +569,8 @@ TEST_F(ScoreFileTest, NewFileHasItsGuardsBeforeTheFirstByte) {
   // The mode of the one temporary file beside the data file.
   auto temporaryMode = [] {
     std::optional<mode_t> mode;
-    for (const std::string &name : directoryEntries()) {
-      if (name != kData)
-        mode = permissionsOf(name.c_str());
+    for (const std::string& name : directoryEntries()) {
+      if (name != kData) mode = permissionsOf(name.c_str());
     }
     return mode;
   };
@@ -622,17 +592,15 @@ TEST_F(ScoreFileTest, EntriesTheDirectoryHandsDownAreGoneBeforeTheModeOpens) {
   ASSERT_NE(handedDown, nullptr);
   const int set = ::acl_set_file(".", ACL_TYPE_DEFAULT, handedDown);
   ::acl_free(handedDown);
-  if (set != 0)
-    GTEST_SKIP() << "this file system takes no access control list";
+  if (set != 0) GTEST_SKIP() << "this file system takes no access control list";
   LoadedScoreFile loaded = loadScoreFile();
   TestingFileSystem fs;
   std::optional<bool> namedEntryLeft;
   fs.before(FsCall::Fchmod, kTemp, [&] {
-    for (const std::string &name : directoryEntries()) {
-      if (name == kData)
-        continue;
+    for (const std::string& name : directoryEntries()) {
+      if (name == kData) continue;
       acl_t list = ::acl_get_file(name.c_str(), ACL_TYPE_ACCESS);
-      char *text = ::acl_to_any_text(list, nullptr, ',', 0);
+      char* text = ::acl_to_any_text(list, nullptr, ',', 0);
       namedEntryLeft = std::string(text).find(":65534:") != std::string::npos ||
                        std::string(text).find("nobody") != std::string::npos;
       ::acl_free(text);
@@ -653,10 +621,9 @@ TEST_F(ScoreFileTest, SetIdBitsGoOnlyToAFileOfTheSameOwner) {
   LoadedScoreFile own = loadScoreFile();
   writeScoreFileCopy(own.record, "copy.dat", own.target);
   EXPECT_EQ(permissionsOf("copy.dat"), 06755u);
-  if (!runningAsRoot())
-    return;
+  if (!runningAsRoot()) return;
   ASSERT_EQ(::chown(kData, 65534, 65534), 0);
-  ASSERT_EQ(::chmod(kData, 06755), 0); // chown clears them
+  ASSERT_EQ(::chmod(kData, 06755), 0);  // chown clears them
   LoadedScoreFile theirs = loadScoreFile();
   writeScoreFileCopy(theirs.record, "other.dat", theirs.target);
   EXPECT_EQ(permissionsOf("other.dat"), 0755u);
@@ -668,12 +635,11 @@ TEST_F(ScoreFileTest, SaveRemovesTemporaryFilesThatNoRunningSaveHolds) {
   const std::string stale = ".quimbrel.dat.AAAAAAAAAAAA";
   const std::string held = ".quimbrel.dat.BBBBBBBBBBBB";
   const std::string notOurs = ".quimbrel.dat.CCCC";
-  for (const std::string &name : {stale, held, notOurs})
-    writeFile(name, randomBytes(2231, 48));
+  for (const std::string& name : {stale, held, notOurs}) writeFile(name, randomBytes(2231, 48));
   const int holder = ::open(held.c_str(), O_RDONLY | O_CLOEXEC);
   ASSERT_GE(holder, 0);
   ASSERT_EQ(::flock(holder, LOCK_EX),
-            0); // another run in the middle of its save
+            0);  // another run in the middle of its save
   saveScoreFile(loaded.record, loaded.target);
   ::close(holder);
   EXPECT_EQ(directoryEntries(), (std::set<std::string>{kData, held, notOurs}));
@@ -692,8 +658,7 @@ TEST_F(ScoreFileTest, HardLinkedFileIsWrittenInPlace) {
 }
 
 TEST_F(ScoreFileTest, FileOfAnotherUserKeepsItsOwner) {
-  if (!runningAsRoot())
-    GTEST_SKIP() << "only root can give a file away";
+  if (!runningAsRoot()) GTEST_SKIP() << "only root can give a file away";
   writeFile(kData, randomBytes(2231, 19));
   ASSERT_EQ(::chown(kData, 65534, 65534), 0);
   ASSERT_EQ(::chmod(kData, 0664), 0);
@@ -706,8 +671,7 @@ TEST_F(ScoreFileTest, FileOfAnotherUserKeepsItsOwner) {
 }
 
 TEST_F(ScoreFileTest, ReplacedFileKeepsItsGroup) {
-  if (!runningAsRoot())
-    GTEST_SKIP() << "only root can give a file any group";
+  if (!runningAsRoot()) GTEST_SKIP() << "only root can give a file any group";
   writeFile(kData, randomBytes(2231, 23));
   const gid_t games = 60;
   ASSERT_EQ(::chown(kData, ::geteuid(), games), 0);
@@ -716,7 +680,7 @@ TEST_F(ScoreFileTest, ReplacedFileKeepsItsGroup) {
   const std::string record = randomBytes(2231, 24);
   saveHere(recordOf(record));
   EXPECT_TRUE(sameFileBytes(record, readFile(kData)));
-  EXPECT_NE(statOf(kData).st_ino, before); // replaced, not written in place
+  EXPECT_NE(statOf(kData).st_ino, before);  // replaced, not written in place
   EXPECT_EQ(statOf(kData).st_gid, games);
   EXPECT_EQ(permissionsOf(kData), 0664);
 }
@@ -724,8 +688,7 @@ TEST_F(ScoreFileTest, ReplacedFileKeepsItsGroup) {
 // A group that this user may not give (not a member): the file is written
 // in place, so that the group keeps its access.
 TEST_F(ScoreFileTest, GroupThatCannotBeGivenIsKeptInPlace) {
-  if (!runningAsRoot())
-    GTEST_SKIP() << "only root can give a file any group";
+  if (!runningAsRoot()) GTEST_SKIP() << "only root can give a file any group";
   writeFile(kData, randomBytes(2231, 56));
   ASSERT_EQ(::chown(kData, ::geteuid(), 60), 0);
   ASSERT_EQ(::chmod(kData, 0660), 0);
@@ -742,8 +705,7 @@ TEST_F(ScoreFileTest, GroupThatCannotBeGivenIsKeptInPlace) {
 }
 
 TEST_F(ScoreFileTest, WritableFileInAClosedDirectoryIsWrittenInPlace) {
-  if (runningAsRoot())
-    GTEST_SKIP() << "directory modes do not bind root";
+  if (runningAsRoot()) GTEST_SKIP() << "directory modes do not bind root";
   writeFile(kData, randomBytes(2231, 21));
   ASSERT_EQ(::chmod(".", 0555), 0);
   const std::string record = randomBytes(2231, 22);
@@ -755,25 +717,25 @@ TEST_F(ScoreFileTest, WritableFileInAClosedDirectoryIsWrittenInPlace) {
 // --- Faults injected into single calls ---
 
 enum class Setup {
-  Existing,     // quimbrel.dat, mode 0640: replaced through a new file
-  Missing,      // deleted after the load: made anew
-  HardLinked,   // 3000 bytes with a second name, twin.dat: in place
-  OtherOwner,   // owned by another user, as the seam tells: in place
-  SymbolicLink, // a link to game/real.dat: in place, through the link
+  Existing,      // quimbrel.dat, mode 0640: replaced through a new file
+  Missing,       // deleted after the load: made anew
+  HardLinked,    // 3000 bytes with a second name, twin.dat: in place
+  OtherOwner,    // owned by another user, as the seam tells: in place
+  SymbolicLink,  // a link to game/real.dat: in place, through the link
 };
 
 // What the data file must hold after the save.
 enum class After {
-  Old, // exactly what it held before (or still nothing)
-  New, // exactly the saved record
+  Old,  // exactly what it held before (or still nothing)
+  New,  // exactly the saved record
 };
 
 struct SaveCase {
-  const char *what;
+  const char* what;
   Setup setup;
   std::vector<FsFault> faults;
-  int16_t code;      // 0: the save succeeds
-  const char *check; // the check that must raise it; one location per check
+  int16_t code;       // 0: the save succeeds
+  const char* check;  // the check that must raise it; one location per check
   After after;
   rlim_t fileSizeLimit = RLIM_INFINITY;
 };
@@ -786,7 +748,7 @@ constexpr Setup L = Setup::SymbolicLink;
 constexpr After Old = After::Old;
 constexpr After New = After::New;
 
-const std::vector<SaveCase> &saveCases() {
+const std::vector<SaveCase>& saveCases() {
   using C = FsCall;
   static const std::vector<SaveCase> cases = {
       {"no fault", E, {}, 0, "", New},
@@ -797,18 +759,8 @@ const std::vector<SaveCase> &saveCases() {
       // The clean-up of leftovers never stands in the save's way.
       {"listing EIO", E, {failing(C::ListDirectory, EIO)}, 0, "", New},
 
-      {"lstat EACCES",
-       E,
-       {failing(C::Lstat, EACCES, 1, kData)},
-       5,
-       "look up",
-       Old},
-      {"lstat EIO",
-       E,
-       {failing(C::Lstat, EIO, 1, kData)},
-       1005,
-       "look up",
-       Old},
+      {"lstat EACCES", E, {failing(C::Lstat, EACCES, 1, kData)}, 5, "look up", Old},
+      {"lstat EIO", E, {failing(C::Lstat, EIO, 1, kData)}, 1005, "look up", Old},
       {"readlink EIO", L, {failing(C::Readlink, EIO)}, 1005, "read link", Old},
 
       {"open EACCES", E, {failing(C::Open, EACCES, 1, kData)}, 5, "open", Old},
@@ -827,12 +779,7 @@ const std::vector<SaveCase> &saveCases() {
        151,
        "open, gone",
        Old},
-      {"open EACCES, in place",
-       H,
-       {failing(C::Open, EACCES, 1, kData)},
-       5,
-       "open",
-       Old},
+      {"open EACCES, in place", H, {failing(C::Open, EACCES, 1, kData)}, 5, "open", Old},
       {"fstat EIO", E, {failing(C::Fstat, EIO, 1, kData)}, 1005, "stat", Old},
 
       {"open EACCES, through a link",
@@ -867,39 +814,14 @@ const std::vector<SaveCase> &saveCases() {
        Old},
 
       {"getrandom EIO", E, {failing(C::Getrandom, EIO)}, 1005, "create", Old},
-      {"getrandom EIO, no file",
-       M,
-       {failing(C::Getrandom, EIO)},
-       1005,
-       "create, no file",
-       Old},
+      {"getrandom EIO, no file", M, {failing(C::Getrandom, EIO)}, 1005, "create, no file", Old},
       {"getrandom EINTR once", E, {failing(C::Getrandom, EINTR)}, 0, "", New},
 
-      {"create EROFS",
-       E,
-       {failing(C::Open, EROFS, 1, kTemp)},
-       5,
-       "create",
-       Old},
-      {"create EMFILE",
-       E,
-       {failing(C::Open, EMFILE, 1, kTemp)},
-       4,
-       "create",
-       Old},
-      {"create ENOENT",
-       E,
-       {failing(C::Open, ENOENT, 1, kTemp)},
-       3,
-       "create",
-       Old},
+      {"create EROFS", E, {failing(C::Open, EROFS, 1, kTemp)}, 5, "create", Old},
+      {"create EMFILE", E, {failing(C::Open, EMFILE, 1, kTemp)}, 4, "create", Old},
+      {"create ENOENT", E, {failing(C::Open, ENOENT, 1, kTemp)}, 3, "create", Old},
       {"create EIO", E, {failing(C::Open, EIO, 1, kTemp)}, 1005, "create", Old},
-      {"create EEXIST once",
-       E,
-       {failing(C::Open, EEXIST, 1, kTemp)},
-       0,
-       "",
-       New},
+      {"create EEXIST once", E, {failing(C::Open, EEXIST, 1, kTemp)}, 0, "", New},
       // The directory takes no new file, or has no room: in place.
       {"create EACCES", E, {failing(C::Open, EACCES, 1, kTemp)}, 0, "", New},
       {"create ENOSPC", E, {failing(C::Open, ENOSPC, 1, kTemp)}, 0, "", New},
@@ -930,95 +852,29 @@ const std::vector<SaveCase> &saveCases() {
        Old},
 
       // A clean-up of another run holds the new name: another one.
-      {"flock EWOULDBLOCK once",
-       E,
-       {failing(C::Flock, EWOULDBLOCK, 1, kTemp)},
-       0,
-       "",
-       New},
+      {"flock EWOULDBLOCK once", E, {failing(C::Flock, EWOULDBLOCK, 1, kTemp)}, 0, "", New},
       {"flock ENOLCK", E, {failing(C::Flock, ENOLCK, 1, kTemp)}, 0, "", New},
       {"flock EIO", E, {failing(C::Flock, EIO, 1, kTemp)}, 1005, "create", Old},
 
-      {"fchmod EIO",
-       E,
-       {failing(C::Fchmod, EIO, 1, kTemp)},
-       1005,
-       "guards",
-       Old},
-      {"fchmod EIO, no file",
-       M,
-       {failing(C::Fchmod, EIO, 1, kTemp)},
-       1005,
-       "mode, no file",
-       Old},
-      {"acl EIO",
-       E,
-       {failing(C::CopyPermissions, EIO, 1, kTemp)},
-       1005,
-       "guards",
-       Old},
-      {"attributes EIO",
-       E,
-       {failing(C::CopyAttributes, EIO, 1, kTemp)},
-       1005,
-       "guards",
-       Old},
-      {"flags EIO",
-       E,
-       {failing(C::GetInodeFlags, EIO, 1, kData)},
-       1005,
-       "guards",
-       Old},
+      {"fchmod EIO", E, {failing(C::Fchmod, EIO, 1, kTemp)}, 1005, "guards", Old},
+      {"fchmod EIO, no file", M, {failing(C::Fchmod, EIO, 1, kTemp)}, 1005, "mode, no file", Old},
+      {"acl EIO", E, {failing(C::CopyPermissions, EIO, 1, kTemp)}, 1005, "guards", Old},
+      {"attributes EIO", E, {failing(C::CopyAttributes, EIO, 1, kTemp)}, 1005, "guards", Old},
+      {"flags EIO", E, {failing(C::GetInodeFlags, EIO, 1, kData)}, 1005, "guards", Old},
       // What a new file cannot be given, writing in place keeps.
       {"fchmod EPERM", E, {failing(C::Fchmod, EPERM, 1, kTemp)}, 0, "", New},
-      {"acl EPERM",
-       E,
-       {failing(C::CopyPermissions, EPERM, 1, kTemp)},
-       0,
-       "",
-       New},
-      {"acl ENOTSUP",
-       E,
-       {failing(C::CopyPermissions, ENOTSUP, 1, kTemp)},
-       0,
-       "",
-       New},
-      {"attributes EPERM",
-       E,
-       {failing(C::CopyAttributes, EPERM, 1, kTemp)},
-       0,
-       "",
-       New},
-      {"attributes ENOSPC",
-       E,
-       {failing(C::CopyAttributes, ENOSPC, 1, kTemp)},
-       0,
-       "",
-       New},
-      {"no flags here",
-       E,
-       {failing(C::GetInodeFlags, ENOTTY, 1, kData)},
-       0,
-       "",
-       New},
+      {"acl EPERM", E, {failing(C::CopyPermissions, EPERM, 1, kTemp)}, 0, "", New},
+      {"acl ENOTSUP", E, {failing(C::CopyPermissions, ENOTSUP, 1, kTemp)}, 0, "", New},
+      {"attributes EPERM", E, {failing(C::CopyAttributes, EPERM, 1, kTemp)}, 0, "", New},
+      {"attributes ENOSPC", E, {failing(C::CopyAttributes, ENOSPC, 1, kTemp)}, 0, "", New},
+      {"no flags here", E, {failing(C::GetInodeFlags, ENOTTY, 1, kData)}, 0, "", New},
 
-      {"write EFBIG",
-       E,
-       {failing(C::Pwrite, EFBIG, 1, kTemp)},
-       101,
-       "write",
-       Old},
+      {"write EFBIG", E, {failing(C::Pwrite, EFBIG, 1, kTemp)}, 101, "write", Old},
       {"write EIO", E, {failing(C::Pwrite, EIO, 1, kTemp)}, 1005, "write", Old},
-      {"write EINTR once",
-       E,
-       {failing(C::Pwrite, EINTR, 1, kTemp)},
-       0,
-       "",
-       New},
+      {"write EINTR once", E, {failing(C::Pwrite, EINTR, 1, kTemp)}, 0, "", New},
       {"short writes that go on",
        E,
-       {shortened(C::Pwrite, 1000, 1, kTemp),
-        shortened(C::Pwrite, 1, 2, kTemp)},
+       {shortened(C::Pwrite, 1000, 1, kTemp), shortened(C::Pwrite, 1, 2, kTemp)},
        0,
        "",
        New},
@@ -1027,8 +883,7 @@ const std::vector<SaveCase> &saveCases() {
       {"write EDQUOT", E, {failing(C::Pwrite, EDQUOT, 1, kTemp)}, 0, "", New},
       {"short write, then ENOSPC",
        E,
-       {shortened(C::Pwrite, 1000, 1, kTemp),
-        failing(C::Pwrite, ENOSPC, 2, kTemp)},
+       {shortened(C::Pwrite, 1000, 1, kTemp), failing(C::Pwrite, ENOSPC, 2, kTemp)},
        0,
        "",
        New},
@@ -1042,141 +897,52 @@ const std::vector<SaveCase> &saveCases() {
 
       {"fsync EIO", E, {failing(C::Fsync, EIO, 1, kTemp)}, 1005, "flush", Old},
       {"fsync ENOSPC", E, {failing(C::Fsync, ENOSPC, 1, kTemp)}, 0, "", New},
-      {"fsync EIO, no file",
-       M,
-       {failing(C::Fsync, EIO, 1, kTemp)},
-       1005,
-       "flush, no file",
-       Old},
+      {"fsync EIO, no file", M, {failing(C::Fsync, EIO, 1, kTemp)}, 1005, "flush, no file", Old},
 
-      {"rename EACCES",
-       E,
-       {failing(C::Rename, EACCES, 1, kTemp)},
-       5,
-       "rename",
-       Old},
-      {"rename EROFS",
-       E,
-       {failing(C::Rename, EROFS, 1, kTemp)},
-       5,
-       "rename",
-       Old},
-      {"rename ENOSPC",
-       E,
-       {failing(C::Rename, ENOSPC, 1, kTemp)},
-       101,
-       "rename",
-       Old},
-      {"rename EIO",
-       E,
-       {failing(C::Rename, EIO, 1, kTemp)},
-       1005,
-       "rename",
-       Old},
+      {"rename EACCES", E, {failing(C::Rename, EACCES, 1, kTemp)}, 5, "rename", Old},
+      {"rename EROFS", E, {failing(C::Rename, EROFS, 1, kTemp)}, 5, "rename", Old},
+      {"rename ENOSPC", E, {failing(C::Rename, ENOSPC, 1, kTemp)}, 101, "rename", Old},
+      {"rename EIO", E, {failing(C::Rename, EIO, 1, kTemp)}, 1005, "rename", Old},
       // A bind mount, or another file system: in place.
       {"rename EBUSY", E, {failing(C::Rename, EBUSY, 1, kTemp)}, 0, "", New},
       {"rename EXDEV", E, {failing(C::Rename, EXDEV, 1, kTemp)}, 0, "", New},
-      {"rename EIO, no file",
-       M,
-       {failing(C::Rename, EIO, 1, kTemp)},
-       1005,
-       "rename, no file",
-       Old},
+      {"rename EIO, no file", M, {failing(C::Rename, EIO, 1, kTemp)}, 1005, "rename, no file", Old},
 
       // The directory is opened before the new file is made.
-      {"open dir EMFILE",
-       E,
-       {failing(C::Open, EMFILE, 1, kDirectory)},
-       4,
-       "open dir",
-       Old},
+      {"open dir EMFILE", E, {failing(C::Open, EMFILE, 1, kDirectory)}, 4, "open dir", Old},
       {"open dir EMFILE, no file",
        M,
        {failing(C::Open, EMFILE, 1, kDirectory)},
        4,
        "open dir, no file",
        Old},
-      {"open dir EIO",
-       E,
-       {failing(C::Open, EIO, 1, kDirectory)},
-       1005,
-       "open dir",
-       Old},
+      {"open dir EIO", E, {failing(C::Open, EIO, 1, kDirectory)}, 1005, "open dir", Old},
       // Writable but not readable: the rename cannot be flushed, the save
       // stands.
-      {"open dir EACCES",
-       E,
-       {failing(C::Open, EACCES, 1, kDirectory)},
-       0,
-       "",
-       New},
-      {"fsync dir EIO",
-       E,
-       {failing(C::Fsync, EIO, 1, kDirectory)},
-       1005,
-       "flush dir",
-       New},
+      {"open dir EACCES", E, {failing(C::Open, EACCES, 1, kDirectory)}, 0, "", New},
+      {"fsync dir EIO", E, {failing(C::Fsync, EIO, 1, kDirectory)}, 1005, "flush dir", New},
       {"fsync dir EIO, no file",
        M,
        {failing(C::Fsync, EIO, 1, kDirectory)},
        1005,
        "flush dir, no file",
        New},
-      {"fsync dir EINVAL",
-       E,
-       {failing(C::Fsync, EINVAL, 1, kDirectory)},
-       0,
-       "",
-       New},
+      {"fsync dir EINVAL", E, {failing(C::Fsync, EINVAL, 1, kDirectory)}, 0, "", New},
       {"close EIO", E, {failing(C::Close, EIO, 1, kTemp)}, 1005, "close", New},
-      {"close EIO, no file",
-       M,
-       {failing(C::Close, EIO, 1, kTemp)},
-       1005,
-       "close, no file",
-       New},
-      {"close of the old file EIO",
-       E,
-       {failing(C::Close, EIO, 1, kData)},
-       1005,
-       "close old",
-       New},
+      {"close EIO, no file", M, {failing(C::Close, EIO, 1, kTemp)}, 1005, "close, no file", New},
+      {"close of the old file EIO", E, {failing(C::Close, EIO, 1, kData)}, 1005, "close old", New},
 
       // In place: what can be checked is checked before the first byte, and
       // a failure after it puts the old bytes back.
       {"file-size limit", H, {}, 101, "limit", Old, 2048},
+      {"file-size limit a byte short", H, {}, 101, "limit", Old, 2230},
       {"file-size limit just enough", H, {}, 0, "", New, 2231},
       {"getrlimit EIO", H, {failing(C::Getrlimit, EIO)}, 1005, "limit", Old},
-      {"in-place fstat EIO",
-       H,
-       {failing(C::Fstat, EIO, 2, kData)},
-       1005,
-       "in-place stat",
-       Old},
-      {"pread EIO",
-       H,
-       {failing(C::Pread, EIO, 1, kData)},
-       1005,
-       "read old",
-       Old},
-      {"fallocate ENOSPC",
-       H,
-       {failing(C::Fallocate, ENOSPC, 1, kData)},
-       101,
-       "reserve",
-       Old},
-      {"fallocate EIO",
-       H,
-       {failing(C::Fallocate, EIO, 1, kData)},
-       1005,
-       "reserve",
-       Old},
-      {"fallocate EOPNOTSUPP",
-       H,
-       {failing(C::Fallocate, EOPNOTSUPP, 1, kData)},
-       0,
-       "",
-       New},
+      {"in-place fstat EIO", H, {failing(C::Fstat, EIO, 2, kData)}, 1005, "in-place stat", Old},
+      {"pread EIO", H, {failing(C::Pread, EIO, 1, kData)}, 1005, "read old", Old},
+      {"fallocate ENOSPC", H, {failing(C::Fallocate, ENOSPC, 1, kData)}, 101, "reserve", Old},
+      {"fallocate EIO", H, {failing(C::Fallocate, EIO, 1, kData)}, 1005, "reserve", Old},
+      {"fallocate EOPNOTSUPP", H, {failing(C::Fallocate, EOPNOTSUPP, 1, kData)}, 0, "", New},
       {"in-place write ENOSPC",
        H,
        {failing(C::Pwrite, ENOSPC, 1, kData)},
@@ -1185,8 +951,7 @@ const std::vector<SaveCase> &saveCases() {
        Old},
       {"in-place short write, then EFBIG",
        H,
-       {shortened(C::Pwrite, 1500, 1, kData),
-        failing(C::Pwrite, EFBIG, 2, kData)},
+       {shortened(C::Pwrite, 1500, 1, kData), failing(C::Pwrite, EFBIG, 2, kData)},
        101,
        "in-place write",
        Old},
@@ -1196,30 +961,15 @@ const std::vector<SaveCase> &saveCases() {
        1005,
        "in-place write",
        Old},
-      {"in-place ftruncate EIO",
-       H,
-       {failing(C::Ftruncate, EIO, 1, kData)},
-       1005,
-       "cut",
-       Old},
-      {"in-place fsync EIO",
-       H,
-       {failing(C::Fsync, EIO, 1, kData)},
-       1005,
-       "in-place flush",
-       Old},
+      {"in-place ftruncate EIO", H, {failing(C::Ftruncate, EIO, 1, kData)}, 1005, "cut", Old},
+      {"in-place fsync EIO", H, {failing(C::Fsync, EIO, 1, kData)}, 1005, "in-place flush", Old},
       {"in-place fsync after the cut EIO",
        H,
        {failing(C::Fsync, EIO, 2, kData)},
        1005,
        "in-place flush after the cut",
        New},
-      {"in-place close EIO",
-       H,
-       {failing(C::Close, EIO, 1, kData)},
-       1005,
-       "in-place close",
-       New},
+      {"in-place close EIO", H, {failing(C::Close, EIO, 1, kData)}, 1005, "in-place close", New},
       {"in-place write ENOSPC, through a link",
        L,
        {failing(C::Pwrite, ENOSPC, 1, kData)},
@@ -1231,13 +981,13 @@ const std::vector<SaveCase> &saveCases() {
 }
 
 struct LoadCase {
-  const char *what;
+  const char* what;
   std::vector<FsFault> faults;
-  int16_t code; // 0: the load succeeds
-  const char *check;
+  int16_t code;  // 0: the load succeeds
+  const char* check;
 };
 
-const std::vector<LoadCase> &loadCases() {
+const std::vector<LoadCase>& loadCases() {
   using C = FsCall;
   static const std::vector<LoadCase> cases = {
       // Where the look fails, the open tells why; a name that appears in
@@ -1264,16 +1014,10 @@ const std::vector<LoadCase> &loadCases() {
        {shortened(C::Read, 2230), shortened(C::Read, 0, 2)},
        100,
        "load short"},
-      {"short reads that go on",
-       {shortened(C::Read, 1000), shortened(C::Read, 1, 2)},
-       0,
-       ""},
+      {"short reads that go on", {shortened(C::Read, 1000), shortened(C::Read, 1, 2)}, 0, ""},
       {"read EINTR once", {failing(C::Read, EINTR)}, 0, ""},
       {"fstat EIO", {failing(C::Fstat, EIO)}, 1005, "load stat"},
-      {"lstat again EIO",
-       {failing(C::Lstat, EIO, 2)},
-       1005,
-       "load look again, failed"},
+      {"lstat again EIO", {failing(C::Lstat, EIO, 2)}, 1005, "load look again, failed"},
       {"close EIO", {failing(C::Close, EIO)}, 1005, "load close"},
   };
   return cases;
@@ -1282,23 +1026,20 @@ const std::vector<LoadCase> &loadCases() {
 using Locations = std::map<std::string, std::set<FailureLocation>>;
 
 class ScoreFileFaults : public ScoreFileTest {
-protected:
+ protected:
   // Runs every load case in a directory of its own and notes where its
   // failure was raised; with `checkEach`, checks the outcome of each.
-  void runLoadCases(Locations &locations, bool checkEach) {
-    for (const LoadCase &c : loadCases()) {
+  void runLoadCases(Locations& locations, bool checkEach) {
+    for (const LoadCase& c : loadCases()) {
       SCOPED_TRACE(c.what);
       enterFreshDirectory();
       const std::string bytes = randomBytes(2231, 30);
       writeFile(kData, bytes);
       TestingFileSystem fs(c.faults);
       std::optional<ScoreRecord> record;
-      const auto failure =
-          failureOf([&] { record = loadScoreFile(fs).record; });
-      if (failure)
-        locations[c.check].insert(failure->location());
-      if (!checkEach)
-        continue;
+      const auto failure = failureOf([&] { record = loadScoreFile(fs).record; });
+      if (failure) locations[c.check].insert(failure->location());
+      if (!checkEach) continue;
       EXPECT_TRUE(fs.allFaultsHit());
       EXPECT_EQ(codeOf(failure), c.code);
       if (c.code == 0 && record) {
@@ -1312,14 +1053,13 @@ protected:
   }
 
   // The same for every save case.
-  void runSaveCases(Locations &locations, bool checkEach) {
-    for (const SaveCase &c : saveCases()) {
+  void runSaveCases(Locations& locations, bool checkEach) {
+    for (const SaveCase& c : saveCases()) {
       SCOPED_TRACE(c.what);
       enterFreshDirectory();
-      std::optional<std::string> old =
-          randomBytes(c.setup == Setup::HardLinked ? 3000 : 2231, 31);
+      std::optional<std::string> old = randomBytes(c.setup == Setup::HardLinked ? 3000 : 2231, 31);
       std::set<std::string> names = {kData};
-      std::string file = kData; // where the bytes lie
+      std::string file = kData;  // where the bytes lie
       if (c.setup == Setup::SymbolicLink) {
         ASSERT_EQ(::mkdir("game", 0755), 0);
         file = "game/real.dat";
@@ -1338,37 +1078,31 @@ protected:
         names.clear();
         old.reset();
       }
-      const ino_t inode =
-          c.setup == Setup::Missing ? 0 : statOf(file.c_str()).st_ino;
+      const ino_t inode = c.setup == Setup::Missing ? 0 : statOf(file.c_str()).st_ino;
       const std::string record = randomBytes(2231, 32);
 
       TestingFileSystem fs(c.faults);
-      if (c.setup == Setup::OtherOwner)
-        fs.pretendEffectiveUser(::geteuid() + 1);
+      if (c.setup == Setup::OtherOwner) fs.pretendEffectiveUser(::geteuid() + 1);
       fs.pretendFileSizeLimit(c.fileSizeLimit);
-      const auto failure =
-          failureOf([&] { saveScoreFile(recordOf(record), target, fs); });
-      if (failure)
-        locations[c.check].insert(failure->location());
-      if (!checkEach)
-        continue;
+      const auto failure = failureOf([&] { saveScoreFile(recordOf(record), target, fs); });
+      if (failure) locations[c.check].insert(failure->location());
+      if (!checkEach) continue;
       EXPECT_TRUE(fs.allFaultsHit());
       EXPECT_EQ(codeOf(failure), c.code);
 
       EXPECT_TRUE(fs.openDescriptors().empty());
-      if (c.after == After::New)
-        names.insert(kData);
-      EXPECT_EQ(directoryEntries(), names); // no temporary file left behind
+      if (c.after == After::New) names.insert(kData);
+      EXPECT_EQ(directoryEntries(), names);  // no temporary file left behind
       switch (c.after) {
-      case After::Old:
-        EXPECT_TRUE(sameFileBytes(old, readFile(file)));
-        break;
-      case After::New:
-        EXPECT_TRUE(sameFileBytes(record, readFile(file)));
-        if (c.setup != Setup::Missing) {
-          EXPECT_EQ(permissionsOf(file.c_str()), 0640u);
-        }
-        break;
+        case After::Old:
+          EXPECT_TRUE(sameFileBytes(old, readFile(file)));
+          break;
+        case After::New:
+          EXPECT_TRUE(sameFileBytes(record, readFile(file)));
+          if (c.setup != Setup::Missing) {
+            EXPECT_EQ(permissionsOf(file.c_str()), 0640u);
+          }
+          break;
       }
       if (c.setup == Setup::HardLinked) {
         EXPECT_TRUE(sameFileBytes(readFile(kData), readFile("twin.dat")));
@@ -1385,8 +1119,7 @@ TEST_F(ScoreFileFaults, LoadFailsWithTheCodeOfTheFailingStep) {
   runLoadCases(locations, /*checkEach=*/true);
 }
 
-TEST_F(ScoreFileFaults,
-       SaveFailsWithTheCodeOfTheFailingStepAndKeepsTheOldFile) {
+TEST_F(ScoreFileFaults, SaveFailsWithTheCodeOfTheFailingStepAndKeepsTheOldFile) {
   Locations locations;
   runSaveCases(locations, /*checkEach=*/true);
 }
@@ -1396,26 +1129,23 @@ TEST_F(ScoreFileFaults, EachFailingCheckHasALocationOfItsOwn) {
   runLoadCases(locations, /*checkEach=*/false);
   runSaveCases(locations, /*checkEach=*/false);
   std::map<FailureLocation, std::string> checkAt;
-  for (const auto &[check, places] : locations) {
+  for (const auto& [check, places] : locations) {
     EXPECT_EQ(places.size(), 1u) << check << " fails at more than one location";
     for (FailureLocation place : places) {
       const auto [it, isNew] = checkAt.emplace(place, check);
-      EXPECT_TRUE(isNew) << check << " and " << it->second << " share location "
-                         << std::hex << place;
+      EXPECT_TRUE(isNew) << check << " and " << it->second << " share location " << std::hex
+                         << place;
     }
   }
   std::set<std::string> named;
-  for (const LoadCase &c : loadCases()) {
-    if (c.code != 0)
-      named.insert(c.check);
+  for (const LoadCase& c : loadCases()) {
+    if (c.code != 0) named.insert(c.check);
   }
-  for (const SaveCase &c : saveCases()) {
-    if (c.code != 0)
-      named.insert(c.check);
+  for (const SaveCase& c : saveCases()) {
+    if (c.code != 0) named.insert(c.check);
   }
   std::set<std::string> reached;
-  for (const auto &entry : locations)
-    reached.insert(entry.first);
+  for (const auto& entry : locations) reached.insert(entry.first);
   EXPECT_EQ(reached, named);
 }
 
@@ -1427,5 +1157,5 @@ TEST(FileCheck, EveryCheckHasAValueOfItsOwn) {
   }
 }
 
-} // namespace
-} // namespace quimbrel
+}  // namespace
+}  // namespace quimbrel

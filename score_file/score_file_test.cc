@@ -406,14 +406,26 @@ TEST_F(ScoreFileTest, SaveWritesNothingWhenTheNameChangesUnderIt) {
   EXPECT_TRUE(fs.openDescriptors().empty());
 }
 
-TEST_F(ScoreFileTest, UnchangedLinkKeepsWorkingWhenTheFileBehindItIsReplaced) {
-  ASSERT_EQ(::mkdir("game", 0755), 0);
+// Loads quimbrel.dat, a link to game/real.dat, which holds
+// randomBytes(2231, 42).
+LoadedScoreFile loadThroughALink() {
+  EXPECT_EQ(::mkdir("game", 0755), 0);
   writeFile("game/real.dat", randomBytes(2231, 42));
-  ASSERT_EQ(::symlink("game/real.dat", kData), 0);
-  LoadedScoreFile loaded = loadScoreFile();
-  // The game writes a new file and renames it over the old one.
-  writeFile("game/new.dat", randomBytes(2231, 43));
-  ASSERT_EQ(::rename("game/new.dat", "game/real.dat"), 0);
+  EXPECT_EQ(::symlink("game/real.dat", kData), 0);
+  return loadScoreFile();
+}
+
+// The same; then the game writes `written` as a new file and renames it
+// over the old one.
+LoadedScoreFile loadThroughALinkThenRewriteBehindIt(const std::string& written) {
+  LoadedScoreFile loaded = loadThroughALink();
+  writeFile("game/new.dat", written);
+  EXPECT_EQ(::rename("game/new.dat", "game/real.dat"), 0);
+  return loaded;
+}
+
+TEST_F(ScoreFileTest, UnchangedLinkKeepsWorkingWhenTheFileBehindItIsReplaced) {
+  LoadedScoreFile loaded = loadThroughALinkThenRewriteBehindIt(randomBytes(2231, 43));
   const std::string record = randomBytes(2231, 44);
   saveScoreFile(recordOf(record), loaded.target);
   EXPECT_TRUE(sameFileBytes(record, readFile("game/real.dat")));
@@ -424,12 +436,7 @@ TEST_F(ScoreFileTest, UnchangedLinkKeepsWorkingWhenTheFileBehindItIsReplaced) {
 // a record: a write into it that fails part way leaves it as long as it
 // was, with its own bytes.
 TEST_F(ScoreFileTest, FailedWriteIntoAShorterFileBehindTheLinkLeavesItAsItWas) {
-  ASSERT_EQ(::mkdir("game", 0755), 0);
-  writeFile("game/real.dat", randomBytes(2231, 45));
-  ASSERT_EQ(::symlink("game/real.dat", kData), 0);
-  LoadedScoreFile loaded = loadScoreFile();
-  writeFile("game/new.dat", randomBytes(1000, 46));
-  ASSERT_EQ(::rename("game/new.dat", "game/real.dat"), 0);
+  LoadedScoreFile loaded = loadThroughALinkThenRewriteBehindIt(randomBytes(1000, 46));
   TestingFileSystem fs(
       {shortened(FsCall::Pwrite, 1500, 1, kData), failing(FsCall::Pwrite, ENOSPC, 2, kData)});
   EXPECT_EQ(
@@ -461,11 +468,8 @@ TEST_F(ScoreFileTest, FileBehindTheLinkReplacedByAnotherLinkOrUserIsRefused) {
     SCOPED_TRACE(swap.what);
     if (swap.needsRoot && !runningAsRoot()) continue;
     enterFreshDirectory();
-    ASSERT_EQ(::mkdir("game", 0755), 0);
-    writeFile("game/real.dat", randomBytes(2231, 61));
+    LoadedScoreFile loaded = loadThroughALink();
     writeFile("game/private.dat", randomBytes(2231, 62));
-    ASSERT_EQ(::symlink("game/real.dat", kData), 0);
-    LoadedScoreFile loaded = loadScoreFile();
     ASSERT_EQ(::unlink("game/real.dat"), 0);
     swap.make();
     const std::optional<std::string> before = readFile("game/real.dat");
@@ -488,11 +492,8 @@ TEST_F(ScoreFileTest, LinkChangedWhileTheSaveFollowsItIsRefused) {
   for (const auto& [what, make] : swaps) {
     SCOPED_TRACE(what);
     enterFreshDirectory();
-    ASSERT_EQ(::mkdir("game", 0755), 0);
-    writeFile("game/real.dat", randomBytes(2231, 71));
+    LoadedScoreFile loaded = loadThroughALink();
     writeFile("game/other.dat", randomBytes(2231, 72));
-    ASSERT_EQ(::symlink("game/real.dat", kData), 0);
-    LoadedScoreFile loaded = loadScoreFile();
     TestingFileSystem fs;
     // The second look at the name: the first chose the way to save.
     fs.before(
@@ -507,7 +508,7 @@ TEST_F(ScoreFileTest, LinkChangedWhileTheSaveFollowsItIsRefused) {
     ASSERT_TRUE(failure);
     EXPECT_EQ(failure->code(), 151);
     EXPECT_EQ(failure->location(), locationOf(FileCheck::SaveLinkChanged));
-    EXPECT_TRUE(sameFileBytes(randomBytes(2231, 71), readFile("game/real.dat")));
+    EXPECT_TRUE(sameFileBytes(randomBytes(2231, 42), readFile("game/real.dat")));
     EXPECT_TRUE(sameFileBytes(randomBytes(2231, 72), readFile("game/other.dat")));
     EXPECT_TRUE(fs.openDescriptors().empty());
   }

@@ -72,6 +72,20 @@ TEST_F(BackupFileTest, KeepsTheRecordAsLoadedWithTheDataFilesMode) {
   EXPECT_EQ(names(), (std::set<std::string>{kScoreFileName, kBackupFileName}));
 }
 
+// Through a link, the guards are those of the file behind it, not the
+// link's.
+TEST_F(BackupFileTest, ThroughALinkTakesTheModeOfTheFileBehindIt) {
+  ASSERT_EQ(::rename(kScoreFileName, "real.dat"), 0);
+  ASSERT_EQ(::chmod("real.dat", 0640), 0);
+  ASSERT_EQ(::symlink("real.dat", kScoreFileName), 0);
+  const LoadedScoreFile loaded = loadScoreFile();
+  EXPECT_EQ(backUpScoreFile(loaded.record, loaded.target), "");
+  EXPECT_EQ(bytesOf(kBackupFileName), bytesOf(randomImage(41)));
+  struct stat backup;
+  ASSERT_EQ(::lstat(kBackupFileName, &backup), 0);
+  EXPECT_EQ(backup.st_mode, S_IFREG | 0640u);
+}
+
 // Every step of the backup can fail; then the reason comes back, the old
 // backup stays whole and nothing is left behind. The steps that a save
 // would get around by writing in place do not write into the old backup.

@@ -55,8 +55,9 @@ constexpr NewFileChecks kCopyChecks = {
     FileCheck::CopyWrite,         FileCheck::CopyFlush,          FileCheck::CopyStatNew,
     FileCheck::CopyRename,        FileCheck::CopyFlushDirectory, FileCheck::CopyClose};
 
-// The loaded file, open, for the way through a new file to give way to
-// writing in place.
+// The loaded file or the one behind the link, open with its status: for
+// the way through a new file to take its guards or give way to writing in
+// place.
 struct OldFile {
   Descriptor file;
   struct stat status;
@@ -157,15 +158,17 @@ OldFile openLoadedFile(FileSystem& fs, const SaveTarget& target) {
   return old;
 }
 
-// The regular file behind the unchanged link; raises when the link names
-// none (it is never created) or changed while it was followed.
-Descriptor openLinkedFile(FileSystem& fs, const SaveTarget& target) {
-  Descriptor file(fs, fs.open(target.name.c_str(), O_RDWR | kOpenFlags, 0));
+// The regular file behind the unchanged link, with its status; raises when
+// the link names none (it is never created) or changed while it was
+// followed.
+OldFile openLinkedFile(FileSystem& fs, const SaveTarget& target) {
+  OldFile linked{Descriptor(fs, fs.open(target.name.c_str(), O_RDWR | kOpenFlags, 0)), {}};
+  const Descriptor& file = linked.file;
+  struct stat& status = linked.status;
   if (!file.valid()) {
     if (errno == ENOENT) fail(io_code::kFileReplaced, FileCheck::SaveOpenLinkedGone);
     fail(openFailureCode(errno, /*creating=*/true), FileCheck::SaveOpenLinked);
   }
-  struct stat status;
   if (fs.fstat(file.get(), &status) != 0) fail(otherFailureCode(errno), FileCheck::SaveStatLinked);
   if (!S_ISREG(status.st_mode)) fail(io_code::kFileReplaced, FileCheck::SaveLinkedNotRegular);
   // The loaded file's owner's, whatever else: another user's file could
@@ -192,7 +195,7 @@ Descriptor openLinkedFile(FileSystem& fs, const SaveTarget& target) {
   if (classifyName(link, text, target) != NameNow::LinkedFile) {
     fail(io_code::kFileReplaced, FileCheck::SaveLinkChanged);
   }
-  return file;
+  return linked;
 }
 
 }  // namespace
@@ -291,7 +294,7 @@ void saveScoreFile(const ScoreRecord& record, SaveTarget& target, FileSystem& fs
       return;
     case SaveMethod::InPlace:
       if (findings.name == NameNow::LinkedFile) {
-        writeInPlace(fs, openLinkedFile(fs, target), record);
+        writeInPlace(fs, std::move(openLinkedFile(fs, target).file), record);
       } else {
         writeInPlace(fs, std::move(openLoadedFile(fs, target).file), record);
       }
@@ -311,11 +314,8 @@ void saveScoreFile(const ScoreRecord& record, SaveTarget& target, FileSystem& fs
 void writeScoreFileCopy(const ScoreRecord& record, const std::string& name,
                         const SaveTarget& guardsFrom, FileSystem& fs) {
   removeStaleTemporaryFiles(fs, name);
-  OldFile guards{
-      guardsFrom.link ? openLinkedFile(fs, guardsFrom) : openLoadedFile(fs, guardsFrom).file, {}};
-  if (fs.fstat(guards.file.get(), &guards.status) != 0) {
-    fail(otherFailureCode(errno), FileCheck::CopyStatGuards);
-  }
+  OldFile guards =
+      guardsFrom.link ? openLinkedFile(fs, guardsFrom) : openLoadedFile(fs, guardsFrom);
   SaveTarget copy;
   copy.name = name;
   saveThroughNewFile(fs, copy, record, &guards, kCopyChecks, Fallback::None);

@@ -498,7 +498,7 @@ TEST_F(ScoreFileTest, LinkChangedWhileTheSaveFollowsItIsRefused) {
     // The second look at the name: the first chose the way to save.
     fs.before(
         FsCall::Lstat, kData,
-        [make] {
+        [make = make] {
           ASSERT_EQ(::unlink(kData), 0);
           make();
         },

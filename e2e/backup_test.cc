@@ -231,6 +231,31 @@ TEST_F(BackupTest, ALinkUnderTheBackupsNameIsReplacedNotWrittenThrough) {
   }
 }
 
+// In a directory that players share through its group, setgid and sticky
+// so that no one removes another's files, another player puts a backup of
+// their choosing beside the data file: --undo refuses it and changes
+// nothing.
+TEST_F(BackupTest, ABackupPlantedByAnotherPlayerIsRefused) {
+  if (::geteuid() != 0) GTEST_SKIP() << "only root can act as another user";
+  ASSERT_EQ(::chown(directory_.c_str(), 0, kNogroup), 0);
+  ASSERT_EQ(::chmod(directory_.c_str(), 03775), 0);
+  const std::string plant = "cd '" + directory_.string() +
+                            "' && setpriv --reuid=65534 --regid=65534 --clear-groups -- "
+                            "sh -c 'head -c 2231 /dev/urandom > quimbrel.dat~'";
+  ASSERT_EQ(std::system(plant.c_str()), 0);
+  const std::string planted = readBackupFile();
+
+  const PlainRun undo = runCommandLine({"--undo"});
+  EXPECT_EQ(undo.status, exitedWith(1));
+  EXPECT_EQ(undo.standardOutput, "");
+  EXPECT_EQ(undo.standardError,
+            "quimbrel-clean: cannot undo: the backup quimbrel.dat~ belongs to another user than "
+            "you and the data file; nothing was changed\n");
+  EXPECT_TRUE(sameFileBytes(original_, readDataFile()));
+  EXPECT_TRUE(sameFileBytes(planted, readBackupFile()));
+  EXPECT_EQ(temporaryFilesIn(directory_), std::vector<std::string>{});
+}
+
 // The backup holds the same scores as the data file, so it is guarded as
 // the data file is: its mode, group and access control list.
 TEST_F(BackupTest, TheBackupCarriesTheDataFilesGuards) {

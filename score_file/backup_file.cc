@@ -59,8 +59,7 @@ BackupState inspectBackup(FileSystem& fs) {
 
 LoadedScoreFile loadBackup(const BackupState& usable, LoadAccess access, FileSystem& fs) {
   LoadedScoreFile backup = loadScoreFile(fs, access, kBackupFileName);
-  const FileIdentity looked{usable.status.st_dev, usable.status.st_ino};
-  if (backup.target.link || backup.target.file != looked) {
+  if (backup.target.link || backup.target.file != identityOf(usable.status)) {
     fail(io_code::kFileReplaced, FileCheck::BackupChanged);
   }
   return backup;

@@ -11,6 +11,7 @@
 #include <iterator>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "run_control/io_failure.h"
@@ -69,6 +70,20 @@ TEST_F(BackupFileTest, KeepsTheRecordAsLoadedWithTheDataFilesMode) {
   EXPECT_EQ(backup.st_mode & 07777, 0640u);
   EXPECT_EQ(bytesOf(kScoreFileName), bytesOf(randomImage(41))) << "the data file was written";
   EXPECT_EQ(names(), (std::set<std::string>{kScoreFileName, kBackupFileName}));
+}
+
+// Through a link, the guards are those of the file behind it, not the
+// link's.
+TEST_F(BackupFileTest, ThroughALinkTakesTheModeOfTheFileBehindIt) {
+  ASSERT_EQ(::rename(kScoreFileName, "real.dat"), 0);
+  ASSERT_EQ(::chmod("real.dat", 0640), 0);
+  ASSERT_EQ(::symlink("real.dat", kScoreFileName), 0);
+  const LoadedScoreFile loaded = loadScoreFile();
+  EXPECT_EQ(backUpScoreFile(loaded.record, loaded.target), "");
+  EXPECT_EQ(bytesOf(kBackupFileName), bytesOf(randomImage(41)));
+  struct stat backup;
+  ASSERT_EQ(::lstat(kBackupFileName, &backup), 0);
+  EXPECT_EQ(backup.st_mode, S_IFREG | 0640u);
 }
 
 // Every step of the backup can fail; then the reason comes back, the old
@@ -147,21 +162,41 @@ TEST_F(BackupFileTest, InspectionTakesOnlyARegularFileOfOneRecord) {
   }
 }
 
-// Between the look and the load, the name may be given to another file.
+// Between the look and the load, the name may be given to another file, or
+// to a link, even one to the file that was looked at.
 TEST_F(BackupFileTest, LoadingRefusesABackupChangedSinceTheLook) {
-  writeBytes(kBackupFileName, bytesOf(randomImage(46)));
-  const BackupState state = inspectBackup();
-  ASSERT_EQ(state.kind, BackupState::Usable);
-  EXPECT_TRUE(sameImage(imageOf(loadBackup(state, LoadAccess::ReadOnly).record), randomImage(46)));
+  const std::pair<const char*, void (*)()> swaps[] = {
+      {"another file", [] { writeBytes(kBackupFileName, bytesOf(randomImage(47))); }},
+      {"a link to the file looked at", [] { ASSERT_EQ(::symlink("old", kBackupFileName), 0); }},
+  };
+  for (const auto& [what, swap] : swaps) {
+    SCOPED_TRACE(what);
+    fs::remove("old");
+    writeBytes(kBackupFileName, bytesOf(randomImage(46)));
+    const BackupState state = inspectBackup();
+    ASSERT_EQ(state.kind, BackupState::Usable);
+    EXPECT_TRUE(
+        sameImage(imageOf(loadBackup(state, LoadAccess::ReadOnly).record), randomImage(46)));
 
-  ASSERT_EQ(::rename(kBackupFileName, "old"), 0);
-  writeBytes(kBackupFileName, bytesOf(randomImage(47)));
-  try {
-    loadBackup(state, LoadAccess::ReadOnly);
-    ADD_FAILURE() << "a backup replaced since the look was loaded";
-  } catch (const IoFailure& failure) {
-    EXPECT_EQ(failure.code(), io_code::kFileReplaced);
+    ASSERT_EQ(::rename(kBackupFileName, "old"), 0);
+    swap();
+    try {
+      loadBackup(state, LoadAccess::ReadOnly);
+      ADD_FAILURE() << "a backup replaced since the look was loaded";
+    } catch (const IoFailure& failure) {
+      EXPECT_EQ(failure.code(), io_code::kFileReplaced);
+    }
+    fs::remove(kBackupFileName);
   }
+}
+
+// A run killed while it made the backup left its new file behind; the next
+// backup removes it.
+TEST_F(BackupFileTest, RemovesTheNewFileOfARunKilledWhileItMadeTheBackup) {
+  const std::string left = std::string(".") + kBackupFileName + ".AbCdEfGhIjKl";
+  writeBytes(left, bytesOf(randomImage(48)));
+  EXPECT_EQ(backUpScoreFile(loaded_.record, loaded_.target), "");
+  EXPECT_EQ(names(), (std::set<std::string>{kScoreFileName, kBackupFileName}));
 }
 
 TEST(BackupTimeTest, LocalTimeAsTextAndAsRfc3339) {

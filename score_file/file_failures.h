@@ -12,7 +12,7 @@ namespace quimbrel {
 // One value per place in the code that raises a failure. The values are
 // fixed, so that a location in a report names the same place in every
 // version: new checks get new values, and a value that is no longer used
-// (23, 26) is not given again.
+// (23, 26, 58) is not given again.
 enum class FileCheck : uint16_t {
   LoadOpen = 0x0001,
   LoadShort = 0x0002,
@@ -68,7 +68,6 @@ enum class FileCheck : uint16_t {
   NewStatNew = 0x0037,
   SaveOpenLoadedGone = 0x0038,
   SaveOpenLinkedGone = 0x0039,
-  CopyStatGuards = 0x003A,
   CopyCloseGuards = 0x003B,
   CopyOpenDirectory = 0x003C,
   CopyCreate = 0x003D,
@@ -141,7 +140,6 @@ inline constexpr std::array kAllFileChecks = {
     FileCheck::NewStatNew,
     FileCheck::SaveOpenLoadedGone,
     FileCheck::SaveOpenLinkedGone,
-    FileCheck::CopyStatGuards,
     FileCheck::CopyCloseGuards,
     FileCheck::CopyOpenDirectory,
     FileCheck::CopyCreate,

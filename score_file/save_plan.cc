@@ -6,7 +6,7 @@ namespace quimbrel {
 
 NameNow classifyName(const struct stat& status, const std::optional<std::string>& linkText,
                      const SaveTarget& target) {
-  const FileIdentity now{status.st_dev, status.st_ino};
+  const FileIdentity now = identityOf(status);
   if (S_ISDIR(status.st_mode)) return NameNow::Directory;
   if (S_ISREG(status.st_mode)) {
     return target.file == now ? NameNow::LoadedFile : NameNow::SomethingElse;

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 
 #include <cerrno>
+#include <optional>
 #include <string>
 
 #include "score_file/descriptor.h"
@@ -19,17 +20,15 @@ namespace {
 // read from it; the open never makes it the controlling terminal.
 constexpr int kOpenFlags = O_NONBLOCK | O_CLOEXEC | O_NOCTTY;
 
-FileIdentity identityOf(const struct stat& status) {
-  return {status.st_dev, status.st_ino};
-}
-
-// The text of the link `name`, or the errno.
-int readLinkText(FileSystem& fs, const std::string& name, std::string& text) {
+// The text of `name` where `status`, its lstat, is a link's; raises at
+// `check` where the link cannot be read.
+std::optional<std::string> textIfLink(FileSystem& fs, const std::string& name,
+                                      const struct stat& status, FileCheck check) {
+  if (!S_ISLNK(status.st_mode)) return std::nullopt;
   char buffer[4096];
   const ssize_t n = fs.readlink(name.c_str(), buffer, sizeof buffer);
-  if (n < 0) return errno;
-  text.assign(buffer, static_cast<std::size_t>(n));
-  return 0;
+  if (n < 0) fail(otherFailureCode(errno), check);
+  return std::string(buffer, static_cast<std::size_t>(n));
 }
 
 // Writes all of the record through `fd` from its start; on failure returns
@@ -56,8 +55,9 @@ constexpr NewFileChecks kCopyChecks = {
     FileCheck::CopyWrite,         FileCheck::CopyFlush,          FileCheck::CopyStatNew,
     FileCheck::CopyRename,        FileCheck::CopyFlushDirectory, FileCheck::CopyClose};
 
-// The loaded file, open, for the way through a new file to give way to
-// writing in place.
+// The loaded file or the one behind the link, open with its status: for
+// the way through a new file to take its guards or give way to writing in
+// place.
 struct OldFile {
   Descriptor file;
   struct stat status;
@@ -158,15 +158,17 @@ OldFile openLoadedFile(FileSystem& fs, const SaveTarget& target) {
   return old;
 }
 
-// The regular file behind the unchanged link; raises when the link names
-// none (it is never created) or changed while it was followed.
-Descriptor openLinkedFile(FileSystem& fs, const SaveTarget& target) {
-  Descriptor file(fs, fs.open(target.name.c_str(), O_RDWR | kOpenFlags, 0));
+// The regular file behind the unchanged link, with its status; raises when
+// the link names none (it is never created) or changed while it was
+// followed.
+OldFile openLinkedFile(FileSystem& fs, const SaveTarget& target) {
+  OldFile linked{Descriptor(fs, fs.open(target.name.c_str(), O_RDWR | kOpenFlags, 0)), {}};
+  const Descriptor& file = linked.file;
+  struct stat& status = linked.status;
   if (!file.valid()) {
     if (errno == ENOENT) fail(io_code::kFileReplaced, FileCheck::SaveOpenLinkedGone);
     fail(openFailureCode(errno, /*creating=*/true), FileCheck::SaveOpenLinked);
   }
-  struct stat status;
   if (fs.fstat(file.get(), &status) != 0) fail(otherFailureCode(errno), FileCheck::SaveStatLinked);
   if (!S_ISREG(status.st_mode)) fail(io_code::kFileReplaced, FileCheck::SaveLinkedNotRegular);
   // The loaded file's owner's, whatever else: another user's file could
@@ -186,20 +188,14 @@ Descriptor openLinkedFile(FileSystem& fs, const SaveTarget& target) {
     }
   }
   struct stat link;
-  std::string text;
   if (fs.lstat(target.name.c_str(), &link) != 0) {
     fail(otherFailureCode(errno), FileCheck::SaveCheckLink);
   }
-  const bool isLink = S_ISLNK(link.st_mode);
-  if (isLink) {
-    if (const int error = readLinkText(fs, target.name, text); error != 0) {
-      fail(otherFailureCode(error), FileCheck::SaveCheckLinkText);
-    }
-  }
-  if (!isLink || classifyName(link, text, target) != NameNow::LinkedFile) {
+  const auto text = textIfLink(fs, target.name, link, FileCheck::SaveCheckLinkText);
+  if (classifyName(link, text, target) != NameNow::LinkedFile) {
     fail(io_code::kFileReplaced, FileCheck::SaveLinkChanged);
   }
-  return file;
+  return linked;
 }
 
 }  // namespace
@@ -223,11 +219,8 @@ LoadedScoreFile loadScoreFile(FileSystem& fs, LoadAccess access, const std::stri
     if (named.st_uid != fs.geteuid() && named.st_uid != 0) {
       fail(io_code::kAccessDenied, FileCheck::LoadForeignLink);
     }
-    std::string text;
-    if (const int error = readLinkText(fs, target.name, text); error != 0) {
-      fail(otherFailureCode(error), FileCheck::LoadReadLink);
-    }
-    target.link = LinkIdentity{identityOf(named), text};
+    target.link = LinkIdentity{identityOf(named),
+                               *textIfLink(fs, target.name, named, FileCheck::LoadReadLink)};
   }
 
   const int mode = access == LoadAccess::ReadWrite ? O_RDWR : O_RDONLY;
@@ -283,14 +276,8 @@ void saveScoreFile(const ScoreRecord& record, SaveTarget& target, FileSystem& fs
   SaveFindings findings;
   struct stat named;
   if (fs.lstat(target.name.c_str(), &named) == 0) {
-    std::optional<std::string> text;
-    if (S_ISLNK(named.st_mode)) {
-      text.emplace();
-      if (const int error = readLinkText(fs, target.name, *text); error != 0) {
-        fail(otherFailureCode(error), FileCheck::SaveReadLink);
-      }
-    }
-    findings.name = classifyName(named, text, target);
+    findings.name =
+        classifyName(named, textIfLink(fs, target.name, named, FileCheck::SaveReadLink), target);
     findings.hardLinks = named.st_nlink;
     findings.ownedByUser = named.st_uid == fs.geteuid();
   } else if (errno != ENOENT) {
@@ -307,7 +294,7 @@ void saveScoreFile(const ScoreRecord& record, SaveTarget& target, FileSystem& fs
       return;
     case SaveMethod::InPlace:
       if (findings.name == NameNow::LinkedFile) {
-        writeInPlace(fs, openLinkedFile(fs, target), record);
+        writeInPlace(fs, std::move(openLinkedFile(fs, target).file), record);
       } else {
         writeInPlace(fs, std::move(openLoadedFile(fs, target).file), record);
       }
@@ -327,11 +314,8 @@ void saveScoreFile(const ScoreRecord& record, SaveTarget& target, FileSystem& fs
 void writeScoreFileCopy(const ScoreRecord& record, const std::string& name,
                         const SaveTarget& guardsFrom, FileSystem& fs) {
   removeStaleTemporaryFiles(fs, name);
-  OldFile guards{
-      guardsFrom.link ? openLinkedFile(fs, guardsFrom) : openLoadedFile(fs, guardsFrom).file, {}};
-  if (fs.fstat(guards.file.get(), &guards.status) != 0) {
-    fail(otherFailureCode(errno), FileCheck::CopyStatGuards);
-  }
+  OldFile guards =
+      guardsFrom.link ? openLinkedFile(fs, guardsFrom) : openLoadedFile(fs, guardsFrom);
   SaveTarget copy;
   copy.name = name;
   saveThroughNewFile(fs, copy, record, &guards, kCopyChecks, Fallback::None);

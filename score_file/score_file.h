@@ -5,6 +5,7 @@
 // file but the one that was loaded.
 #pragma once
 
+#include <sys/stat.h>
 #include <sys/types.h>
 
 #include <optional>
@@ -23,6 +24,11 @@ struct FileIdentity {
   ino_t inode = 0;
   bool operator==(const FileIdentity&) const = default;
 };
+
+// The file that `status`, an fstat or lstat, describes.
+inline FileIdentity identityOf(const struct stat& status) {
+  return {status.st_dev, status.st_ino};
+}
 
 // A symbolic link: its own identity and its text.
 struct LinkIdentity {

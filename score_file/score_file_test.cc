@@ -406,18 +406,45 @@ TEST_F(ScoreFileTest, SaveWritesNothingWhenTheNameChangesUnderIt) {
   EXPECT_TRUE(fs.openDescriptors().empty());
 }
 
-TEST_F(ScoreFileTest, UnchangedLinkKeepsWorkingWhenTheFileBehindItIsReplaced) {
-  ASSERT_EQ(::mkdir("game", 0755), 0);
+// Loads quimbrel.dat, a link to game/real.dat, which holds
+// randomBytes(2231, 42).
+LoadedScoreFile loadThroughALink() {
+  EXPECT_EQ(::mkdir("game", 0755), 0);
   writeFile("game/real.dat", randomBytes(2231, 42));
-  ASSERT_EQ(::symlink("game/real.dat", kData), 0);
-  LoadedScoreFile loaded = loadScoreFile();
-  // The game writes a new file and renames it over the old one.
-  writeFile("game/new.dat", randomBytes(2231, 43));
-  ASSERT_EQ(::rename("game/new.dat", "game/real.dat"), 0);
+  EXPECT_EQ(::symlink("game/real.dat", kData), 0);
+  return loadScoreFile();
+}
+
+// The same; then the game writes `written` as a new file and renames it
+// over the old one.
+LoadedScoreFile loadThroughALinkThenRewriteBehindIt(const std::string& written) {
+  LoadedScoreFile loaded = loadThroughALink();
+  writeFile("game/new.dat", written);
+  EXPECT_EQ(::rename("game/new.dat", "game/real.dat"), 0);
+  return loaded;
+}
+
+TEST_F(ScoreFileTest, UnchangedLinkKeepsWorkingWhenTheFileBehindItIsReplaced) {
+  LoadedScoreFile loaded = loadThroughALinkThenRewriteBehindIt(randomBytes(2231, 43));
   const std::string record = randomBytes(2231, 44);
   saveScoreFile(recordOf(record), loaded.target);
   EXPECT_TRUE(sameFileBytes(record, readFile("game/real.dat")));
   EXPECT_TRUE(S_ISLNK(statOf(kData).st_mode));
+}
+
+// The file behind the link, written anew by the game, may be shorter than
+// a record: a write into it that fails part way leaves it as long as it
+// was, with its own bytes.
+TEST_F(ScoreFileTest, FailedWriteIntoAShorterFileBehindTheLinkLeavesItAsItWas) {
+  LoadedScoreFile loaded = loadThroughALinkThenRewriteBehindIt(randomBytes(1000, 46));
+  TestingFileSystem fs(
+      {shortened(FsCall::Pwrite, 1500, 1, kData), failing(FsCall::Pwrite, ENOSPC, 2, kData)});
+  EXPECT_EQ(
+      codeOf(failureOf([&] { saveScoreFile(recordOf(randomBytes(2231, 47)), loaded.target, fs); })),
+      101);
+  EXPECT_TRUE(fs.allFaultsHit());
+  EXPECT_TRUE(sameFileBytes(randomBytes(1000, 46), readFile("game/real.dat")));
+  EXPECT_TRUE(fs.openDescriptors().empty());
 }
 
 // Behind the unchanged link, another user's file, or a file reached through
@@ -441,11 +468,8 @@ TEST_F(ScoreFileTest, FileBehindTheLinkReplacedByAnotherLinkOrUserIsRefused) {
     SCOPED_TRACE(swap.what);
     if (swap.needsRoot && !runningAsRoot()) continue;
     enterFreshDirectory();
-    ASSERT_EQ(::mkdir("game", 0755), 0);
-    writeFile("game/real.dat", randomBytes(2231, 61));
+    LoadedScoreFile loaded = loadThroughALink();
     writeFile("game/private.dat", randomBytes(2231, 62));
-    ASSERT_EQ(::symlink("game/real.dat", kData), 0);
-    LoadedScoreFile loaded = loadScoreFile();
     ASSERT_EQ(::unlink("game/real.dat"), 0);
     swap.make();
     const std::optional<std::string> before = readFile("game/real.dat");
@@ -454,6 +478,39 @@ TEST_F(ScoreFileTest, FileBehindTheLinkReplacedByAnotherLinkOrUserIsRefused) {
         151);
     EXPECT_TRUE(sameFileBytes(randomBytes(2231, 62), readFile("game/private.dat")));
     EXPECT_TRUE(sameFileBytes(before, readFile("game/real.dat")));
+  }
+}
+
+// Between the open that follows the link and the look at the link after
+// it, the name is made another link or a file: the save refuses, as it
+// cannot tell which file the name now stands for, and writes nothing.
+TEST_F(ScoreFileTest, LinkChangedWhileTheSaveFollowsItIsRefused) {
+  const std::pair<const char*, void (*)()> swaps[] = {
+      {"another link", [] { ASSERT_EQ(::symlink("game/other.dat", kData), 0); }},
+      {"a file", [] { writeFile(kData, randomBytes(2231, 73)); }},
+  };
+  for (const auto& [what, make] : swaps) {
+    SCOPED_TRACE(what);
+    enterFreshDirectory();
+    LoadedScoreFile loaded = loadThroughALink();
+    writeFile("game/other.dat", randomBytes(2231, 72));
+    TestingFileSystem fs;
+    // The second look at the name: the first chose the way to save.
+    fs.before(
+        FsCall::Lstat, kData,
+        [make = make] {
+          ASSERT_EQ(::unlink(kData), 0);
+          make();
+        },
+        2);
+    const std::optional<IoFailure> failure =
+        failureOf([&] { saveScoreFile(recordOf(randomBytes(2231, 74)), loaded.target, fs); });
+    ASSERT_TRUE(failure);
+    EXPECT_EQ(failure->code(), 151);
+    EXPECT_EQ(failure->location(), locationOf(FileCheck::SaveLinkChanged));
+    EXPECT_TRUE(sameFileBytes(randomBytes(2231, 42), readFile("game/real.dat")));
+    EXPECT_TRUE(sameFileBytes(randomBytes(2231, 72), readFile("game/other.dat")));
+    EXPECT_TRUE(fs.openDescriptors().empty());
   }
 }
 
@@ -582,7 +639,8 @@ TEST_F(ScoreFileTest, SaveRemovesTemporaryFilesThatNoRunningSaveHolds) {
   for (const std::string& name : {stale, held, notOurs}) writeFile(name, randomBytes(2231, 48));
   const int holder = ::open(held.c_str(), O_RDONLY | O_CLOEXEC);
   ASSERT_GE(holder, 0);
-  ASSERT_EQ(::flock(holder, LOCK_EX), 0);  // another run in the middle of its save
+  ASSERT_EQ(::flock(holder, LOCK_EX),
+            0);  // another run in the middle of its save
   saveScoreFile(loaded.record, loaded.target);
   ::close(holder);
   EXPECT_EQ(directoryEntries(), (std::set<std::string>{kData, held, notOurs}));
@@ -860,7 +918,8 @@ const std::vector<SaveCase>& saveCases() {
        "open dir, no file",
        Old},
       {"open dir EIO", E, {failing(C::Open, EIO, 1, kDirectory)}, 1005, "open dir", Old},
-      // Writable but not readable: the rename cannot be flushed, the save stands.
+      // Writable but not readable: the rename cannot be flushed, the save
+      // stands.
       {"open dir EACCES", E, {failing(C::Open, EACCES, 1, kDirectory)}, 0, "", New},
       {"fsync dir EIO", E, {failing(C::Fsync, EIO, 1, kDirectory)}, 1005, "flush dir", New},
       {"fsync dir EIO, no file",
@@ -877,6 +936,7 @@ const std::vector<SaveCase>& saveCases() {
       // In place: what can be checked is checked before the first byte, and
       // a failure after it puts the old bytes back.
       {"file-size limit", H, {}, 101, "limit", Old, 2048},
+      {"file-size limit a byte short", H, {}, 101, "limit", Old, 2230},
       {"file-size limit just enough", H, {}, 0, "", New, 2231},
       {"getrlimit EIO", H, {failing(C::Getrlimit, EIO)}, 1005, "limit", Old},
       {"in-place fstat EIO", H, {failing(C::Fstat, EIO, 2, kData)}, 1005, "in-place stat", Old},

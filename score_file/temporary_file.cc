@@ -9,6 +9,8 @@
 #include <utility>
 #include <vector>
 
+#include "score_file/score_file.h"
+
 namespace quimbrel {
 namespace {
 
@@ -18,14 +20,11 @@ std::string prefixFor(const std::string& forName) {
   return "." + forName + ".";
 }
 
-bool sameFile(const struct stat& a, const struct stat& b) {
-  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
-}
-
 // Whether `name` still denotes the file open as `fd`.
 bool nameDenotes(FileSystem& fs, const std::string& name, int fd) {
   struct stat byName, byFd;
-  return fs.lstat(name.c_str(), &byName) == 0 && fs.fstat(fd, &byFd) == 0 && sameFile(byName, byFd);
+  return fs.lstat(name.c_str(), &byName) == 0 && fs.fstat(fd, &byFd) == 0 &&
+         identityOf(byName) == identityOf(byFd);
 }
 
 // A file system without locks has them for no run: nothing is taken for a

@@ -200,8 +200,9 @@ Verdict TerminalSession::expectScreen(std::string_view block) {
     return Verdict::held();
   }
 
-  const std::vector<std::string_view> wantRows =
-      detail::splitLines(detail::notationOf(want, false));
+  // The rows are views: both texts must outlive them.
+  const std::string wanted = detail::notationOf(want, false);
+  const std::vector<std::string_view> wantRows = detail::splitLines(wanted);
   const std::string actual = detail::notationOf({screen(), attributes()}, false);
   const std::vector<std::string_view> actualRows = detail::splitLines(actual);
   std::ostringstream message;

@@ -9,6 +9,7 @@
 #include "cleaner/reset_tables.h"
 #include "run_control/end_run.h"
 #include "run_control/io_failure.h"
+#include "score_file/backup_history.h"
 #include "score_file/score_file.h"
 
 namespace quimbrel {
@@ -61,17 +62,24 @@ int runClean(std::span<const CleanTarget> targets, BackupChoice backup, std::FIL
              std::FILE* err, FileSystem& fileSystem) {
   return runCommand(out, err, [&] {
     auto [record, target] = loadScoreFile(fileSystem);
-    // From the backup to the save, together.
-    const SignalsHeldWhileSaving held;
-    if (backup == BackupChoice::Make) {
-      if (const std::string problem = backUpScoreFile(record, target, fileSystem);
-          !problem.empty()) {
-        writeReport(err, noBackupNotice(problem) + "\n");
-      }
-    }
+    const ScoreRecord asLoaded = record;
     std::string confirmation;
     for (const std::string& line : cleanRecord(record, targets)) confirmation += line + "\n";
-    saveScoreFile(record, target, fileSystem);
+    // Lists that are clean already: nothing to write, no backup to keep.
+    if (sameRecord(record, asLoaded)) return confirmation;
+    // The backup and the save, together.
+    const SignalsHeldWhileSaving held;
+    if (backup == BackupChoice::None) {
+      saveScoreFile(record, target, fileSystem);
+      return confirmation;
+    }
+    try {
+      saveKeepingBackup(record, asLoaded, target, BackupNeed::Required, fileSystem);
+    } catch (const BackupNotKept& notKept) {
+      throw CommandRefusal{std::string("quimbrel-clean: ") + target.name +
+                           ": nothing was cleaned: no backup can be kept in " + kBackupFileName +
+                           " (" + notKept.reason + "); --no-backup cleans without one\n"};
+    }
     return confirmation;
   });
 }

@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "score_file/backup_file.h"
+#include "score_file/backup_history.h"
 #include "score_file/file_system.h"
 #include "score_file/score_record.h"
 
@@ -33,13 +33,14 @@ inline constexpr std::string_view kCleanTargetWords =
 // them, in the same order, without their trailing blanks.
 std::vector<std::string> cleanRecord(ScoreRecord& record, std::span<const CleanTarget> targets);
 
-// Loads the file, cleans it with cleanRecord, makes the backup of the
-// record as loaded (with BackupChoice::Make), saves it once, then writes
-// the confirmation lines to `out`, one a line; exit code 0. A backup that
-// cannot be made does not stop the save: noBackupNotice goes to `err`, and
-// the exit code is the same. A failure of the load or the save writes the
-// report to `err` instead (the file is as it was, the save being safe):
-// exit code 1; so does a failed write to `out`, after the save.
+// Loads the file, cleans it with cleanRecord and, where that changed the
+// record, saves it once, keeping the file as loaded as the newest backup
+// (with BackupChoice::Make); then writes the confirmation lines to `out`,
+// one a line; exit code 0. Where the backup cannot be kept, nothing is
+// saved: one line on `err` says why and names --no-backup, exit code 1. A
+// failure of the load or the save writes the report to `err` instead (the
+// file is as it was, the save being safe): exit code 1; so does a failed
+// write to `out`, after the save.
 int runClean(std::span<const CleanTarget> targets, BackupChoice backup, std::FILE* out,
              std::FILE* err, FileSystem& fileSystem = systemFileSystem());
 

@@ -12,7 +12,7 @@
 
 #include "cleaner/clean_command.h"
 #include "cleaner/show_command.h"
-#include "score_file/backup_file.h"
+#include "score_file/backup_history.h"
 
 namespace quimbrel {
 
@@ -38,6 +38,8 @@ struct CommandLine {
   ShowSource source = ShowSource::DataFile;    // for ShowLists: --backup lists the backup
   std::vector<CleanTarget> targets{};          // for CleanLists, in the order given
   BackupChoice backup = BackupChoice::Make;    // for RunMenu and CleanLists: --no-backup
+  int backupNumber = 1;                        // for ShowLists with --backup[=N]
+  int undoNumber = 1;                          // for Undo: --undo[=N]
 };
 
 // `arguments` are argv[1] onwards. The options are taken in order and the

@@ -39,12 +39,15 @@ int main(int argc, char** argv) {
   // a save report a full disk, not end the process.
   std::signal(SIGXFSZ, SIG_IGN);
   if (commandLine.action == CommandAction::ShowLists) {
-    return runShow(commandLine.format, commandLine.source, stdout, stderr);
+    return runShow(commandLine.format, commandLine.source, commandLine.backupNumber, stdout,
+                   stderr);
   }
   if (commandLine.action == CommandAction::CleanLists) {
     return runClean(commandLine.targets, commandLine.backup, stdout, stderr);
   }
-  if (commandLine.action == CommandAction::Undo) return runUndo(stdout, stderr);
+  if (commandLine.action == CommandAction::Undo) {
+    return runUndo(commandLine.undoNumber, stdout, stderr);
+  }
 
   // Its destructor gives the terminal back, whichever way the run ends.
   TerminalConsole console;

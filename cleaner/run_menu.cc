@@ -37,6 +37,7 @@ char readMenuKey(TextConsole& console, std::string_view allowed) {
 void runMenu(TextConsole& console, BackupChoice backup, FileSystem& fileSystem) {
   auto [record, target] = loadScoreFile(fileSystem);
   const ScoreRecord asLoaded = record;
+  ScoreRecord inFile = record;  // what the file holds now
   bool backupDue = backup == BackupChoice::Make;
 
   for (std::size_t i = 0; i < kMenuLines.size(); ++i) {
@@ -68,12 +69,17 @@ void runMenu(TextConsole& console, BackupChoice backup, FileSystem& fileSystem) 
               checkFor(kConfirmLineCheck, kind));
     }
     console.showWritten();  // the command's lines are on the screen before the save
+    // A command that leaves the lists as they are writes nothing.
+    if (sameRecord(record, inFile)) continue;
     if (backupDue) {
       backupDue = false;
-      const std::string problem = backUpScoreFile(asLoaded, target, fileSystem);
-      if (!problem.empty()) setEndNotice(noBackupNotice(problem));
+      const SaveOutcome saved =
+          saveKeepingBackup(record, asLoaded, target, BackupNeed::WhereItCan, fileSystem);
+      if (!saved.backupKept) setEndNotice(noBackupNotice(saved.backupProblem));
+    } else {
+      saveScoreFile(record, target, fileSystem);
     }
-    saveScoreFile(record, target, fileSystem);
+    inFile = record;
   }
 }
 

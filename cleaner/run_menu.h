@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "console/text_console.h"
-#include "score_file/backup_file.h"
+#include "score_file/backup_history.h"
 #include "score_file/file_system.h"
 
 namespace quimbrel {
@@ -17,9 +17,10 @@ char readMenuKey(TextConsole& console, std::string_view allowed);
 // Never returns: the run ends in closeConsole, or through a raised
 // IoFailure or the interrupt, each of which travels up to runToEnd. Within
 // a command the order is fixed: the record in memory, then the screen,
-// then the save. With BackupChoice::Make the first save is preceded by the
-// backup of the record as loaded; where it cannot be made, the saves go on
-// and the reason is left as the run's end notice.
+// then the save; a command that leaves the file's record as it is saves
+// nothing. With BackupChoice::Make the first save keeps the file as loaded
+// as the newest backup; where it cannot, the saves go on and the reason is
+// left as the run's end notice.
 [[noreturn]] void runMenu(TextConsole& console, BackupChoice backup = BackupChoice::Make,
                           FileSystem& fileSystem = systemFileSystem());
 

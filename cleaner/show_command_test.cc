@@ -24,11 +24,11 @@ TEST_F(RunShowTest, ListsTheFileInEitherFormatAndWritesNothing) {
     MemoryStream out;
     MemoryStream err;
     TestingFileSystem fs;
-    EXPECT_EQ(runShow(format, ShowSource::DataFile, out.file(), err.file(), fs), 0);
-    const BackupState none;
-    EXPECT_EQ(out.text(), format == ListingFormat::Json
-                              ? listingJson(recordOf(image), "quimbrel.dat", "\"backup\": null")
-                              : listingText(recordOf(image)) + "\n" + backupNoteText(none));
+    EXPECT_EQ(runShow(format, ShowSource::DataFile, 1, out.file(), err.file(), fs), 0);
+    EXPECT_EQ(out.text(),
+              format == ListingFormat::Json
+                  ? listingJson(recordOf(image), "quimbrel.dat", "\"backup\": null, \"backups\": []")
+                  : listingText(recordOf(image)) + "\n" + "Backup: none (quimbrel.dat~ does not exist)\n");
     EXPECT_EQ(err.text(), "");
     EXPECT_EQ(fs.calls(FsCall::Pwrite) + fs.calls(FsCall::Rename) + fs.calls(FsCall::Ftruncate), 0);
     EXPECT_TRUE(fs.openDescriptors().empty());
@@ -59,7 +59,7 @@ TEST_F(RunShowTest, AFailedLoadIsReportedOnStandardError) {
     TestingFileSystem fs(c.faults);
     MemoryStream out;
     MemoryStream err;
-    EXPECT_EQ(runShow(ListingFormat::Text, ShowSource::DataFile, out.file(), err.file(), fs), 1);
+    EXPECT_EQ(runShow(ListingFormat::Text, ShowSource::DataFile, 1, out.file(), err.file(), fs), 1);
     EXPECT_EQ(out.text(), "");
     const std::string report = err.text();
     EXPECT_TRUE(

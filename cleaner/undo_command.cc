@@ -1,46 +1,43 @@
 #include "cleaner/undo_command.h"
 
-#include <new>
 #include <string>
 
 #include "cleaner/command_output.h"
-#include "run_control/end_run.h"
-#include "run_control/io_failure.h"
-#include "score_file/backup_file.h"
+#include "score_file/backup_history.h"
 #include "score_file/score_file.h"
+#include "score_file/undo.h"
 
 namespace quimbrel {
 
-int runUndo(std::FILE* out, std::FILE* err, FileSystem& fileSystem) {
+int runUndo(int number, std::FILE* out, std::FILE* err, FileSystem& fileSystem) {
   return runCommand(out, err, [&] {
-    const BackupState state = inspectBackup(fileSystem);
-    if (state.kind == BackupState::Missing) {
-      throw CommandRefusal{std::string("quimbrel-clean: nothing to undo: there is no backup ") +
-                           kBackupFileName + "\n"};
-    }
-    if (state.kind == BackupState::Refused) {
-      throw CommandRefusal{std::string("quimbrel-clean: cannot undo: the backup ") +
-                           kBackupFileName + " is " + state.problem + "; nothing was changed\n"};
-    }
-    LoadedScoreFile data = loadScoreFile(fileSystem);
-    // A backup someone else put there would choose what the data file gets.
-    if (state.status.st_uid != fileSystem.geteuid() &&
-        state.status.st_uid != data.target.fileOwner) {
-      throw CommandRefusal{std::string("quimbrel-clean: cannot undo: the backup ") +
-                           kBackupFileName +
-                           " belongs to another user than you and the data file; nothing was "
-                           "changed\n"};
-    }
-    const LoadedScoreFile backup = loadBackup(state, LoadAccess::ReadOnly, fileSystem);
-    // Both saves or, after a failure, the first alone; never an interrupt
-    // between them. The backup's record first: it is the one the user
-    // wants back. The old backup is then replaced as a backup is made,
-    // never written in place: its file may be shared with other names.
+    // Its few steps run to their end together.
     const SignalsHeldWhileSaving held;
-    saveScoreFile(backup.record, data.target, fileSystem);
-    writeScoreFileCopy(data.record, kBackupFileName, data.target, fileSystem);
-    return std::string("Swapped ") + kScoreFileName + " and its backup " + kBackupFileName +
-           "; --undo again swaps them back.\n";
+    UndoOutcome outcome;
+    try {
+      outcome = undoScoreFile(number, fileSystem);
+    } catch (const UndoRefused& refused) {
+      throw CommandRefusal{std::string("quimbrel-clean: ") +
+                           (refused.noBackup ? "nothing to undo: " + refused.reason
+                                             : "cannot undo: " + refused.reason +
+                                                   "; nothing was changed") +
+                           "\n"};
+    }
+    const std::string again = number == 1 ? "--undo" : "--undo=" + std::to_string(number);
+    const std::string data = kScoreFileName;
+    switch (outcome.kind) {
+      case UndoOutcome::Exchanged:
+        return "Swapped " + data + " and its backup " + outcome.backup + "; " + again +
+               " again swaps them back.\n";
+      case UndoOutcome::Restored:
+        return "Brought " + data + " back from its backup " + outcome.backup +
+               ", which now has the data file's name.\n";
+      case UndoOutcome::Saved:
+        return "Saved the lists of " + outcome.backup + " into " + data +
+               ", keeping the lists it held in " + kBackupFileName +
+               "; --undo brings them back.\n";
+    }
+    return std::string();
   });
 }
 

@@ -8,14 +8,12 @@
 
 namespace quimbrel {
 
-// Refuses, touching nothing, when there is no backup or it is not a
-// regular file of 2231 bytes (a link, a directory, a file of another
-// size): one line on `err`, exit code 1. Otherwise loads both, saves the
-// backup's record into the data file and then the data file's record into
-// the backup, each with the safe save (so a kill between the two leaves
-// both holding the backup's record, never a torn one), and writes one line
-// to `out` saying so: exit code 0. A failure of a load or a save writes
-// its report to `err`: exit code 1.
-int runUndo(std::FILE* out, std::FILE* err, FileSystem& fileSystem = systemFileSystem());
+// Takes backup `number` back with undoScoreFile (score_file/undo.h) and
+// writes one line to `out` saying what was done: exit code 0. Refuses,
+// touching nothing, where there is no usable backup under that number:
+// one line on `err`, exit code 1. A failure writes its report to `err`:
+// exit code 1.
+int runUndo(int number, std::FILE* out, std::FILE* err,
+            FileSystem& fileSystem = systemFileSystem());
 
 }  // namespace quimbrel

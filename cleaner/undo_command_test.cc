@@ -7,17 +7,20 @@
 #include <cerrno>
 #include <csignal>
 #include <cstring>
-#include <fstream>
-#include <iterator>
+#include <filesystem>
 #include <string>
 
 #include "cleaner/testing_command_run.h"
-#include "score_file/backup_file.h"
+#include "score_file/backup_history.h"
 #include "score_file/testing_file_system.h"
 #include "score_file/testing_record_image.h"
+#include "test_support/file_bytes.h"
 
 namespace quimbrel {
 namespace {
+
+using quimbrel_testing::fileBytes;
+using quimbrel_testing::writeFileBytes;
 
 std::string bytesOf(const Image& image) {
   return {image.begin(), image.end()};
@@ -28,118 +31,99 @@ class RunUndoTest : public CommandRunTest {
   void SetUp() override {
     CommandRunTest::SetUp();
     writeFile(bytesOf(randomImage(51)));
-    writeBackup(bytesOf(randomImage(52)));
-  }
-  static void writeBackup(const std::string& bytes) {
-    std::ofstream(kBackupFileName, std::ios::binary | std::ios::trunc) << bytes;
-  }
-  static std::string readBackup() {
-    std::ifstream in(kBackupFileName, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
+    writeFileBytes(backupName(1), bytesOf(randomImage(52)));
+    writeFileBytes(backupName(2), bytesOf(randomImage(53)));
   }
 };
 
-TEST_F(RunUndoTest, SwapsTheFileAndItsBackupAndSaysSoInOneLine) {
-  TestingFileSystem fs;
-  EXPECT_EQ(runUndo(out_.file(), err_.file(), fs), 0);
+// One line says what was done, and how to take it back.
+TEST_F(RunUndoTest, SaysWhatWasSwappedAndHowToSwapItBack) {
+  EXPECT_EQ(runUndo(1, out_.file(), err_.file()), 0);
+  EXPECT_EQ(runUndo(2, out_.file(), err_.file()), 0);
   EXPECT_EQ(out_.text(),
-            "Swapped quimbrel.dat and its backup quimbrel.dat~; --undo again swaps them back.\n");
+            "Swapped quimbrel.dat and its backup quimbrel.dat~; --undo again swaps them back.\n"
+            "Swapped quimbrel.dat and its backup quimbrel.dat.~2~; --undo=2 again swaps them "
+            "back.\n");
   EXPECT_EQ(err_.text(), "");
-  EXPECT_TRUE(readFile() == bytesOf(randomImage(52)));
-  EXPECT_TRUE(readBackup() == bytesOf(randomImage(51)));
-  EXPECT_EQ(fs.calls(FsCall::Rename), 2) << "each through a new file";
-  EXPECT_TRUE(fs.openDescriptors().empty());
+  EXPECT_EQ(readFile(), bytesOf(randomImage(53)));
+
+  std::filesystem::remove("quimbrel.dat");
+  MemoryStream out;
+  EXPECT_EQ(runUndo(1, out.file(), err_.file()), 0);
+  EXPECT_EQ(out.text(),
+            "Brought quimbrel.dat back from its backup quimbrel.dat~, which now has the data "
+            "file's name.\n");
+
+  TestingFileSystem fs({failing(FsCall::Exchange, EINVAL)});
+  MemoryStream saved;
+  EXPECT_EQ(runUndo(2, saved.file(), err_.file(), fs), 0);
+  EXPECT_EQ(saved.text(),
+            "Saved the lists of quimbrel.dat.~2~ into quimbrel.dat, keeping the lists it held in "
+            "quimbrel.dat~; --undo brings them back.\n");
+  EXPECT_EQ(err_.text(), "");
 }
 
-// The backup's record goes into the data file first: should the second
-// save fail, what the user asked back is there, and both files are whole.
-TEST_F(RunUndoTest, TheBackupsRecordIsSavedFirst) {
-  TestingFileSystem fs({failing(FsCall::Rename, EIO, 2)});
-  EXPECT_EQ(runUndo(out_.file(), err_.file(), fs), 1);
-  EXPECT_TRUE(fs.allFaultsHit());
-  EXPECT_EQ(out_.text(), "");
-  EXPECT_TRUE(err_.text().ends_with("I/O error 1005.\n")) << err_.text();
-  EXPECT_TRUE(readFile() == bytesOf(randomImage(52)));
-  EXPECT_TRUE(readBackup() == bytesOf(randomImage(52)));
-}
-
-// A failing load touches neither file.
-TEST_F(RunUndoTest, AFailedLoadChangesNothing) {
-  for (const char* name : {"quimbrel.dat", "quimbrel.dat~"}) {
-    SCOPED_TRACE(name);
+TEST_F(RunUndoTest, RefusesInOneLineAndChangesNothing) {
+  struct Case {
+    const char* what;
+    int number;
+    void (*make)();
+    std::string line;
+  };
+  const Case cases[] = {
+      {"no such backup", 3, [] {}, "quimbrel-clean: nothing to undo: there is no backup quimbrel.dat.~3~\n"},
+      {"a backup with another name",
+       1,
+       [] { std::filesystem::create_hard_link(kBackupFileName, "twin"); },
+       "quimbrel-clean: cannot undo: the backup quimbrel.dat~ is a file with other names; "
+       "nothing was changed\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    c.make();
     MemoryStream out;
     MemoryStream err;
-    TestingFileSystem fs({failing(FsCall::Read, EIO, 1, name)});
-    EXPECT_EQ(runUndo(out.file(), err.file(), fs), 1);
-    EXPECT_TRUE(fs.allFaultsHit());
-    EXPECT_TRUE(err.text().ends_with("I/O error 1005.\n")) << err.text();
-    EXPECT_EQ(fs.calls(FsCall::Rename) + fs.calls(FsCall::Pwrite), 0);
-    EXPECT_TRUE(readFile() == bytesOf(randomImage(51)));
-    EXPECT_TRUE(readBackup() == bytesOf(randomImage(52)));
+    EXPECT_EQ(runUndo(c.number, out.file(), err.file()), 1);
+    EXPECT_EQ(out.text(), "");
+    EXPECT_EQ(err.text(), c.line);
+    EXPECT_EQ(readFile(), bytesOf(randomImage(51)));
+    EXPECT_EQ(fileBytes(kBackupFileName), bytesOf(randomImage(52)));
   }
 }
 
-// The old backup is replaced, never written in place: whatever else its
-// file was (another user's, shared with other names) gets nothing.
-TEST_F(RunUndoTest, TheOldBackupIsReplacedNotWrittenInPlace) {
-  struct stat before;
-  ASSERT_EQ(::lstat(kBackupFileName, &before), 0);
-  TestingFileSystem fs;
-  EXPECT_EQ(runUndo(out_.file(), err_.file(), fs), 0);
-  struct stat after;
-  ASSERT_EQ(::lstat(kBackupFileName, &after), 0);
-  EXPECT_NE(after.st_ino, before.st_ino);
-  EXPECT_TRUE(readBackup() == bytesOf(randomImage(51)));
-}
-
-// A backup that is another name of a file (of the data file itself, say),
-// or that belongs to someone who is neither this user nor the data file's
-// owner, is refused, and nothing changes.
-TEST_F(RunUndoTest, RefusesABackupWithOtherNamesOrOfAnotherUser) {
-  ASSERT_EQ(::link(kBackupFileName, "twin"), 0);
-  EXPECT_EQ(runUndo(out_.file(), err_.file()), 1);
-  EXPECT_EQ(err_.text(),
-            "quimbrel-clean: cannot undo: the backup quimbrel.dat~ is a file with other hard "
-            "links; nothing was changed\n");
-  ASSERT_EQ(::unlink("twin"), 0);
-  if (::geteuid() != 0) return;
+// Someone who is neither this user nor the data file's owner could have
+// put it there, to choose what the data file gets.
+TEST_F(RunUndoTest, RefusesABackupOfAnotherUser) {
+  if (::geteuid() != 0) GTEST_SKIP() << "only root can give a file to another user";
   ASSERT_EQ(::chown(kBackupFileName, 65534, 65534), 0);
-  MemoryStream err;
-  EXPECT_EQ(runUndo(out_.file(), err.file()), 1);
-  EXPECT_EQ(err.text(),
-            "quimbrel-clean: cannot undo: the backup quimbrel.dat~ belongs to another user than "
-            "you and the data file; nothing was changed\n");
-  EXPECT_TRUE(readFile() == bytesOf(randomImage(51)));
-  EXPECT_TRUE(readBackup() == bytesOf(randomImage(52)));
-  // The data file's owner's backup is theirs to bring back; a file of
-  // theirs that would otherwise be written in place is replaced too.
+  EXPECT_EQ(runUndo(1, out_.file(), err_.file()), 1);
+  EXPECT_EQ(err_.text(),
+            "quimbrel-clean: cannot undo: the backup quimbrel.dat~ is a file of another user's; "
+            "nothing was changed\n");
+  EXPECT_EQ(readFile(), bytesOf(randomImage(51)));
+  // The data file's owner's backup is theirs to bring back.
   ASSERT_EQ(::chown("quimbrel.dat", 65534, 65534), 0);
-  struct stat before;
-  ASSERT_EQ(::lstat(kBackupFileName, &before), 0);
-  MemoryStream out;
-  EXPECT_EQ(runUndo(out.file(), err_.file()), 0);
-  struct stat after;
-  ASSERT_EQ(::lstat(kBackupFileName, &after), 0);
-  EXPECT_NE(after.st_ino, before.st_ino);
+  EXPECT_EQ(runUndo(1, out_.file(), err_.file()), 0);
+  EXPECT_EQ(readFile(), bytesOf(randomImage(52)));
 }
 
 class RunUndoSignalTest : public RunUndoTest, public ::testing::WithParamInterface<int> {};
 
-// A signal that would end the run, coming while the two saves run, acts
-// only once both are done: never a data file and a backup that hold the
+// A signal that would end the run, coming while it changes the names,
+// acts only once it is done: never a data file and a backup that hold the
 // same record.
-TEST_P(RunUndoSignalTest, ASignalBetweenTheSavesActsAfterBoth) {
+TEST_P(RunUndoSignalTest, ASignalDuringTheUndoActsAfterIt) {
   const int signal = GetParam();
   EXPECT_EXIT(
       {
-        TestingFileSystem fs;
-        fs.before(FsCall::Rename, "", [signal] { ::raise(signal); });
-        runUndo(out_.file(), err_.file(), fs);
-        ::_exit(0);  // not reached: the held signal acts as the saves end
+        TestingFileSystem fs({failing(FsCall::Exchange, EINVAL)});
+        fs.before(FsCall::Link, "", [signal] { ::raise(signal); });
+        runUndo(1, out_.file(), err_.file(), fs);
+        ::_exit(0);  // not reached: the held signal acts as the undo ends
       },
       ::testing::KilledBySignal(signal), "");
-  EXPECT_TRUE(readFile() == bytesOf(randomImage(52)));
-  EXPECT_TRUE(readBackup() == bytesOf(randomImage(51)));
+  EXPECT_EQ(readFile(), bytesOf(randomImage(52)));
+  EXPECT_EQ(fileBytes(kBackupFileName), bytesOf(randomImage(51)));
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, RunUndoSignalTest,

@@ -8,7 +8,7 @@ namespace quimbrel {
 std::string ioFailureMessage(int16_t code) {
   // Searched in this order; the rows for 15 and 106 stay although nothing
   // here raises them.
-  static constexpr std::array<std::pair<int16_t, const char*>, 10> kMessages = {{
+  static constexpr std::array<std::pair<int16_t, const char*>, 11> kMessages = {{
       {2, "File not found"},
       {3, "Invalid filename"},
       {4, "Too many open files"},
@@ -19,6 +19,7 @@ std::string ioFailureMessage(int16_t code) {
       {106, "Invalid numeric input"},
       {io_code::kNotRegularFile, "Not a regular file"},
       {io_code::kFileReplaced, "File replaced while in use"},
+      {io_code::kSharedLink, "Linked file in a shared directory"},
   }};
   for (const auto& [known, message] : kMessages) {
     if (known == code) return message;

@@ -33,6 +33,9 @@ inline constexpr int16_t kConsoleNotOpen = 105;
 inline constexpr int16_t kNotRegularFile = 150;
 // The data file's name denotes something else than the file that was loaded.
 inline constexpr int16_t kFileReplaced = 151;
+// The data file is a symbolic link, or has other names, in a directory
+// where someone else than its owner could have made them.
+inline constexpr int16_t kSharedLink = 152;
 // Any other failure of the system carries kOtherErrnoBase + errno, which is
 // clear of every code above and tells the cause in the report.
 inline constexpr int16_t kOtherErrnoBase = 1000;

@@ -46,7 +46,8 @@ bool hasRowStarting(const std::vector<std::string>& all, const std::string& star
 constexpr int16_t kRaisedCodes[] = {
     io_code::kFileNotFound,   io_code::kInvalidFilename, io_code::kTooManyOpenFiles,
     io_code::kAccessDenied,   io_code::kReadBeyondEnd,   io_code::kDiskFull,
-    io_code::kConsoleNotOpen, io_code::kNotRegularFile,  io_code::kFileReplaced};
+    io_code::kConsoleNotOpen, io_code::kNotRegularFile,  io_code::kFileReplaced,
+    io_code::kSharedLink};
 
 TEST(MessagesDocumented, InTheManualsDiagnosticsAndTheReadmesTable) {
   const std::vector<std::string> manual = diagnostics();

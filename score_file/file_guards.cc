@@ -21,6 +21,15 @@ std::optional<GuardFailure> copyGuards(FileSystem& fs, int from, const struct st
                                        int to) {
   struct stat toStatus;
   if (fs.fstat(to, &toStatus) != 0) return GuardFailure{TemporaryStep::KeepGroup, errno};
+  // Root making a file for someone else's gives it to them: nothing of
+  // root's is left in a pupil's directory.
+  if (toStatus.st_uid != fromStatus.st_uid && fs.geteuid() == 0) {
+    if (fs.fchown(to, fromStatus.st_uid, fromStatus.st_gid) != 0) {
+      return GuardFailure{TemporaryStep::KeepGroup, errno};
+    }
+    toStatus.st_uid = fromStatus.st_uid;
+    toStatus.st_gid = fromStatus.st_gid;
+  }
   // Other players of the game may reach the file through its group alone.
   if (toStatus.st_gid != fromStatus.st_gid &&
       fs.fchown(to, static_cast<uid_t>(-1), fromStatus.st_gid) != 0) {

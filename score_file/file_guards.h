@@ -16,7 +16,8 @@ struct GuardFailure {
   int error;
 };
 
-// Gives the empty file `to` the group, the access control list, the mode,
+// Gives the empty file `to` the owner (where this user is root: a file made
+// for another user's is theirs), the group, the access control list, the mode,
 // the extended attributes that may be copied and the inode flags of
 // `from` (`fromStatus` is its fstat), in that order. The set-id bits go
 // only to a file of the same owner. Immutable and append-only are not

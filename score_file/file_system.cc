@@ -44,6 +44,15 @@ class SystemFileSystem final : public FileSystem {
   }
   int flock(int fd, int operation) override { return ::flock(fd, operation); }
   int rename(const char* from, const char* to) override { return std::rename(from, to); }
+  int renameNoReplace(const char* from, const char* to) override {
+    return ::renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE);
+  }
+  int exchange(const char* first, const char* second) override {
+    return ::renameat2(AT_FDCWD, first, AT_FDCWD, second, RENAME_EXCHANGE);
+  }
+  int link(const char* from, const char* to) override {
+    return ::linkat(AT_FDCWD, from, AT_FDCWD, to, 0);
+  }
   int unlink(const char* path) override { return ::unlink(path); }
   int close(int fd) override { return ::close(fd); }
 

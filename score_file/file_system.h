@@ -34,6 +34,14 @@ class FileSystem {
   virtual ssize_t readlink(const char* path, char* buffer, std::size_t size) = 0;
   virtual int flock(int fd, int operation) = 0;
   virtual int rename(const char* from, const char* to) = 0;
+  // renameat2(2) with RENAME_NOREPLACE: fails with EEXIST where `to` exists.
+  virtual int renameNoReplace(const char* from, const char* to) = 0;
+  // renameat2(2) with RENAME_EXCHANGE: the two names swap their files at
+  // once. EINVAL where the file system cannot do it.
+  virtual int exchange(const char* first, const char* second) = 0;
+  // link(2): a second name for the file `from` names, never following a
+  // symbolic link.
+  virtual int link(const char* from, const char* to) = 0;
   virtual int unlink(const char* path) = 0;
   virtual int close(int fd) = 0;
   // The names in the directory `path`, "." and ".." left out.

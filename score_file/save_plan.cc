@@ -32,7 +32,7 @@ SaveMethod chooseSaveMethod(const SaveFindings& findings) {
     case NameNow::LoadedFile:
       // A new file would not be the other names' file, and would belong to
       // this user, not to the old file's owner.
-      if (findings.hardLinks > 1 || !findings.ownedByUser) return SaveMethod::InPlace;
+      if (findings.hardLinks > 1 || !findings.keepsOwner) return SaveMethod::InPlace;
       return SaveMethod::ThroughTemporary;
   }
   return SaveMethod::RefuseReplaced;

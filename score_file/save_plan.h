@@ -31,7 +31,9 @@ struct SaveFindings {
   NameNow name = NameNow::Nothing;
   // Of the loaded file, where the name denotes it.
   nlink_t hardLinks = 1;
-  bool ownedByUser = true;  // its owner is the effective user
+  // A new file can be given its owner: it is this user's, or this user is
+  // root.
+  bool keepsOwner = true;
 };
 
 enum class SaveMethod {

@@ -67,7 +67,7 @@ TEST(ChooseSaveMethod, ReplacesOnlyAFileOfThisUserWithOneName) {
   for (const auto& c : cases) {
     EXPECT_EQ(chooseSaveMethod(c.findings), c.expected)
         << static_cast<int>(c.findings.name) << ", " << c.findings.hardLinks << " links, "
-        << (c.findings.ownedByUser ? "own" : "another's");
+        << (c.findings.keepsOwner ? "own" : "another's");
   }
 }
 

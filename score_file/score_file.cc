@@ -6,10 +6,12 @@
 #include <optional>
 #include <string>
 
+#include "score_file/backup_history.h"
 #include "score_file/descriptor.h"
 #include "score_file/file_failures.h"
 #include "score_file/file_guards.h"
 #include "score_file/in_place.h"
+#include "score_file/keep_backup.h"
 #include "score_file/save_plan.h"
 #include "score_file/temporary_file.h"
 
@@ -38,65 +40,44 @@ int writeRecord(FileSystem& fs, int fd, const ScoreRecord& record) {
   return pwriteAll(fs, fd, &record, kRecordSize, done);
 }
 
-// The checks of one way through a new file.
-struct NewFileChecks {
-  FileCheck openDirectory, create, guards, write, flush, statNew, rename, flushDirectory, close;
-};
-constexpr NewFileChecks kReplaceChecks = {
-    FileCheck::ReplaceOpenDirectory, FileCheck::ReplaceCreate,         FileCheck::ReplaceKeepGuards,
-    FileCheck::ReplaceWrite,         FileCheck::ReplaceFlush,          FileCheck::ReplaceStatNew,
-    FileCheck::ReplaceRename,        FileCheck::ReplaceFlushDirectory, FileCheck::ReplaceClose};
-constexpr NewFileChecks kNewChecks = {
-    FileCheck::NewOpenDirectory, FileCheck::NewCreate,         FileCheck::NewSetMode,
-    FileCheck::NewWrite,         FileCheck::NewFlush,          FileCheck::NewStatNew,
-    FileCheck::NewRename,        FileCheck::NewFlushDirectory, FileCheck::NewClose};
-constexpr NewFileChecks kCopyChecks = {
-    FileCheck::CopyOpenDirectory, FileCheck::CopyCreate,         FileCheck::CopyKeepGuards,
-    FileCheck::CopyWrite,         FileCheck::CopyFlush,          FileCheck::CopyStatNew,
-    FileCheck::CopyRename,        FileCheck::CopyFlushDirectory, FileCheck::CopyClose};
-
 // The loaded file or the one behind the link, open with its status: for
 // the way through a new file to take its guards or give way to writing in
 // place.
-struct OldFile {
+struct OpenFile {
   Descriptor file;
   struct stat status;
 };
 
-enum class Outcome { Saved, InPlaceInstead };
-
-// Whether a failure of the new file may give way to writing into the old
-// one.
-enum class Fallback { InPlace, None };
+enum class Outcome { Saved, WriteInPlace };
 
 // Makes a new file beside the name, gives it the old file's guards (or,
 // with no old file, the default permissions), writes and flushes the
-// record and renames it over the name, then flushes the directory. Raises
-// IoFailure, or, with Fallback::InPlace, returns InPlaceInstead where
-// writing into the old file can still succeed; the new file is gone then.
+// record, lets `keeper` keep the old file as the backup, renames the new
+// file over the name, then flushes the directory. Raises IoFailure, or,
+// with an old file, returns WriteInPlace where writing into it can still
+// succeed; the new file is gone then.
 Outcome saveThroughNewFile(FileSystem& fs, SaveTarget& target, const ScoreRecord& record,
-                           const OldFile* old, const NewFileChecks& checks,
-                           Fallback fallback = Fallback::InPlace) {
+                           const OpenFile* old, BackupKeeper* keeper) {
   auto giveWay = [&](TemporaryStep step, int error) {
-    return old != nullptr && fallback == Fallback::InPlace && inPlaceServesAfter(step, error);
+    return old != nullptr && inPlaceServesAfter(step, error);
   };
   // Opened before anything is made, so that a failure here leaves all as
   // it was. A directory that may be written but not read cannot be
   // flushed: the rename is as durable as the system makes it.
   Descriptor directory(fs, fs.open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0));
   if (!directory.valid() && errno != EACCES && errno != EPERM) {
-    fail(openFailureCode(errno, /*creating=*/true), checks.openDirectory);
+    fail(openFailureCode(errno, /*creating=*/true), FileCheck::NewFileOpenDirectory);
   }
 
   TemporaryFile temporary(fs, target.name);
   if (const int error = temporary.create(); error != 0) {
-    if (giveWay(TemporaryStep::Create, error)) return Outcome::InPlaceInstead;
-    fail(openFailureCode(error, /*creating=*/true), checks.create);
+    if (giveWay(TemporaryStep::Create, error)) return Outcome::WriteInPlace;
+    fail(openFailureCode(error, /*creating=*/true), FileCheck::NewFileCreate);
   }
   if (old != nullptr) {
     if (const auto failed = copyGuards(fs, old->file.get(), old->status, temporary.fd())) {
-      if (giveWay(failed->step, failed->error)) return Outcome::InPlaceInstead;
-      fail(otherFailureCode(failed->error), checks.guards);
+      if (giveWay(failed->step, failed->error)) return Outcome::WriteInPlace;
+      fail(otherFailureCode(failed->error), FileCheck::NewFileGuards);
     }
   } else {
     // The permissions that a plain creation gives, set before the record
@@ -104,23 +85,24 @@ Outcome saveThroughNewFile(FileSystem& fs, SaveTarget& target, const ScoreRecord
     const mode_t mask = fs.umask(0);
     fs.umask(mask);
     if (fs.fchmod(temporary.fd(), 0666 & ~mask) != 0) {
-      fail(otherFailureCode(errno), checks.guards);
+      fail(otherFailureCode(errno), FileCheck::NewFileDefaultMode);
     }
   }
 
   if (const int error = writeRecord(fs, temporary.fd(), record); error != 0) {
-    if (giveWay(TemporaryStep::Write, error)) return Outcome::InPlaceInstead;
-    fail(writeFailureCode(error), checks.write);
+    if (giveWay(TemporaryStep::Write, error)) return Outcome::WriteInPlace;
+    fail(writeFailureCode(error), FileCheck::NewFileWrite);
   }
   if (fs.fsync(temporary.fd()) != 0) {
-    if (giveWay(TemporaryStep::Flush, errno)) return Outcome::InPlaceInstead;
-    fail(writeFailureCode(errno), checks.flush);
+    if (giveWay(TemporaryStep::Flush, errno)) return Outcome::WriteInPlace;
+    fail(writeFailureCode(errno), FileCheck::NewFileFlush);
   }
   struct stat made;
-  if (fs.fstat(temporary.fd(), &made) != 0) fail(otherFailureCode(errno), checks.statNew);
+  if (fs.fstat(temporary.fd(), &made) != 0) fail(otherFailureCode(errno), FileCheck::NewFileStat);
+  if (keeper != nullptr && old != nullptr) keeper->keepLoadedFile(old->file.get(), old->status);
   if (const int error = temporary.replaceName(); error != 0) {
-    if (giveWay(TemporaryStep::Rename, error)) return Outcome::InPlaceInstead;
-    fail(openFailureCode(error, /*creating=*/true), checks.rename);
+    if (giveWay(TemporaryStep::Rename, error)) return Outcome::WriteInPlace;
+    fail(openFailureCode(error, /*creating=*/true), FileCheck::NewFileRename);
   }
   // From now on the name is this file's, and no link's.
   target.file = identityOf(made);
@@ -128,16 +110,16 @@ Outcome saveThroughNewFile(FileSystem& fs, SaveTarget& target, const ScoreRecord
   target.link.reset();
   if (directory.valid() && fs.fsync(directory.get()) != 0 && errno != EINVAL) {
     // Some file systems cannot flush a directory (EINVAL); theirs is durable.
-    fail(otherFailureCode(errno), checks.flushDirectory);
+    fail(otherFailureCode(errno), FileCheck::NewFileFlushDirectory);
   }
-  if (temporary.close() != 0) fail(writeFailureCode(errno), checks.close);
+  if (temporary.close() != 0) fail(writeFailureCode(errno), FileCheck::NewFileClose);
   return Outcome::Saved;
 }
 
 // The loaded file, reached by its name without following a link, with its
 // status; raises when the name no longer leads to it.
-OldFile openLoadedFile(FileSystem& fs, const SaveTarget& target) {
-  OldFile old{Descriptor(fs, fs.open(target.name.c_str(), O_RDWR | O_NOFOLLOW | kOpenFlags, 0)),
+OpenFile openLoadedFile(FileSystem& fs, const SaveTarget& target) {
+  OpenFile old{Descriptor(fs, fs.open(target.name.c_str(), O_RDWR | O_NOFOLLOW | kOpenFlags, 0)),
               {}};
   if (!old.file.valid()) {
     // Gone or made a link since the look: not the loaded file any more.
@@ -161,8 +143,8 @@ OldFile openLoadedFile(FileSystem& fs, const SaveTarget& target) {
 // The regular file behind the unchanged link, with its status; raises when
 // the link names none (it is never created) or changed while it was
 // followed.
-OldFile openLinkedFile(FileSystem& fs, const SaveTarget& target) {
-  OldFile linked{Descriptor(fs, fs.open(target.name.c_str(), O_RDWR | kOpenFlags, 0)), {}};
+OpenFile openLinkedFile(FileSystem& fs, const SaveTarget& target) {
+  OpenFile linked{Descriptor(fs, fs.open(target.name.c_str(), O_RDWR | kOpenFlags, 0)), {}};
   const Descriptor& file = linked.file;
   struct stat& status = linked.status;
   if (!file.valid()) {
@@ -198,6 +180,96 @@ OldFile openLinkedFile(FileSystem& fs, const SaveTarget& target) {
   return linked;
 }
 
+// Whether someone else than `owner` could have made a name in the current
+// directory: its group or others may write in it, or it is another user's
+// than root's. A directory that cannot be looked at counts as such.
+bool inSharedDirectory(FileSystem& fs, uid_t owner) {
+  struct stat directory;
+  if (fs.lstat(".", &directory) != 0) return true;
+  return (directory.st_mode & (S_IWGRP | S_IWOTH)) != 0 ||
+         (directory.st_uid != owner && directory.st_uid != 0);
+}
+
+// The names of the file `status` describes (its lstat under `name`), but
+// for the newest backup: a save killed between giving the loaded file the
+// backup's name and renaming the new file over it leaves both to it.
+nlink_t namesBesidesNewestBackup(FileSystem& fs, const std::string& name,
+                                 const struct stat& status) {
+  if (status.st_nlink != 2) return status.st_nlink;
+  struct stat backup;
+  const std::string newest = backupName(1, name);
+  if (fs.lstat(newest.c_str(), &backup) == 0 && identityOf(backup) == identityOf(status)) return 1;
+  return status.st_nlink;
+}
+
+// A link, or a file with other names, that another user could have put in
+// the data file's place: never followed nor written.
+bool sharedLink(FileSystem& fs, const std::string& name, const struct stat& status) {
+  const bool linked = S_ISLNK(status.st_mode) ||
+                      (S_ISREG(status.st_mode) && namesBesidesNewestBackup(fs, name, status) > 1);
+  return linked && inSharedDirectory(fs, status.st_uid);
+}
+
+// The save, with or without keeping the backup (`keeper`).
+void save(FileSystem& fs, SaveTarget& target, const ScoreRecord& record, BackupKeeper* keeper) {
+  removeStaleTemporaryFiles(fs, {target.name, backupName(1, target.name)});
+
+  SaveFindings findings;
+  struct stat named;
+  if (fs.lstat(target.name.c_str(), &named) == 0) {
+    findings.name =
+        classifyName(named, textIfLink(fs, target.name, named, FileCheck::SaveReadLink), target);
+    if (findings.name == NameNow::LoadedFile) {
+      findings.hardLinks = namesBesidesNewestBackup(fs, target.name, named);
+    }
+    findings.keepsOwner = named.st_uid == fs.geteuid() || fs.geteuid() == 0;
+    const bool followed = findings.name == NameNow::LinkedFile ||
+                          (findings.name == NameNow::LoadedFile && findings.hardLinks > 1);
+    if (followed && sharedLink(fs, target.name, named)) {
+      fail(io_code::kSharedLink, FileCheck::SaveSharedLink);
+    }
+  } else if (errno != ENOENT) {
+    fail(openFailureCode(errno, /*creating=*/true), FileCheck::SaveInspect);
+  }
+
+  switch (chooseSaveMethod(findings)) {
+    case SaveMethod::RefuseDirectory:
+      fail(io_code::kAccessDenied, FileCheck::SaveNameIsDirectory);
+    case SaveMethod::RefuseReplaced:
+      fail(io_code::kFileReplaced, FileCheck::SaveNameReplaced);
+    case SaveMethod::NewFile:
+      // Deleted since the load: the record as loaded is all that is left
+      // of the file.
+      if (keeper != nullptr && target.file) {
+        keeper->lookAtHistory(*target.file, target.fileOwner);
+        keeper->keepCopy(-1, nullptr);
+      }
+      saveThroughNewFile(fs, target, record, nullptr, nullptr);
+      return;
+    case SaveMethod::InPlace: {
+      OpenFile old = findings.name == NameNow::LinkedFile ? openLinkedFile(fs, target)
+                                                          : openLoadedFile(fs, target);
+      if (keeper != nullptr) {
+        keeper->lookAtHistory(identityOf(old.status), old.status.st_uid);
+        keeper->beforeWritingInPlace(old.file.get(), old.status);
+      }
+      writeInPlace(fs, std::move(old.file), record);
+      return;
+    }
+    case SaveMethod::ThroughTemporary: {
+      OpenFile old = openLoadedFile(fs, target);
+      if (keeper != nullptr) keeper->lookAtHistory(identityOf(old.status), old.status.st_uid);
+      if (saveThroughNewFile(fs, target, record, &old, keeper) == Outcome::Saved) {
+        if (old.file.close() != 0) fail(otherFailureCode(errno), FileCheck::SaveCloseLoaded);
+        return;
+      }
+      if (keeper != nullptr) keeper->beforeWritingInPlace(old.file.get(), old.status);
+      writeInPlace(fs, std::move(old.file), record);
+      return;
+    }
+  }
+}
+
 }  // namespace
 
 LoadedScoreFile loadScoreFile(FileSystem& fs, LoadAccess access, const std::string& name) {
@@ -221,6 +293,9 @@ LoadedScoreFile loadScoreFile(FileSystem& fs, LoadAccess access, const std::stri
     }
     target.link = LinkIdentity{identityOf(named),
                                *textIfLink(fs, target.name, named, FileCheck::LoadReadLink)};
+  }
+  if (looked && access == LoadAccess::ReadWrite && sharedLink(fs, target.name, named)) {
+    fail(io_code::kSharedLink, FileCheck::LoadSharedLink);
   }
 
   const int mode = access == LoadAccess::ReadWrite ? O_RDWR : O_RDONLY;
@@ -271,55 +346,14 @@ LoadedScoreFile loadScoreFile(FileSystem& fs, LoadAccess access, const std::stri
 }
 
 void saveScoreFile(const ScoreRecord& record, SaveTarget& target, FileSystem& fs) {
-  removeStaleTemporaryFiles(fs, target.name);
-
-  SaveFindings findings;
-  struct stat named;
-  if (fs.lstat(target.name.c_str(), &named) == 0) {
-    findings.name =
-        classifyName(named, textIfLink(fs, target.name, named, FileCheck::SaveReadLink), target);
-    findings.hardLinks = named.st_nlink;
-    findings.ownedByUser = named.st_uid == fs.geteuid();
-  } else if (errno != ENOENT) {
-    fail(openFailureCode(errno, /*creating=*/true), FileCheck::SaveInspect);
-  }
-
-  switch (chooseSaveMethod(findings)) {
-    case SaveMethod::RefuseDirectory:
-      fail(io_code::kAccessDenied, FileCheck::SaveNameIsDirectory);
-    case SaveMethod::RefuseReplaced:
-      fail(io_code::kFileReplaced, FileCheck::SaveNameReplaced);
-    case SaveMethod::NewFile:
-      saveThroughNewFile(fs, target, record, nullptr, kNewChecks);
-      return;
-    case SaveMethod::InPlace:
-      if (findings.name == NameNow::LinkedFile) {
-        writeInPlace(fs, std::move(openLinkedFile(fs, target).file), record);
-      } else {
-        writeInPlace(fs, std::move(openLoadedFile(fs, target).file), record);
-      }
-      return;
-    case SaveMethod::ThroughTemporary: {
-      OldFile old = openLoadedFile(fs, target);
-      if (saveThroughNewFile(fs, target, record, &old, kReplaceChecks) == Outcome::Saved) {
-        if (old.file.close() != 0) fail(otherFailureCode(errno), FileCheck::ReplaceCloseLoaded);
-        return;
-      }
-      writeInPlace(fs, std::move(old.file), record);
-      return;
-    }
-  }
+  save(fs, target, record, nullptr);
 }
 
-void writeScoreFileCopy(const ScoreRecord& record, const std::string& name,
-                        const SaveTarget& guardsFrom, FileSystem& fs) {
-  removeStaleTemporaryFiles(fs, name);
-  OldFile guards =
-      guardsFrom.link ? openLinkedFile(fs, guardsFrom) : openLoadedFile(fs, guardsFrom);
-  SaveTarget copy;
-  copy.name = name;
-  saveThroughNewFile(fs, copy, record, &guards, kCopyChecks, Fallback::None);
-  if (guards.file.close() != 0) fail(otherFailureCode(errno), FileCheck::CopyCloseGuards);
+SaveOutcome saveKeepingBackup(const ScoreRecord& record, const ScoreRecord& asLoaded,
+                              SaveTarget& target, BackupNeed need, FileSystem& fs) {
+  BackupKeeper keeper(fs, target, asLoaded, need);
+  save(fs, target, record, &keeper);
+  return {keeper.kept(), keeper.kept() ? std::string() : keeper.problem()};
 }
 
 }  // namespace quimbrel

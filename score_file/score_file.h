@@ -68,7 +68,10 @@ enum class LoadAccess { ReadWrite, ReadOnly };
 // descriptor, 5 access refused (read-only file or file system, a directory
 // of that name), 100 the file is shorter than 2231 bytes, 150 the name
 // denotes a FIFO, a device or a socket, 151 the name changed while it was
-// being opened, 1000 + errno for anything else.
+// being opened, 152 (ReadWrite only) the name is a symbolic link, or a file
+// with other names, in a directory that someone else than its owner could
+// have made it in (writable by its group or by others, or another user's
+// than root's), 1000 + errno for anything else.
 LoadedScoreFile loadScoreFile(FileSystem& fileSystem = systemFileSystem(),
                               LoadAccess access = LoadAccess::ReadWrite,
                               const std::string& name = kScoreFileName);
@@ -77,15 +80,19 @@ LoadedScoreFile loadScoreFile(FileSystem& fileSystem = systemFileSystem(),
 // either exactly the new 2231 bytes or, on any failure or crash, exactly
 // what it held before. What it writes into, by what the name denotes now:
 //
-// - The loaded file, owned by this user with no other hard links: a new
-//   file beside it, made readable to this user alone, given the old file's
-//   group, mode, access control list, extended attributes and inode flags
-//   before any byte of the record, flushed and renamed over the name.
+// - The loaded file, with no other hard links, owned by this user (or by
+//   anyone, where this user is root and can give a new file its owner): a
+//   new file beside it, made readable to this user alone, given the old
+//   file's owner, group, mode, access control list, extended attributes
+//   and inode flags before any byte of the record, flushed and renamed
+//   over the name.
 // - The loaded file otherwise, or the regular file that the same,
 //   unchanged symbolic link names: that file, in place (see below). The
 //   same when the new file cannot be made or renamed (the directory
 //   refuses new files, no space or quota, a bind mount, a group or an
 //   attribute this user cannot give): the old file's blocks serve again.
+//   A link, or a file with other names, in a directory that someone else
+//   than its owner could have put it in is refused instead: 152.
 // - Nothing (the file was deleted): a new file with the default
 //   permissions, made the same way; never the target of a link.
 // - Anything else (another file, a link put there since, a FIFO, a
@@ -93,28 +100,50 @@ LoadedScoreFile loadScoreFile(FileSystem& fileSystem = systemFileSystem(),
 //
 // In place, the file-size limit and the space are checked first, and the
 // bytes that a failed write overwrote are put back before the failure is
-// reported. Temporary files that an earlier run left behind (killed in
-// the middle of a save) are removed; one that another run is writing is
-// left alone.
+// reported. Temporary files of this user's that an earlier run left behind
+// (killed in the middle of a save) are removed; one that another run is
+// writing is left alone.
 //
 // Raises IoFailure with the codes of loadScoreFile's open (a missing
 // directory gives 3), 101 when the disk, a quota or the file-size limit
-// cannot take the record, and 151 as above.
+// cannot take the record, 151 and 152 as above.
 // After a save `target` is what the name denotes then, for the next save.
 void saveScoreFile(const ScoreRecord& record, SaveTarget& target,
                    FileSystem& fileSystem = systemFileSystem());
 
-// Writes the record as a new file under `name`, made as the save makes the
-// new file that replaces the loaded one: readable to this user alone until
-// it carries the group, mode, access control list, extended attributes
-// and inode flags of the file that `guardsFrom` loaded (reached as the
-// save reaches it, never through a link put there since), then written,
-// flushed and renamed over whatever `name` denotes, which is replaced and
-// never written through; the directory is flushed last. Where anything
-// fails, `name` is as it was and the new file is gone: raises IoFailure
-// with the save's codes (151 when `guardsFrom` is not the loaded file any
-// more), and never falls back to writing into an existing file.
-void writeScoreFileCopy(const ScoreRecord& record, const std::string& name,
-                        const SaveTarget& guardsFrom, FileSystem& fileSystem = systemFileSystem());
+// Whether the first save of a run that changes the file may go ahead
+// without its backup.
+enum class BackupNeed {
+  WhereItCan,  // the menu: the save goes ahead, and the reason is kept
+  Required,    // --clean, --undo: no backup, no save
+};
+
+// Raised by saveKeepingBackup, with BackupNeed::Required, where the backup
+// cannot be kept: nothing has been written into the data file.
+struct BackupNotKept {
+  std::string reason;  // "quimbrel.dat~ is a symbolic link, not a file", "Disk full"
+};
+
+struct SaveOutcome {
+  bool backupKept = false;
+  std::string backupProblem{};  // why not, where it was not kept
+};
+
+// The first save of a run that changes the file: saveScoreFile, keeping
+// the file as it was loaded (`asLoaded`, loaded into `target`) as the
+// newest backup (backup_history.h) before the data file's name takes the
+// new record. Where the new file replaces the name, the backup is the
+// loaded file itself, given the backup's name by a hard link, and the
+// whole save costs two flushes (the new file, then the directory once both
+// names are set); where the record is written in place, or no hard link
+// can be made, the backup is a new file holding `asLoaded` with the data
+// file's guards (root gives it the data file's owner too), flushed before
+// the data file is touched. Room is made first: each backup moves one
+// number up, the tenth goes. A backup name held by anything that is not a
+// backup of this program's (inspectBackup) keeps the backup from being
+// made. Raises IoFailure as saveScoreFile does, and BackupNotKept as said.
+SaveOutcome saveKeepingBackup(const ScoreRecord& record, const ScoreRecord& asLoaded,
+                              SaveTarget& target, BackupNeed need,
+                              FileSystem& fileSystem = systemFileSystem());
 
 }  // namespace quimbrel

@@ -613,21 +613,29 @@ TEST_F(ScoreFileTest, EntriesTheDirectoryHandsDownAreGoneBeforeTheModeOpens) {
   EXPECT_FALSE(*namedEntryLeft);
 }
 
-// A set-id bit runs the file as its owner: a file made by root for another
-// user's data file (a backup, say) must not get one, or that user's bytes
-// would run as root. The owner's own file keeps them.
+// A set-id bit runs the file as its owner: a file made by another user
+// than the data file's owner (a backup's copy, written in place for
+// another user's file) must not get one, or that user's bytes would run
+// as its maker. The owner's own file keeps them, and so does a file that
+// root makes and gives to the data file's owner.
 TEST_F(ScoreFileTest, SetIdBitsGoOnlyToAFileOfTheSameOwner) {
   writeFile(kData, randomBytes(2231, 67));
   ASSERT_EQ(::chmod(kData, 06755), 0);
-  LoadedScoreFile own = loadScoreFile();
-  writeScoreFileCopy(own.record, "copy.dat", own.target);
-  EXPECT_EQ(permissionsOf("copy.dat"), 06755u);
+  saveHere(recordOf(randomBytes(2231, 68)));
+  EXPECT_EQ(permissionsOf(kData), 06755u);
   if (!runningAsRoot()) return;
   ASSERT_EQ(::chown(kData, 65534, 65534), 0);
   ASSERT_EQ(::chmod(kData, 06755), 0);  // chown clears them
-  LoadedScoreFile theirs = loadScoreFile();
-  writeScoreFileCopy(theirs.record, "other.dat", theirs.target);
-  EXPECT_EQ(permissionsOf("other.dat"), 0755u);
+  saveHere(recordOf(randomBytes(2231, 69)));
+  EXPECT_EQ(statOf(kData).st_uid, 65534u);
+  EXPECT_EQ(permissionsOf(kData), 06755u);
+  // Seen as another user than root and the owner, the file is written in
+  // place and its backup is a copy of that user's.
+  LoadedScoreFile loaded = loadScoreFile();
+  TestingFileSystem fs;
+  fs.pretendEffectiveUser(65533);
+  saveKeepingBackup(loaded.record, loaded.record, loaded.target, BackupNeed::Required, fs);
+  EXPECT_EQ(permissionsOf("quimbrel.dat~"), 0755u);
 }
 
 TEST_F(ScoreFileTest, SaveRemovesTemporaryFilesThatNoRunningSaveHolds) {

@@ -77,6 +77,10 @@ static_assert(sizeof(ScoreRecord) == kRecordSize);
 static_assert(offsetof(ScoreEntry, name) == 2 && offsetof(ScoreEntry, extra) == 23);
 static_assert(offsetof(ScoreRecord, lists) == kGameDataSize);
 
+// Byte for byte the same: a command that leaves the record as the file
+// holds it writes nothing.
+bool sameRecord(const ScoreRecord& first, const ScoreRecord& second);
+
 // Stores `text` as the entry's name: the length byte becomes
 // min(text.size(), 20) and that many characters are copied; the character
 // positions behind them keep what they held.

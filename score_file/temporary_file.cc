@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <sys/file.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstdint>
@@ -82,6 +83,19 @@ int TemporaryFile::replaceName() {
   return 0;
 }
 
+int TemporaryFile::takeFreeName() {
+  if (fs_.renameNoReplace(name_.c_str(), forName_.c_str()) != 0) {
+    if (errno != EINVAL) return errno;
+    // A file system that cannot be asked not to replace: the look and the
+    // rename are as close together as they can be.
+    struct stat there;
+    if (fs_.lstat(forName_.c_str(), &there) == 0) return EEXIST;
+    if (fs_.rename(name_.c_str(), forName_.c_str()) != 0) return errno;
+  }
+  exists_ = false;
+  return 0;
+}
+
 void TemporaryFile::remove() {
   if (exists_) {
     const int saved = errno;
@@ -101,17 +115,27 @@ bool isTemporaryFileName(const std::string& name, const std::string& forName) {
   return true;
 }
 
-void removeStaleTemporaryFiles(FileSystem& fs, const std::string& forName) {
+void removeStaleTemporaryFiles(FileSystem& fs, const std::vector<std::string>& forNames) {
   const int saved = errno;
   std::vector<std::string> names;
   if (fs.listDirectory(".", names) != 0) names.clear();
+  const uid_t user = fs.geteuid();
   for (const std::string& name : names) {
-    if (!isTemporaryFileName(name, forName)) continue;
+    const bool temporary = std::any_of(forNames.begin(), forNames.end(), [&](const auto& forName) {
+      return isTemporaryFileName(name, forName);
+    });
+    if (!temporary) continue;
+    // Another user's is never opened.
+    struct stat named;
+    if (fs.lstat(name.c_str(), &named) != 0 || !S_ISREG(named.st_mode) || named.st_uid != user) {
+      continue;
+    }
     constexpr int kLook = O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY;
     Descriptor file(fs, fs.open(name.c_str(), O_RDONLY | kLook, 0));
     if (!file.valid()) file = Descriptor(fs, fs.open(name.c_str(), O_WRONLY | kLook, 0));
     struct stat status;
     if (!file.valid() || fs.fstat(file.get(), &status) != 0 || !S_ISREG(status.st_mode)) continue;
+    if (status.st_uid != user) continue;
     // A running save holds its lock until its file has replaced the name.
     if (fs.flock(file.get(), LOCK_EX | LOCK_NB) != 0) continue;
     if (nameDenotes(fs, name, file.get())) fs.unlink(name.c_str());

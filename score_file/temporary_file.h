@@ -6,6 +6,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "score_file/descriptor.h"
 #include "score_file/file_system.h"
@@ -27,6 +28,8 @@ class TemporaryFile {
   // Renames the file over the name it was made for: 0, or the errno. From
   // then on it is that name's file and is no longer removed.
   int replaceName();
+  // The same where nothing has that name: EEXIST where something has.
+  int takeFreeName();
   // Closes it after replaceName, which also gives up the lock: 0, or -1
   // with errno.
   int close() { return file_.close(); }
@@ -44,10 +47,11 @@ class TemporaryFile {
 // Whether `name` is that of a temporary file made for `forName`.
 bool isTemporaryFileName(const std::string& name, const std::string& forName);
 
-// Removes the temporary files for `forName` in the current directory that
-// no running save holds: those of a run that was killed while it saved.
-// A file that cannot be looked at, locked or removed stays; it does this
-// save no harm.
-void removeStaleTemporaryFiles(FileSystem& fileSystem, const std::string& forName);
+// Removes the temporary files for any of `forNames` in the current
+// directory that are this user's and that no running save holds: those of
+// a run of this user's that was killed while it saved. Another user's file
+// of such a name is theirs, whatever its name. A file that cannot be
+// looked at, locked or removed stays; it does this save no harm.
+void removeStaleTemporaryFiles(FileSystem& fileSystem, const std::vector<std::string>& forNames);
 
 }  // namespace quimbrel

@@ -74,7 +74,7 @@ TEST_F(TemporaryFileTest, CleanUpLeavesRunningSavesAndOtherThingsAlone) {
   fs::create_symlink("victim", ".quimbrel.dat.BBBBBBBBBBBB");
   ASSERT_EQ(::mkfifo(".quimbrel.dat.CCCCCCCCCCCC", 0600), 0);
   std::ofstream(".quimbrel.dat~.DDDDDDDDDDDD") << "another name's";
-  removeStaleTemporaryFiles(systemFileSystem(), "quimbrel.dat");
+  removeStaleTemporaryFiles(systemFileSystem(), {"quimbrel.dat"});
   EXPECT_EQ(namesIn(directory_),
             (std::set<std::string>{running.name(), "victim", ".quimbrel.dat.BBBBBBBBBBBB",
                                    ".quimbrel.dat.CCCCCCCCCCCC", ".quimbrel.dat~.DDDDDDDDDDDD"}));
@@ -105,7 +105,7 @@ TEST_F(TemporaryFileTest, CleanUpRemovesOnlyTheFileItLocked) {
     ASSERT_EQ(::unlink(name.c_str()), 0);
     std::ofstream(name) << "a running save's";
   });
-  removeStaleTemporaryFiles(fs, "quimbrel.dat");
+  removeStaleTemporaryFiles(fs, {"quimbrel.dat"});
   EXPECT_EQ(namesIn(directory_), std::set<std::string>{name});
   EXPECT_TRUE(fs.openDescriptors().empty());
 }

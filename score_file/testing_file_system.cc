@@ -64,6 +64,12 @@ const char* fsCallName(FsCall call) {
       return "lstat";
     case FsCall::Rename:
       return "rename";
+    case FsCall::RenameNoReplace:
+      return "renameNoReplace";
+    case FsCall::Exchange:
+      return "exchange";
+    case FsCall::Link:
+      return "link";
     case FsCall::Unlink:
       return "unlink";
     case FsCall::Close:
@@ -241,6 +247,21 @@ int TestingFileSystem::lstat(const char* path, struct stat* status) {
 int TestingFileSystem::rename(const char* from, const char* to) {
   if (const FsFault* fault = hit(FsCall::Rename, from)) return failWith(fault->error);
   return systemFileSystem().rename(from, to);
+}
+
+int TestingFileSystem::renameNoReplace(const char* from, const char* to) {
+  if (const FsFault* fault = hit(FsCall::RenameNoReplace, from)) return failWith(fault->error);
+  return systemFileSystem().renameNoReplace(from, to);
+}
+
+int TestingFileSystem::exchange(const char* first, const char* second) {
+  if (const FsFault* fault = hit(FsCall::Exchange, first)) return failWith(fault->error);
+  return systemFileSystem().exchange(first, second);
+}
+
+int TestingFileSystem::link(const char* from, const char* to) {
+  if (const FsFault* fault = hit(FsCall::Link, from)) return failWith(fault->error);
+  return systemFileSystem().link(from, to);
 }
 
 int TestingFileSystem::unlink(const char* path) {

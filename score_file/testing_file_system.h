@@ -40,6 +40,9 @@ enum class FsCall {
   Readlink,
   Flock,
   Rename,
+  RenameNoReplace,
+  Exchange,
+  Link,
   Unlink,
   Close,
   ListDirectory,
@@ -110,6 +113,9 @@ class TestingFileSystem final : public FileSystem {
   ssize_t readlink(const char* path, char* buffer, std::size_t size) override;
   int flock(int fd, int operation) override;
   int rename(const char* from, const char* to) override;
+  int renameNoReplace(const char* from, const char* to) override;
+  int exchange(const char* first, const char* second) override;
+  int link(const char* from, const char* to) override;
   int unlink(const char* path) override;
   int close(int fd) override;
   int listDirectory(const char* path, std::vector<std::string>& names) override;

@@ -11,6 +11,9 @@ namespace quimbrel_testing {
 // Every byte of the file at `path`; empty when it cannot be read.
 std::string fileBytes(const std::filesystem::path& path);
 
+// Makes the file at `path` hold exactly `bytes`.
+void writeFileBytes(const std::filesystem::path& path, const std::string& bytes);
+
 // The names in `directory`, sorted.
 std::vector<std::string> directoryEntries(const std::filesystem::path& directory);
 

@@ -1,0 +1,86 @@
+// The backups of the data file: the file as it was loaded by each of the
+// last ten runs that changed it. The newest is "quimbrel.dat~" (backup 1,
+// what --undo brings back), the older ones "quimbrel.dat.~2~" up to
+// "quimbrel.dat.~10~", numbered by how many changes back they go. A backup
+// is the loaded file itself wherever it can be (its inode, so its owner,
+// group, mode, access control list, attributes and flags stay as they
+// were), a copy of its record where the data file is written in place.
+#pragma once
+
+#include <sys/stat.h>
+#include <sys/types.h>
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "score_file/file_system.h"
+#include "score_file/score_file.h"
+
+namespace quimbrel {
+
+inline constexpr int kBackupCount = 10;
+inline constexpr const char* kBackupFileName = "quimbrel.dat~";
+
+// Whether a run that changes the file keeps a backup (--no-backup: None).
+enum class BackupChoice { Make, None };
+
+// The name of backup `number` (1 to kBackupCount) of the data file
+// `dataName`: "quimbrel.dat~", "quimbrel.dat.~2~", ...
+std::string backupName(int number, std::string_view dataName = kScoreFileName);
+
+// What stands under one backup's name, looked at without following a link.
+struct BackupState {
+  enum Kind {
+    Missing,  // nothing
+    Usable,   // a backup of this program's: see inspectBackup
+    Short,    // the same but shorter than a record: moved on with the
+              // others, never taken back
+    Refused,  // anything else; `problem` says what it is
+  };
+  int number = 1;
+  std::string name = kBackupFileName;
+  Kind kind = Missing;
+  std::string problem{};  // "a symbolic link, not a file", ...
+  struct stat status {};  // the lstat, where the name exists
+};
+
+// Looks at backup `number`. It is usable when it is a regular file of at
+// least 2231 bytes with no other name, belonging to this user or to
+// `dataOwner` (the data file's owner, where there is one): a file of
+// anyone else's, or a link, may have been put there to be taken for the
+// lists. Where it is another name of `dataFile` (the data file as it is
+// now), the problem says so. `problem` is set for Short and Refused.
+BackupState inspectBackup(int number, std::optional<uid_t> dataOwner,
+                          std::optional<FileIdentity> dataFile,
+                          FileSystem& fileSystem = systemFileSystem());
+
+// The owner and identity of the file the data file's name leads to now
+// (through a link), where there is one: what inspectBackup compares with.
+struct DataFileNow {
+  std::optional<uid_t> owner;
+  std::optional<FileIdentity> file;
+};
+DataFileNow lookAtDataFile(FileSystem& fileSystem = systemFileSystem(),
+                           const std::string& name = kScoreFileName);
+
+// Every backup's name, newest first, Missing where nothing has it.
+std::vector<BackupState> inspectHistory(FileSystem& fileSystem = systemFileSystem());
+
+// Loads a usable backup as loadScoreFile loads the data file and checks that
+// it is still the file inspected. Raises IoFailure as loadScoreFile does;
+// 151 when the name has changed since the look.
+LoadedScoreFile loadBackup(const BackupState& usable, LoadAccess access,
+                           FileSystem& fileSystem = systemFileSystem());
+
+// The line for standard error when a run keeps no backup although one was
+// asked for: "quimbrel-clean: no backup was made in quimbrel.dat~: Disk full".
+std::string noBackupNotice(std::string_view reason);
+
+// A backup's time of last change, in local time: "2026-12-22 17:49:48
+// +0100" (text) or "2026-12-22T17:49:48+01:00" (RFC 3339, for JSON).
+std::string backupTimeText(const struct stat& status);
+std::string backupTimeRfc3339(const struct stat& status);
+
+}  // namespace quimbrel

@@ -17,9 +17,12 @@
 #include "run_control/own_executable.h"
 #include "score_file/testing_file_system.h"
 #include "score_file/testing_record_image.h"
+#include "test_support/file_bytes.h"
 
 namespace quimbrel {
 namespace {
+
+using quimbrel_testing::fileBytes;
 
 using T = CleanTarget;
 
@@ -107,33 +110,40 @@ TEST_F(RunCleanTest, SavesOnceAndPrintsTheConfirmationLines) {
   EXPECT_EQ(readFile(), std::string(expected.begin(), expected.end()));
 }
 
-// The backup is the record as loaded, made before the save; one that
-// cannot be made is said on standard error, and the save goes on.
-TEST_F(RunCleanTest, KeepsTheRecordAsLoadedOrSaysWhyNot) {
+// The backup is the file as loaded; where it cannot be kept, nothing is
+// cleaned, and one line says why and how to clean without it. Lists that
+// are clean already are not written again, and keep no backup.
+TEST_F(RunCleanTest, KeepsTheFileAsLoadedOrCleansNothing) {
   const Image image = randomImage(25);
-  writeFile(std::string(image.begin(), image.end()));
+  const std::string loaded(image.begin(), image.end());
+  writeFile(loaded);
   const std::vector<CleanTarget> targets = {T::All};
   const Image expected = imageOf(afterKeys(recordOf(image), "5"));
-  {
-    TestingFileSystem fs;
-    EXPECT_EQ(runClean(targets, BackupChoice::Make, out_.file(), err_.file(), fs), 0);
-    EXPECT_EQ(err_.text(), "");
-    std::ifstream in("quimbrel.dat~", std::ios::binary);
-    EXPECT_TRUE(std::string(std::istreambuf_iterator<char>(in), {}) ==
-                std::string(image.begin(), image.end()));
-    EXPECT_TRUE(readFile() == std::string(expected.begin(), expected.end()));
-  }
+  EXPECT_EQ(runClean(targets, BackupChoice::Make, out_.file(), err_.file()), 0);
+  EXPECT_EQ(err_.text(), "");
+  EXPECT_EQ(fileBytes("quimbrel.dat~"), loaded);
+  EXPECT_EQ(readFile(), std::string(expected.begin(), expected.end()));
+
+  TestingFileSystem again;
+  EXPECT_EQ(runClean(targets, BackupChoice::Make, out_.file(), err_.file(), again), 0);
+  EXPECT_EQ(again.calls(FsCall::Open, "quimbrel.dat"), 1) << "only the load";
+  EXPECT_EQ(again.calls(FsCall::Rename) + again.calls(FsCall::Link), 0);
+  EXPECT_FALSE(std::filesystem::exists("quimbrel.dat.~2~"));
+
   std::filesystem::remove("quimbrel.dat~");
-  writeFile(std::string(image.begin(), image.end()));
+  std::filesystem::create_directory("quimbrel.dat~");
+  writeFile(loaded);
   MemoryStream out;
   MemoryStream err;
-  TestingFileSystem fs({failing(FsCall::Open, EACCES, 1, ".quimbrel.dat~.*")});
-  EXPECT_EQ(runClean(targets, BackupChoice::Make, out.file(), err.file(), fs), 0);
-  EXPECT_TRUE(fs.allFaultsHit());
+  EXPECT_EQ(runClean(targets, BackupChoice::Make, out.file(), err.file()), 1);
+  EXPECT_EQ(out.text(), "");
   EXPECT_EQ(err.text(),
-            "quimbrel-clean: no backup was made in quimbrel.dat~: File access denied\n");
-  EXPECT_FALSE(std::filesystem::exists("quimbrel.dat~"));
-  EXPECT_TRUE(readFile() == std::string(expected.begin(), expected.end()));
+            "quimbrel-clean: quimbrel.dat: nothing was cleaned: no backup can be kept in "
+            "quimbrel.dat~ (quimbrel.dat~ is a directory, not a file); --no-backup cleans without "
+            "one\n");
+  EXPECT_EQ(readFile(), loaded);
+  EXPECT_EQ(runClean(targets, BackupChoice::None, out.file(), err.file()), 0);
+  EXPECT_EQ(readFile(), std::string(expected.begin(), expected.end()));
 }
 
 struct CleanFailure {
@@ -195,7 +205,7 @@ TEST_F(RunCleanTest, AnInterruptDuringTheSavesActsAfterThem) {
   EXPECT_EXIT(
       {
         TestingFileSystem fs;
-        fs.before(FsCall::Rename, "", [] { ::raise(SIGINT); });  // the backup's
+        fs.before(FsCall::Link, "", [] { ::raise(SIGINT); });  // the backup's
         const std::vector<CleanTarget> all = {T::All};
         runClean(all, BackupChoice::Make, out_.file(), err_.file(), fs);
         ::_exit(0);  // not reached: the held signal acts as the saves end

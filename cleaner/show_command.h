@@ -22,8 +22,8 @@ enum class ShowSource { DataFile, Backup };
 //   "Backup: none (quimbrel.dat~ does not exist)"
 //   "Backup: none (quimbrel.dat~ is a symbolic link, not a file)"
 // then one line for each older one that exists:
-//   "Backup 2: quimbrel.dat.~2~ of 2026-12-21 09:00:00 +0000 (quimbrel-clean --undo=2 brings it back)"
-//   "Backup 3: none (quimbrel.dat.~3~ is a directory, not a file)"
+//   "Backup 2: quimbrel.dat.~2~ of 2026-12-21 09:00:00 +0000 (quimbrel-clean --undo=2 brings it
+//   back)" "Backup 3: none (quimbrel.dat.~3~ is a directory, not a file)"
 // JSON, as the members "backup": {"file": "quimbrel.dat~", "time":
 // "2026-12-22T17:49:48+00:00"}, or null with no usable newest backup, and
 // "backups": the usable ones, newest first, each {"number": 1, "file":

@@ -25,10 +25,11 @@ TEST_F(RunShowTest, ListsTheFileInEitherFormatAndWritesNothing) {
     MemoryStream err;
     TestingFileSystem fs;
     EXPECT_EQ(runShow(format, ShowSource::DataFile, 1, out.file(), err.file(), fs), 0);
-    EXPECT_EQ(out.text(),
-              format == ListingFormat::Json
-                  ? listingJson(recordOf(image), "quimbrel.dat", "\"backup\": null, \"backups\": []")
-                  : listingText(recordOf(image)) + "\n" + "Backup: none (quimbrel.dat~ does not exist)\n");
+    EXPECT_EQ(out.text(), format == ListingFormat::Json
+                              ? listingJson(recordOf(image), "quimbrel.dat",
+                                            "\"backup\": null, \"backups\": []")
+                              : listingText(recordOf(image)) + "\n" +
+                                    "Backup: none (quimbrel.dat~ does not exist)\n");
     EXPECT_EQ(err.text(), "");
     EXPECT_EQ(fs.calls(FsCall::Pwrite) + fs.calls(FsCall::Rename) + fs.calls(FsCall::Ftruncate), 0);
     EXPECT_TRUE(fs.openDescriptors().empty());

@@ -18,9 +18,9 @@ int runUndo(int number, std::FILE* out, std::FILE* err, FileSystem& fileSystem) 
       outcome = undoScoreFile(number, fileSystem);
     } catch (const UndoRefused& refused) {
       throw CommandRefusal{std::string("quimbrel-clean: ") +
-                           (refused.noBackup ? "nothing to undo: " + refused.reason
-                                             : "cannot undo: " + refused.reason +
-                                                   "; nothing was changed") +
+                           (refused.noBackup
+                                ? "nothing to undo: " + refused.reason
+                                : "cannot undo: " + refused.reason + "; nothing was changed") +
                            "\n"};
     }
     const std::string again = number == 1 ? "--undo" : "--undo=" + std::to_string(number);
@@ -34,8 +34,7 @@ int runUndo(int number, std::FILE* out, std::FILE* err, FileSystem& fileSystem) 
                ", which now has the data file's name.\n";
       case UndoOutcome::Saved:
         return "Saved the lists of " + outcome.backup + " into " + data +
-               ", keeping the lists it held in " + kBackupFileName +
-               "; --undo brings them back.\n";
+               ", keeping the lists it held in " + kBackupFileName + "; --undo brings them back.\n";
     }
     return std::string();
   });

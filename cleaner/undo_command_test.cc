@@ -71,9 +71,9 @@ TEST_F(RunUndoTest, RefusesInOneLineAndChangesNothing) {
     std::string line;
   };
   const Case cases[] = {
-      {"no such backup", 3, [] {}, "quimbrel-clean: nothing to undo: there is no backup quimbrel.dat.~3~\n"},
-      {"a backup with another name",
-       1,
+      {"no such backup", 3, [] {},
+       "quimbrel-clean: nothing to undo: there is no backup quimbrel.dat.~3~\n"},
+      {"a backup with another name", 1,
        [] { std::filesystem::create_hard_link(kBackupFileName, "twin"); },
        "quimbrel-clean: cannot undo: the backup quimbrel.dat~ is a file with other names; "
        "nothing was changed\n"},

@@ -89,9 +89,11 @@ TEST_F(BackupTest, MenuKeysAreUndoneAndRedone) {
   EXPECT_EQ(temporaryFilesIn(directory_), std::vector<std::string>{});
 }
 
-// Each run keeps the file as that run loaded it; --no-backup keeps none and
-// leaves an older backup as it was.
-TEST_F(BackupTest, CleanMakesTheSameBackupAndNoBackupMakesNone) {
+// Each run that cleans keeps the file as that run loaded it, the newest
+// first, the older ones a number further; a run that changes nothing keeps
+// nothing and writes nothing; --no-backup keeps none and leaves the others
+// as they were.
+TEST_F(BackupTest, EachRunKeepsTheFileAsItLoadedItAndNoBackupKeepsNone) {
   PlainRun clean = runCommandLine({"--clean", "all"});
   ASSERT_EQ(clean.status, exitedWith(0)) << clean.standardError;
   EXPECT_EQ(clean.standardError, "");
@@ -100,29 +102,44 @@ TEST_F(BackupTest, CleanMakesTheSameBackupAndNoBackupMakesNone) {
   clean = runCommandLine({"--clean", "2"});
   ASSERT_EQ(clean.status, exitedWith(0)) << clean.standardError;
   EXPECT_TRUE(sameFileBytes(after("5"), readBackupFile())) << "not the file as this run loaded it";
+  EXPECT_TRUE(sameFileBytes(original_, fileBytes(directory_ / "quimbrel.dat.~2~")));
 
+  struct stat before {};
+  ASSERT_EQ(::lstat(dataFile_.c_str(), &before), 0);
+  clean = runCommandLine({"--clean", "2", "4"});
+  ASSERT_EQ(clean.status, exitedWith(0)) << clean.standardError;
+  clean = runCommandLine({"--clean", "4", "2"});
+  ASSERT_EQ(clean.status, exitedWith(0)) << clean.standardError;
+  struct stat after2 {};
+  ASSERT_EQ(::lstat(dataFile_.c_str(), &after2), 0);
+  EXPECT_FALSE(fs::exists(directory_ / "quimbrel.dat.~4~"))
+      << "a run that changed nothing kept one";
+  clean = runCommandLine({"--clean", "4", "2"});
+  struct stat again {};
+  ASSERT_EQ(::lstat(dataFile_.c_str(), &again), 0);
+  EXPECT_EQ(again.st_ino, after2.st_ino) << "written although nothing changed";
+  EXPECT_EQ(again.st_mtim.tv_nsec, after2.st_mtim.tv_nsec);
+  EXPECT_FALSE(fs::exists(directory_ / "quimbrel.dat.~4~"));
+
+  const std::vector<std::string> history = directoryEntries(directory_);
   clean = runCommandLine({"--no-backup", "--clean", "1"});
   ASSERT_EQ(clean.status, exitedWith(0)) << clean.standardError;
-  EXPECT_TRUE(sameFileBytes(after("521"), readDataFile()));
-  EXPECT_TRUE(sameFileBytes(after("5"), readBackupFile())) << "--no-backup changed the backup";
-
-  fs::remove(backupFile());
-  clean = runCommandLine({"--clean", "3", "--no-backup"});
-  ASSERT_EQ(clean.status, exitedWith(0)) << clean.standardError;
-  EXPECT_EQ(readBackupFile(), "(missing)");
+  EXPECT_TRUE(sameFileBytes(after("52421"), readDataFile()));
+  EXPECT_EQ(directoryEntries(directory_), history) << "--no-backup changed the backups";
 
   SessionOptions options = session();
   options.arguments = {"--no-backup"};
   TerminalSession term(options);
-  ASSERT_NO_FATAL_FAILURE(cleanThenLeave(term, "4", kAfter4));
-  EXPECT_TRUE(sameFileBytes(after("52134"), readDataFile()));
-  EXPECT_EQ(directoryEntries(directory_), std::vector<std::string>{"quimbrel.dat"});
+  ASSERT_NO_FATAL_FAILURE(cleanThenLeave(term, "3", kAfter3));
+  EXPECT_TRUE(sameFileBytes(after("524213"), readDataFile()));
+  EXPECT_EQ(directoryEntries(directory_), history);
 }
 
-// The game's directory is not the user's, the file is: the save goes on in
-// place as it would without a backup, and the one line comes after the
-// terminal is given back.
-TEST_F(BackupTest, ABackupThatCannotBeMadeLeavesTheSaveAndTheScreenAsTheyWere) {
+// The game's directory is not the user's, the file is: from the menu the
+// save goes on in place as it would without a backup, and the one line
+// comes after the terminal is given back; --clean cleans nothing without a
+// backup, says so and how to go on, and --no-backup then cleans.
+TEST_F(BackupTest, ABackupThatCannotBeKeptStopsACleanButNotTheMenu) {
   SessionOptions options = session();
   runUnprivileged(options);
   ASSERT_NO_FATAL_FAILURE();
@@ -144,10 +161,15 @@ TEST_F(BackupTest, ABackupThatCannotBeMadeLeavesTheSaveAndTheScreenAsTheyWere) {
   }
   EXPECT_TRUE(sameFileBytes(after("1"), readDataFile()));
 
-  const PlainRun clean = runCommandLine({"--clean", "2"}, options);
-  EXPECT_EQ(clean.status, exitedWith(0));
-  EXPECT_EQ(clean.standardOutput, "  High Score list of Subtracting is clean now.\n");
-  EXPECT_EQ(clean.standardError, notice);
+  PlainRun clean = runCommandLine({"--clean", "2"}, options);
+  EXPECT_EQ(clean.status, exitedWith(1));
+  EXPECT_EQ(clean.standardOutput, "");
+  EXPECT_EQ(clean.standardError,
+            "quimbrel-clean: quimbrel.dat: nothing was cleaned: no backup can be kept in "
+            "quimbrel.dat~ (File access denied); --no-backup cleans without one\n");
+  EXPECT_TRUE(sameFileBytes(after("1"), readDataFile()));
+  clean = runCommandLine({"--no-backup", "--clean", "2"}, options);
+  EXPECT_EQ(clean.status, exitedWith(0)) << clean.standardError;
   EXPECT_TRUE(sameFileBytes(after("12"), readDataFile()));
   fs::permissions(directory_, fs::perms(0755));
   EXPECT_FALSE(fs::exists(backupFile()));
@@ -192,11 +214,8 @@ INSTANTIATE_TEST_SUITE_P(
         Refusal{"None", "true",
                 "quimbrel-clean: nothing to undo: there is no backup quimbrel.dat~\n"},
         Refusal{"OneByteShort", "head -c 2230 quimbrel.dat > quimbrel.dat~",
-                "quimbrel-clean: cannot undo: the backup quimbrel.dat~ is 2230 bytes long, not "
-                "2231; nothing was changed\n"},
-        Refusal{"OneByteLong", "cp quimbrel.dat quimbrel.dat~ && echo >> quimbrel.dat~",
-                "quimbrel-clean: cannot undo: the backup quimbrel.dat~ is 2232 bytes long, not "
-                "2231; nothing was changed\n"},
+                "quimbrel-clean: cannot undo: the backup quimbrel.dat~ is 2230 bytes long, less "
+                "than a record; nothing was changed\n"},
         Refusal{"LinkToElsewhere",
                 "head -c 2231 /dev/urandom > elsewhere && ln -s elsewhere quimbrel.dat~",
                 "quimbrel-clean: cannot undo: the backup quimbrel.dat~ is a symbolic link, not a "
@@ -210,22 +229,25 @@ INSTANTIATE_TEST_SUITE_P(
     caseName);
 
 // Someone left a link under the backup's name, to a file of theirs or to a
-// name that does not exist yet: the backup replaces the link and writes
-// nothing where it points.
-TEST_F(BackupTest, ALinkUnderTheBackupsNameIsReplacedNotWrittenThrough) {
+// name that does not exist yet: nothing is written where it points, and
+// --clean cleans nothing until the name is freed or --no-backup is given.
+TEST_F(BackupTest, ALinkUnderTheBackupsNameIsNeverWrittenThrough) {
   const fs::path victim = directory_ / "victim";
   std::ofstream(victim, std::ios::binary) << randomBytes(3000, 8);
   const std::string victimBytes = fileBytes(victim);
   for (const fs::path& target : {victim, directory_ / "planted"}) {
     SCOPED_TRACE(target.string());
-    writeDataFile(original_);
     fs::remove(backupFile());
     fs::create_symlink(target, backupFile());
 
     const PlainRun clean = runCommandLine({"--clean", "all"});
-    ASSERT_EQ(clean.status, exitedWith(0)) << clean.standardError;
-    EXPECT_FALSE(fs::is_symlink(backupFile()));
-    EXPECT_TRUE(sameFileBytes(original_, readBackupFile()));
+    EXPECT_EQ(clean.status, exitedWith(1));
+    EXPECT_EQ(clean.standardError,
+              "quimbrel-clean: quimbrel.dat: nothing was cleaned: no backup can be kept in "
+              "quimbrel.dat~ (quimbrel.dat~ is a symbolic link, not a file); --no-backup cleans "
+              "without one\n");
+    EXPECT_TRUE(fs::is_symlink(backupFile()));
+    EXPECT_TRUE(sameFileBytes(original_, readDataFile()));
     EXPECT_EQ(fileBytes(victim), victimBytes);
     EXPECT_FALSE(fs::exists(directory_ / "planted"));
   }
@@ -233,26 +255,55 @@ TEST_F(BackupTest, ALinkUnderTheBackupsNameIsReplacedNotWrittenThrough) {
 
 // In a directory that players share through its group, setgid and sticky
 // so that no one removes another's files, another player puts a backup of
-// their choosing beside the data file: --undo refuses it and changes
-// nothing.
-TEST_F(BackupTest, ABackupPlantedByAnotherPlayerIsRefused) {
+// their choosing, or something else, under the backup's name: --undo and
+// --show --backup refuse it, --clean cleans nothing, and it stays theirs.
+TEST_F(BackupTest, WhatAnotherPlayerPutsUnderABackupsNameIsRefused) {
   if (::geteuid() != 0) GTEST_SKIP() << "only root can act as another user";
+  SessionOptions options = session();
+  runUnprivileged(options);
+  ASSERT_NO_FATAL_FAILURE();
   ASSERT_EQ(::chown(directory_.c_str(), 0, kNogroup), 0);
-  ASSERT_EQ(::chmod(directory_.c_str(), 03775), 0);
-  const std::string plant = "cd '" + directory_.string() +
-                            "' && setpriv --reuid=65534 --regid=65534 --clear-groups -- "
-                            "sh -c 'head -c 2231 /dev/urandom > quimbrel.dat~'";
-  ASSERT_EQ(std::system(plant.c_str()), 0);
-  const std::string planted = readBackupFile();
+  ASSERT_EQ(::chmod(directory_.c_str(), 03777), 0);
+  struct Plant {
+    const char* what;
+    const char* command;
+    const char* problem;
+  };
+  const Plant plants[] = {
+      {"a file", "head -c 2231 /dev/urandom > quimbrel.dat~", "a file of another user's"},
+      {"a FIFO", "mkfifo quimbrel.dat~", "a FIFO, a device or a socket, not a file"},
+      {"a directory", "mkdir quimbrel.dat~", "a directory, not a file"},
+      {"a link", "ln -s quimbrel.dat quimbrel.dat~", "a symbolic link, not a file"},
+  };
+  for (const Plant& plant : plants) {
+    SCOPED_TRACE(plant.what);
+    ASSERT_EQ(std::system(("rm -rf '" + backupFile().string() + "'").c_str()), 0);
+    const std::string command = "cd '" + directory_.string() +
+                                "' && setpriv --reuid=65533 --regid=65534 --clear-groups -- "
+                                "sh -c '" +
+                                plant.command + "'";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    const std::string problem = std::string("quimbrel.dat~ is ") + plant.problem;
 
-  const PlainRun undo = runCommandLine({"--undo"});
-  EXPECT_EQ(undo.status, exitedWith(1));
-  EXPECT_EQ(undo.standardOutput, "");
-  EXPECT_EQ(undo.standardError,
-            "quimbrel-clean: cannot undo: the backup quimbrel.dat~ belongs to another user than "
-            "you and the data file; nothing was changed\n");
-  EXPECT_TRUE(sameFileBytes(original_, readDataFile()));
-  EXPECT_TRUE(sameFileBytes(planted, readBackupFile()));
+    PlainRun run = runCommandLine({"--undo"}, options);
+    EXPECT_EQ(run.status, exitedWith(1));
+    EXPECT_EQ(run.standardError,
+              "quimbrel-clean: cannot undo: the backup " + problem + "; nothing was changed\n");
+    run = runCommandLine({"--show", "--backup"}, options);
+    EXPECT_EQ(run.status, exitedWith(1));
+    EXPECT_EQ(run.standardOutput, "");
+    EXPECT_EQ(run.standardError, "quimbrel-clean: no backup to show: " + problem + "\n");
+    run = runCommandLine({"--clean", "1"}, options);
+    EXPECT_EQ(run.status, exitedWith(1));
+    EXPECT_EQ(run.standardError,
+              "quimbrel-clean: quimbrel.dat: nothing was cleaned: no backup can be kept in "
+              "quimbrel.dat~ (" +
+                  problem + "); --no-backup cleans without one\n");
+    EXPECT_TRUE(sameFileBytes(original_, readDataFile()));
+    struct stat planted {};
+    ASSERT_EQ(::lstat(backupFile().c_str(), &planted), 0);
+    EXPECT_EQ(planted.st_uid, 65533u) << "the other player's is not theirs any more";
+  }
   EXPECT_EQ(temporaryFilesIn(directory_), std::vector<std::string>{});
 }
 

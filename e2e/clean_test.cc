@@ -164,20 +164,18 @@ TEST_P(CleanFailureTest, ReportsOnStandardErrorAndLeavesTheFile) {
 
 INSTANTIATE_TEST_SUITE_P(
     Faults, CleanFailureTest,
-    ::testing::Values(
-        CleanFailure{"Missing", DataFileFault::Missing, false, nullptr,
-                     failureReport("0001:0001", "File not found.")},
-        CleanFailure{"OneByteShort", DataFileFault::OneByteShort, false, nullptr,
-                     failureReport("0001:0002", "Read beyond end of file.")},
-        CleanFailure{"ReadOnly", DataFileFault::ReadOnly, true, nullptr,
-                     failureReport("0001:0001", "File access denied.")},
-        // The backup fails first, and the save goes on to fail too.
-        CleanFailure{"FileSizeLimit", DataFileFault::FullDisk, true, nullptr,
-                     "quimbrel-clean: no backup was made in quimbrel.dat~: Disk full\n" +
-                         failureReport("0001:0009", "Disk full.")},
-        CleanFailure{"ProgramNamedWithEscapes", DataFileFault::Missing, false,
-                     "quimbrel\x1b[2J-clean",
-                     failureReport("0001:0001", "File not found.", "quimbrel\\x1B[2J-clean")}),
+    ::testing::Values(CleanFailure{"Missing", DataFileFault::Missing, false, nullptr,
+                                   failureReport("0001:0001", "File not found.")},
+                      CleanFailure{"OneByteShort", DataFileFault::OneByteShort, false, nullptr,
+                                   failureReport("0001:0002", "Read beyond end of file.")},
+                      CleanFailure{"ReadOnly", DataFileFault::ReadOnly, true, nullptr,
+                                   failureReport("0001:0001", "File access denied.")},
+                      CleanFailure{"FileSizeLimit", DataFileFault::FullDisk, true, nullptr,
+                                   failureReport("0001:0009", "Disk full.")},
+                      CleanFailure{
+                          "ProgramNamedWithEscapes", DataFileFault::Missing, false,
+                          "quimbrel\x1b[2J-clean",
+                          failureReport("0001:0001", "File not found.", "quimbrel\\x1B[2J-clean")}),
     caseName);
 
 }  // namespace

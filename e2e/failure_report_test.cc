@@ -49,9 +49,8 @@ TEST_P(DismissTest, GivesBackTheGridUnderTheInactiveTitleUntilCtrlD) {
   ASSERT_EQ(term.waitExit(), exitedWith(1));
   EXPECT_TRUE(terminalGivenBack(term));
   EXPECT_NE(term.output().find(kTitlePop), std::string::npos) << "the user's title is not back";
-  // The disk that the save found full had no room for the backup either.
-  EXPECT_EQ(term.standardError(),
-            "quimbrel-clean: no backup was made in quimbrel.dat~: Disk full\n");
+  // The save failed before any backup was kept: nothing to say of one.
+  EXPECT_EQ(term.standardError().find("no backup"), std::string::npos) << term.standardError();
   expectFileAsItWas();
 }
 

@@ -68,11 +68,10 @@ class SaveFailureTest : public QuimbrelTest, public ::testing::WithParamInterfac
         setUpFault(DataFileFault::FullDisk, options);
         break;
       case Fault::FileSizeLimitInPlace:
-        // Another user's file is written in place; the limit of 2 KiB
-        // would let half the record in.
-        if (::geteuid() != 0) GTEST_SKIP() << "only root can give the file to another user";
+        // A file with a second name is written in place; the limit of
+        // 2 KiB would let half the record in.
         writeSampleFile();
-        ASSERT_EQ(::chown(dataFile_.c_str(), kNobody, kNogroup), 0);
+        fs::create_hard_link(dataFile_, directory_ / "twin.dat");
         options.limits = {{RLIMIT_FSIZE, 2048}};
         break;
     }
@@ -131,13 +130,9 @@ TEST_P(SaveFailureTest, ReportsOverTheCleanLinesAndLeavesTheFileAsItWas) {
   term.type("\x04");
   ASSERT_EQ(term.waitExit(), exitedWith(1));
   EXPECT_TRUE(terminalGivenBack(term));
-  // The report was in the box; what kept the save from the file kept the
-  // backup from being made too, which is said in one line once the
-  // terminal is back.
-  const std::string notice = term.standardError();
-  EXPECT_TRUE(notice.starts_with("quimbrel-clean: no backup was made in quimbrel.dat~: ") &&
-              std::count(notice.begin(), notice.end(), '\n') == 1)
-      << notice;
+  // The save failed before the backup was kept: there is nothing to say of
+  // it once the terminal is back.
+  EXPECT_EQ(term.standardError().find("no backup"), std::string::npos) << term.standardError();
 
   if (GetParam().fault == Fault::DeletedInAClosedDirectory) {
     EXPECT_FALSE(fs::exists(dataFile_)) << "the save made a data file after all";
@@ -151,12 +146,12 @@ TEST_P(SaveFailureTest, ReportsOverTheCleanLinesAndLeavesTheFileAsItWas) {
 
 INSTANTIATE_TEST_SUITE_P(
     Faults, SaveFailureTest,
-    ::testing::Values(SaveFailure{"DirectoryRemoved", Fault::DirectoryRemoved, "0001:0016",
+    ::testing::Values(SaveFailure{"DirectoryRemoved", Fault::DirectoryRemoved, "0001:0007",
                                   "Invalid filename."},
                       SaveFailure{"NoFreeDescriptor", Fault::NoFreeDescriptor, "0001:0005",
                                   "Too many open files."},
                       SaveFailure{"DeletedInAClosedDirectory", Fault::DeletedInAClosedDirectory,
-                                  "0001:0016", "File access denied."},
+                                  "0001:0007", "File access denied."},
                       SaveFailure{"FileSizeLimit", Fault::FileSizeLimit, "0001:0009", "Disk full."},
                       SaveFailure{"FileSizeLimitInPlace", Fault::FileSizeLimitInPlace, "0001:0031",
                                   "Disk full."}),

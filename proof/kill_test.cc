@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <sys/inotify.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -150,8 +151,8 @@ class KillTest : public quimbrel_e2e::QuimbrelTest, public ::testing::WithParamI
                                     << " bytes) is none of the records the run can have saved";
     const std::string backup = readBackupFile();
     if (backup != "(missing)") {
-      EXPECT_TRUE(quimbrel_testing::sameFileBytes(records.front().substr(0, 2231), backup))
-          << "the backup is not the whole record as loaded";
+      EXPECT_TRUE(quimbrel_testing::sameFileBytes(records.front(), backup))
+          << "the backup is not the whole file as loaded";
     }
     std::vector<std::string> strays = directoryEntries(directory_);
     std::erase(strays, "quimbrel.dat");
@@ -177,16 +178,35 @@ class KillTest : public quimbrel_e2e::QuimbrelTest, public ::testing::WithParamI
       EXPECT_TRUE(isTemporaryName(strays.front())) << strays.front();
     }
 
-    // The next run saves over whatever the kill left.
+    // The next run saves over whatever the kill left, and keeps what it
+    // loaded as the newest backup; one the killed run kept moves a number
+    // up, unless the kill left it the data file's second name.
+    const bool hadBackup = backup != "(missing)";
+    struct stat data {
+    }, newest{};
+    const bool sameFile = hadBackup && ::lstat(dataFile_.c_str(), &data) == 0 &&
+                          ::lstat(backupFile().c_str(), &newest) == 0 &&
+                          data.st_ino == newest.st_ino;
     TerminalSession term(session());
     ASSERT_NO_FATAL_FAILURE(quimbrel_e2e::cleanThenLeave(term, "1", quimbrel_e2e::kAfter1));
-    EXPECT_TRUE(
-        quimbrel_testing::sameFileBytes(quimbrel_testing::afterKeys(*found, "1"), readDataFile()));
-    EXPECT_TRUE(quimbrel_testing::sameFileBytes(found->substr(0, 2231), readBackupFile()))
-        << "the next run keeps the file as it loaded it";
-    EXPECT_EQ(directoryEntries(directory_),
-              (std::vector<std::string>{"quimbrel.dat", "quimbrel.dat~"}))
-        << "a leftover stays after the next save";
+    const std::string next = quimbrel_testing::afterKeys(*found, "1");
+    EXPECT_TRUE(quimbrel_testing::sameFileBytes(next, readDataFile()));
+    std::vector<std::string> expected = {"quimbrel.dat", "quimbrel.dat~"};
+    if (next == *found) {
+      // Nothing to save: nothing moves, not even what the kill left.
+      if (!hadBackup) expected.pop_back();
+      expected.insert(expected.end(), strays.begin(), strays.end());
+    } else {
+      EXPECT_TRUE(quimbrel_testing::sameFileBytes(*found, readBackupFile()))
+          << "the next run keeps the file as it loaded it";
+      if (hadBackup && !sameFile) {
+        expected.push_back("quimbrel.dat.~2~");
+        EXPECT_TRUE(quimbrel_testing::sameFileBytes(
+            records.front(), quimbrel_testing::fileBytes(directory_ / "quimbrel.dat.~2~")));
+      }
+    }
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(directoryEntries(directory_), expected) << "a leftover stays after the next save";
   }
 };
 

@@ -115,13 +115,13 @@ class RandomSessionTest : public quimbrel_e2e::QuimbrelTest,
     ASSERT_EQ(term.waitExit(), exitedWith(model.exitCode()));
     EXPECT_TRUE(quimbrel_testing::sameFileBytes(model.file(), readDataFile()));
     EXPECT_TRUE(terminalGivenBack(term));
-    // The backup, made before the first save, holds the file as loaded.
+    // The backup, kept at the first save, is the file as loaded.
     if (model.saves() == 0) {
       EXPECT_EQ(directoryEntries(directory_), std::vector<std::string>{"quimbrel.dat"});
     } else {
       EXPECT_EQ(directoryEntries(directory_),
                 (std::vector<std::string>{"quimbrel.dat", "quimbrel.dat~"}));
-      EXPECT_TRUE(quimbrel_testing::sameFileBytes(original.substr(0, 2231), readBackupFile()));
+      EXPECT_TRUE(quimbrel_testing::sameFileBytes(original, readBackupFile()));
     }
   }
 };

@@ -188,8 +188,9 @@ void RunModel::takeIn(std::string_view characters) {
           return;
         }
         if (c >= '1' && c <= '5') {
+          const std::string before = file_;
           quimbrel_testing::applyKeys(file_, std::string(1, c));
-          ++saves_;
+          if (file_ != before) ++saves_;
           grid_.command(c);
         }
       }

@@ -55,7 +55,8 @@ class RunModel {
   State state() const { return state_; }
   int exitCode() const { return exitCode_; }
   const std::string& file() const { return file_; }
-  // Cleaning commands carried out, each ending in a save.
+  // Cleaning commands carried out that changed the file, each ending in a
+  // save.
   int saves() const { return saves_; }
   // The 80 x 25 screen; the caret shows at the prompt while waiting, and
   // the inactive console shows `inactiveNotice` in its last row.

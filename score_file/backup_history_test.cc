@@ -47,7 +47,7 @@ std::map<std::string, std::string> contents() {
   std::map<std::string, std::string> all;
   for (const std::string& name : directoryEntries(".")) {
     const auto status = fs::symlink_status(name);
-    all[name] = fs::is_symlink(status)     ? "-> " + fs::read_symlink(name).string()
+    all[name] = fs::is_symlink(status)        ? "-> " + fs::read_symlink(name).string()
                 : fs::is_regular_file(status) ? fileBytes(name)
                                               : "(not a file)";
   }
@@ -154,8 +154,7 @@ TEST_F(BackupHistoryTest, ANameHeldByAnythingElseKeepsTheBackupFromBeingMade) {
   };
   const std::string newest = backupName(1);
   const Case cases[] = {
-      {"a link under the newest's name",
-       [&] { fs::create_symlink(kData, newest); },
+      {"a link under the newest's name", [&] { fs::create_symlink(kData, newest); },
        newest + " is a symbolic link, not a file"},
       {"a directory", [&] { fs::create_directory(newest); },
        newest + " is a directory, not a file"},

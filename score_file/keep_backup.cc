@@ -87,8 +87,8 @@ void BackupKeeper::makeRoom() {
     const std::string& from = history_[at - 1].name;
     const std::string to = backupName(static_cast<int>(at) + 1, dataFile_.name);
     if (fs_.renameNoReplace(from.c_str(), to.c_str()) != 0) {
-      return notKept(to + " could not be made: " +
-                     reasonFor(openFailureCode(errno, /*creating=*/true)));
+      return notKept(to +
+                     " could not be made: " + reasonFor(openFailureCode(errno, /*creating=*/true)));
     }
   }
 }
@@ -149,7 +149,8 @@ void BackupKeeper::keepCopy(int loadedFd, const struct stat* loaded) {
   } else {
     const mode_t mask = fs_.umask(0);
     fs_.umask(mask);
-    if (fs_.fchmod(copy.fd(), 0666 & ~mask) != 0) return notKept(reasonFor(otherFailureCode(errno)));
+    if (fs_.fchmod(copy.fd(), 0666 & ~mask) != 0)
+      return notKept(reasonFor(otherFailureCode(errno)));
   }
   std::size_t done = 0;
   if (const int error = pwriteAll(fs_, copy.fd(), &asLoaded_, kRecordSize, done); error != 0) {

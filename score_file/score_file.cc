@@ -120,7 +120,7 @@ Outcome saveThroughNewFile(FileSystem& fs, SaveTarget& target, const ScoreRecord
 // status; raises when the name no longer leads to it.
 OpenFile openLoadedFile(FileSystem& fs, const SaveTarget& target) {
   OpenFile old{Descriptor(fs, fs.open(target.name.c_str(), O_RDWR | O_NOFOLLOW | kOpenFlags, 0)),
-              {}};
+               {}};
   if (!old.file.valid()) {
     // Gone or made a link since the look: not the loaded file any more.
     if (errno == ENOENT || errno == ELOOP) {

@@ -43,8 +43,8 @@ void saveBackupsRecord(FileSystem& fs, const BackupState& backup) {
   try {
     saveKeepingBackup(old.record, data.record, data.target, BackupNeed::Required, fs);
   } catch (const BackupNotKept& notKept) {
-    throw UndoRefused{false, "the lists of " + data.target.name + " could not be kept as its backup (" +
-                      notKept.reason + ")"};
+    throw UndoRefused{false, "the lists of " + data.target.name +
+                                 " could not be kept as its backup (" + notKept.reason + ")"};
   }
 }
 
@@ -55,7 +55,8 @@ UndoOutcome undoScoreFile(int number, FileSystem& fs) {
   removeStaleTemporaryFiles(fs, {dataName, backupName(1, dataName)});
   const DataFileNow data = lookAtDataFile(fs, dataName);
   const BackupState backup = inspectBackup(number, data.owner, data.file, fs);
-  if (backup.kind == BackupState::Missing) throw UndoRefused{true, "there is no backup " + backup.name};
+  if (backup.kind == BackupState::Missing)
+    throw UndoRefused{true, "there is no backup " + backup.name};
   if (backup.kind != BackupState::Usable) {
     throw UndoRefused{false, "the backup " + backup.name + " is " + backup.problem};
   }

@@ -11,10 +11,10 @@ namespace quimbrel {
 
 struct UndoOutcome {
   enum Kind {
-    Exchanged,       // the two names swapped their files
-    Restored,        // there was no data file: the backup took its name
-    Saved,           // the backup's record was saved into the data file,
-                     // whose record is now the newest backup
+    Exchanged,  // the two names swapped their files
+    Restored,   // there was no data file: the backup took its name
+    Saved,      // the backup's record was saved into the data file,
+                // whose record is now the newest backup
   };
   Kind kind = Exchanged;
   std::string backup;  // the backup's name, "quimbrel.dat~"

@@ -60,6 +60,7 @@ void writeDefaults(std::string& image, int list, Defaults defaults) {
 
 void applyKeys(std::string& image, std::string_view keys) {
   for (char key : keys) {
+    const std::string before = image.substr(0, kRecordSize);
     if (key >= '1' && key <= '4') {
       writeDefaults(image, key - '0', Defaults::SingleList);
     } else if (key == '5') {
@@ -67,7 +68,9 @@ void applyKeys(std::string& image, std::string_view keys) {
     } else {
       continue;
     }
-    image.resize(kRecordSize);
+    // The save writes the whole record and cuts what lies behind it; a
+    // command that leaves the record as it is saves nothing.
+    if (image.compare(0, kRecordSize, before) != 0) image.resize(kRecordSize);
   }
 }
 

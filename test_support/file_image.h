@@ -30,7 +30,9 @@ void writeDefaults(std::string& image, int list, Defaults defaults);
 
 // What a command key does to the file image: keys 1 to 4 their own list's
 // single-list defaults, key 5 the all-lists defaults into all four lists.
-// The image is then cut to the record's 2231 bytes, as a save leaves it.
+// Where that changed the record, the image is then cut to the record's
+// 2231 bytes, as a save leaves it; a command that changes nothing saves
+// nothing.
 void applyKeys(std::string& image, std::string_view keys);
 // A copy of `image` as the command keys leave it.
 std::string afterKeys(std::string image, std::string_view keys);

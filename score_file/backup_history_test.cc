@@ -202,7 +202,8 @@ TEST_F(BackupHistoryTest, AnotherUsersFileUnderABackupsNameIsRefused) {
 
 // Each step of keeping the backup can fail; then no backup is kept, the
 // reason says why, and, with the backup required, nothing is written: the
-// data file and every backup are as they were, and nothing is left behind.
+// data file and every backup are as they were, under the names they had,
+// and nothing is left behind.
 TEST_F(BackupHistoryTest, AFailedStepKeepsNoBackupAndLosesNothing) {
   struct Case {
     const char* what;
@@ -219,9 +220,12 @@ TEST_F(BackupHistoryTest, AFailedStepKeepsNoBackupAndLosesNothing) {
       {"making room fails",
        {failing(FsCall::RenameNoReplace, EIO)},
        backupName(3) + " could not be made: I/O error 1005"},
-      {"the oldest cannot go",
-       {failing(FsCall::Unlink, EACCES, 1, backupName(kBackupCount))},
+      {"the oldest cannot be moved aside",
+       {failing(FsCall::RenameNoReplace, EACCES, 1, backupName(kBackupCount))},
        "File access denied"},
+      {"the link is refused once room is made, with ten there",
+       {failing(FsCall::Link, EDQUOT)},
+       "Disk full"},
       {"no hard links here, and no room for a copy",
        {failing(FsCall::Link, EPERM), failing(FsCall::Pwrite, ENOSPC, 1, copy)},
        "Disk full"},
@@ -234,7 +238,10 @@ TEST_F(BackupHistoryTest, AFailedStepKeepsNoBackupAndLosesNothing) {
     for (const std::string& name : directoryEntries(".")) {
       if (name != kData) fs::remove_all(name);
     }
-    plantBackups(std::string(c.what) == "the oldest cannot go" ? kBackupCount : 2);
+    plantBackups(std::string(c.what).find("ten") != std::string::npos ||
+                         std::string(c.what).find("oldest") != std::string::npos
+                     ? kBackupCount
+                     : 2);
     TestingFileSystem fileSystem(c.faults);
     const auto before = contents();
     try {
@@ -245,16 +252,7 @@ TEST_F(BackupHistoryTest, AFailedStepKeepsNoBackupAndLosesNothing) {
     }
     EXPECT_TRUE(fileSystem.allFaultsHit());
     EXPECT_TRUE(fileSystem.openDescriptors().empty());
-    EXPECT_EQ(fileBytes(kData), bytesOf(randomImage(41)));
-    // Every record is still there, maybe one number up.
-    std::multiset<std::string> kept;
-    std::multiset<std::string> had;
-    for (const auto& [name, bytes] : contents()) kept.insert(bytes);
-    for (const auto& [name, bytes] : before) had.insert(bytes);
-    EXPECT_EQ(kept, had);
-    for (const std::string& name : directoryEntries(".")) {
-      EXPECT_NE(name[0], '.') << "left behind: " << name;
-    }
+    EXPECT_EQ(contents(), before);
   }
 }
 

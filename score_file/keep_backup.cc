@@ -33,6 +33,7 @@ BackupKeeper::BackupKeeper(FileSystem& fileSystem, const SaveTarget& dataFile,
     : fs_(fileSystem), dataFile_(dataFile), asLoaded_(asLoaded), need_(need) {}
 
 void BackupKeeper::notKept(std::string reason) {
+  putRoomBack();
   state_ = State::NotKept;
   problem_ = std::move(reason);
   if (need_ == BackupNeed::Required) throw BackupNotKept{problem_};
@@ -69,16 +70,19 @@ void BackupKeeper::lookAtHistory(FileIdentity loaded, uid_t owner) {
   }
 }
 
-void BackupKeeper::makeRoom() {
-  if (roomMade_) return;
+bool BackupKeeper::makeRoom() {
+  if (roomMade_) return true;
   roomMade_ = true;
   std::size_t free = 0;
   while (free < history_.size() && history_[free].kind != BackupState::Missing) ++free;
   if (free == history_.size()) {
-    // Ten already: the oldest goes.
     --free;
-    if (fs_.unlink(history_[free].name.c_str()) != 0 && errno != ENOENT) {
-      return notKept(reasonFor(openFailureCode(errno, /*creating=*/true)));
+    if (const int error = renameToTemporaryName(fs_, history_[free].name,
+                                                backupName(1, dataFile_.name), oldestAside_);
+        error != 0) {
+      oldestAside_.clear();
+      notKept(reasonFor(openFailureCode(error, /*creating=*/true)));
+      return false;
     }
   }
   // Oldest first, each into the name just freed: every record stays under
@@ -87,10 +91,31 @@ void BackupKeeper::makeRoom() {
     const std::string& from = history_[at - 1].name;
     const std::string to = backupName(static_cast<int>(at) + 1, dataFile_.name);
     if (fs_.renameNoReplace(from.c_str(), to.c_str()) != 0) {
-      return notKept(to +
-                     " could not be made: " + reasonFor(openFailureCode(errno, /*creating=*/true)));
+      notKept(to + " could not be made: " + reasonFor(openFailureCode(errno, /*creating=*/true)));
+      return false;
     }
+    moved_.push_back({from, to});
   }
+  return true;
+}
+
+void BackupKeeper::putRoomBack() {
+  const int saved = errno;
+  for (auto move = moved_.rbegin(); move != moved_.rend(); ++move) {
+    fs_.renameNoReplace(move->to.c_str(), move->from.c_str());
+  }
+  moved_.clear();
+  if (!oldestAside_.empty()) {
+    fs_.renameNoReplace(oldestAside_.c_str(), history_.back().name.c_str());
+    oldestAside_.clear();
+  }
+  errno = saved;
+}
+
+void BackupKeeper::finishRoom() {
+  moved_.clear();
+  if (!oldestAside_.empty()) fs_.unlink(oldestAside_.c_str());
+  oldestAside_.clear();
 }
 
 void BackupKeeper::keepLoadedFile(int loadedFd, const struct stat& loaded) {
@@ -99,8 +124,7 @@ void BackupKeeper::keepLoadedFile(int loadedFd, const struct stat& loaded) {
     state_ = State::Linked;
     return;
   }
-  makeRoom();
-  if (state_ == State::NotKept) return;
+  if (!makeRoom()) return;
   const std::string newest = backupName(1, dataFile_.name);
   if (fs_.link(dataFile_.name.c_str(), newest.c_str()) != 0) {
     const int error = errno;
@@ -113,8 +137,10 @@ void BackupKeeper::keepLoadedFile(int loadedFd, const struct stat& loaded) {
   struct stat linked;
   if (fs_.lstat(newest.c_str(), &linked) != 0 || identityOf(linked) != identityOf(loaded)) {
     fs_.unlink(newest.c_str());
+    putRoomBack();
     fail(io_code::kFileReplaced, FileCheck::SaveBackupLinkReplaced);
   }
+  finishRoom();
   state_ = State::Linked;
 }
 
@@ -134,9 +160,9 @@ void BackupKeeper::beforeWritingInPlace(int loadedFd, const struct stat& loaded)
 }
 
 void BackupKeeper::keepCopy(int loadedFd, const struct stat* loaded) {
-  makeRoom();
   if (state_ == State::NotKept) return;
   const std::string newest = backupName(1, dataFile_.name);
+  // The copy is whole and on the disk before anything else moves.
   Descriptor directory(fs_, fs_.open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0));
   TemporaryFile copy(fs_, newest);
   if (const int error = copy.create(); error != 0) {
@@ -157,10 +183,12 @@ void BackupKeeper::keepCopy(int loadedFd, const struct stat* loaded) {
     return notKept(reasonFor(writeFailureCode(error)));
   }
   if (fs_.fsync(copy.fd()) != 0) return notKept(reasonFor(writeFailureCode(errno)));
+  if (!makeRoom()) return;
   if (const int error = copy.takeFreeName(); error != 0) {
     if (error == EEXIST) return notKept(newest + " was made by someone else meanwhile");
     return notKept(reasonFor(openFailureCode(error, /*creating=*/true)));
   }
+  finishRoom();
   // On the disk before the data file is touched.
   if (directory.valid() && fs_.fsync(directory.get()) != 0 && errno != EINVAL) {
     return notKept(reasonFor(otherFailureCode(errno)));

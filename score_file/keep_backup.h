@@ -7,6 +7,7 @@
 
 #include <array>
 #include <string>
+#include <vector>
 
 #include "score_file/backup_history.h"
 #include "score_file/file_system.h"
@@ -50,9 +51,15 @@ class BackupKeeper {
  private:
   enum class State { NotYet, Linked, Copied, NotKept };
 
-  // With BackupNeed::Required raises BackupNotKept; otherwise notes why.
+  // Puts back whatever making room moved; with BackupNeed::Required then
+  // raises BackupNotKept, otherwise notes why.
   void notKept(std::string reason);
-  void makeRoom();
+  // Frees the newest backup's name: each backup up to the first free number
+  // moves one up, and with all ten there the oldest is moved aside (it goes
+  // once the new backup has its name: finishRoom).
+  bool makeRoom();
+  void putRoomBack();
+  void finishRoom();
 
   FileSystem& fs_;
   const SaveTarget& dataFile_;
@@ -62,6 +69,11 @@ class BackupKeeper {
   std::string problem_;
   std::array<BackupState, kBackupCount> history_{};
   bool roomMade_ = false;
+  struct Move {
+    std::string from, to;
+  };
+  std::vector<Move> moved_;  // in the order done
+  std::string oldestAside_;  // where the oldest waits to go
   // The newest backup is already the loaded file (a save killed after the
   // link and before the rename left both names to it).
   bool alreadyLinked_ = false;

@@ -34,22 +34,28 @@ bool locksUnsupported(int error) {
   return error == ENOLCK || error == EOPNOTSUPP || error == ENOSYS || error == EINVAL;
 }
 
+constexpr char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+
+// A fresh temporary file name for `forName`: 0, or the errno.
+int makeName(FileSystem& fs, const std::string& forName, std::string& name) {
+  uint8_t random[kRandomLetters];
+  for (;;) {
+    if (fs.getrandom(random, sizeof random) == static_cast<ssize_t>(sizeof random)) break;
+    if (errno != EINTR) return errno;
+  }
+  name = prefixFor(forName);
+  for (uint8_t byte : random) name += kLetters[byte % (sizeof kLetters - 1)];
+  return 0;
+}
+
 }  // namespace
 
 TemporaryFile::TemporaryFile(FileSystem& fileSystem, std::string forName)
     : fs_(fileSystem), forName_(std::move(forName)) {}
 
 int TemporaryFile::create() {
-  static constexpr char kLetters[] =
-      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
   for (int attempt = 0; attempt < 100; ++attempt) {
-    uint8_t random[kRandomLetters];
-    if (fs_.getrandom(random, sizeof random) != static_cast<ssize_t>(sizeof random)) {
-      if (errno == EINTR) continue;
-      return errno;
-    }
-    name_ = prefixFor(forName_);
-    for (uint8_t byte : random) name_ += kLetters[byte % (sizeof kLetters - 1)];
+    if (const int error = makeName(fs_, forName_, name_); error != 0) return error;
     Descriptor file(
         fs_, fs_.open(name_.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY,
                       0600));
@@ -104,6 +110,16 @@ void TemporaryFile::remove() {
     exists_ = false;
   }
   file_.closeQuietly();
+}
+
+int renameToTemporaryName(FileSystem& fs, const std::string& from, const std::string& forName,
+                          std::string& name) {
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    if (const int error = makeName(fs, forName, name); error != 0) return error;
+    if (fs.renameNoReplace(from.c_str(), name.c_str()) == 0) return 0;
+    if (errno != EEXIST) return errno;
+  }
+  return EEXIST;
 }
 
 bool isTemporaryFileName(const std::string& name, const std::string& forName) {

@@ -44,6 +44,12 @@ class TemporaryFile {
   bool exists_ = false;  // the name is this file's and must be removed
 };
 
+// Renames `from` to a fresh temporary file name for `forName` (`name`): 0,
+// or the errno. A run killed before it is gone leaves it to be removed as
+// a leftover.
+int renameToTemporaryName(FileSystem& fileSystem, const std::string& from,
+                          const std::string& forName, std::string& name);
+
 // Whether `name` is that of a temporary file made for `forName`.
 bool isTemporaryFileName(const std::string& name, const std::string& forName);
 

@@ -89,6 +89,38 @@ TEST_F(BackupTest, MenuKeysAreUndoneAndRedone) {
   EXPECT_EQ(temporaryFilesIn(directory_), std::vector<std::string>{});
 }
 
+// A key that leaves the lists as the file holds them shows its lines and
+// writes nothing: the file stays the same file, and no backup is kept for
+// it.
+TEST_F(BackupTest, AMenuKeyThatChangesNothingWritesNothing) {
+  const auto inode = [&] {
+    struct stat status {};
+    EXPECT_EQ(::lstat(dataFile_.c_str(), &status), 0);
+    return status.st_ino;
+  };
+  {
+    TerminalSession term(session());
+    ASSERT_TRUE(term.expectScreen(kMenu));
+    term.type("1");
+    ASSERT_TRUE(term.expectScreen(kAfter1));
+    for (int tries = 0; tries < 500 && readDataFile() != after("1"); ++tries) ::usleep(10'000);
+    ASSERT_TRUE(sameFileBytes(after("1"), readDataFile()));
+    const ino_t saved = inode();
+    term.type("1");
+    term.type("9");
+    ASSERT_EQ(term.waitExit(), exitedWith(0));
+    EXPECT_EQ(inode(), saved) << "the second 1 wrote the file again";
+  }
+  const ino_t now = inode();
+  TerminalSession term(session());
+  ASSERT_NO_FATAL_FAILURE(cleanThenLeave(term, "1", kAfter1));
+  EXPECT_EQ(inode(), now);
+  EXPECT_EQ(directoryEntries(directory_),
+            (std::vector<std::string>{"quimbrel.dat", "quimbrel.dat~"}))
+      << "a run that changed nothing kept a backup";
+  EXPECT_TRUE(sameFileBytes(original_, readBackupFile()));
+}
+
 // Each run that cleans keeps the file as that run loaded it, the newest
 // first, the older ones a number further; a run that changes nothing keeps
 // nothing and writes nothing; --no-backup keeps none and leaves the others

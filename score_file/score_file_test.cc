@@ -654,6 +654,51 @@ TEST_F(ScoreFileTest, SaveRemovesTemporaryFilesThatNoRunningSaveHolds) {
   EXPECT_EQ(directoryEntries(), (std::set<std::string>{kData, held, notOurs}));
 }
 
+// A link, or a file with other names, in a directory where someone else
+// than its owner could have made it may lead anywhere that one chose: the
+// load that may write refuses it before opening it, and so does a save
+// that meets one; the load that only reads still takes it. The data file's
+// second name as the newest backup (a killed save's) is no such name.
+TEST_F(ScoreFileTest, ALinkedFileInASharedDirectoryIsNeitherFollowedNorWritten) {
+  struct Case {
+    const char* what;
+    void (*make)();
+  };
+  const Case cases[] = {
+      {"a symbolic link",
+       [] {
+         writeFile("real.dat", randomBytes(2231, 91));
+         ASSERT_EQ(::symlink("real.dat", kData), 0);
+       }},
+      {"a second name",
+       [] {
+         writeFile(kData, randomBytes(2231, 91));
+         ASSERT_EQ(::link(kData, "twin.dat"), 0);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    enterFreshDirectory();
+    c.make();
+    SaveTarget target = loadScoreFile().target;  // the directory is this user's alone
+    ASSERT_EQ(::chmod(".", 0775), 0);
+    const auto refused = failureOf([] { loadScoreFile(); });
+    EXPECT_EQ(codeOf(refused), io_code::kSharedLink);
+    EXPECT_EQ(codeOf(failureOf([&] { saveScoreFile(recordOf(randomBytes(2231, 92)), target); })),
+              io_code::kSharedLink);
+    EXPECT_TRUE(sameFileBytes(randomBytes(2231, 91), readFile(kData)));
+    EXPECT_EQ(codeOf(failureOf([] { loadScoreFile(systemFileSystem(), LoadAccess::ReadOnly); })),
+              0);
+    ASSERT_EQ(::chmod(".", 0755), 0);
+  }
+  enterFreshDirectory();
+  writeFile(kData, randomBytes(2231, 93));
+  ASSERT_EQ(::link(kData, "quimbrel.dat~"), 0);
+  ASSERT_EQ(::chmod(".", 0775), 0);
+  EXPECT_EQ(codeOf(failureOf([] { loadScoreFile(); })), 0);
+  ASSERT_EQ(::chmod(".", 0755), 0);
+}
+
 TEST_F(ScoreFileTest, HardLinkedFileIsWrittenInPlace) {
   writeFile(kData, randomBytes(3000, 17));
   ASSERT_EQ(::link(kData, "twin.dat"), 0);

@@ -39,9 +39,12 @@ void BackupKeeper::notKept(std::string reason) {
   if (need_ == BackupNeed::Required) throw BackupNotKept{problem_};
 }
 
-void BackupKeeper::lookAtHistory(FileIdentity loaded, uid_t owner) {
+void BackupKeeper::lookAtHistory(FileIdentity loaded, uid_t owner, bool oneName) {
+  // A file of one name (or of two, its second the newest backup's) can be
+  // no backup behind the first free number: the look stops there.
   for (int number = 1; number <= kBackupCount; ++number) {
     history_[number - 1] = inspectBackup(number, owner, std::nullopt, fs_);
+    if (oneName && history_[number - 1].kind == BackupState::Missing) break;
   }
   for (const BackupState& backup : history_) {
     if (backup.kind == BackupState::Missing || identityOf(backup.status) != loaded) continue;
@@ -57,6 +60,7 @@ void BackupKeeper::lookAtHistory(FileIdentity loaded, uid_t owner) {
   if (alreadyLinked_) return;
 
   // The names that make room: up to the first free number, or all of them.
+  if (history_.front().kind == BackupState::Missing) return;
   struct stat directory;
   const bool sticky =
       fs_.lstat(".", &directory) == 0 && (directory.st_mode & S_ISVTX) != 0 && fs_.geteuid() != 0;

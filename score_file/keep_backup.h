@@ -21,11 +21,13 @@ class BackupKeeper {
   BackupKeeper(FileSystem& fileSystem, const SaveTarget& dataFile, const ScoreRecord& asLoaded,
                BackupNeed need);
 
-  // Looks at every backup name before anything is made: `loaded` is the
-  // loaded file, `owner` its owner. Where the history cannot take a new
-  // backup (a name held by something not of this program's, the loaded
-  // file being one of its own backups), the backup is not kept.
-  void lookAtHistory(FileIdentity loaded, uid_t owner);
+  // Looks at the backups' names before anything is made: `loaded` is the
+  // loaded file, `owner` its owner, `oneName` whether it has no other
+  // names than the data file's and maybe the newest backup's. Where the
+  // history cannot take a new backup (a name held by something not of this
+  // program's, the loaded file being one of its own backups), the backup
+  // is not kept.
+  void lookAtHistory(FileIdentity loaded, uid_t owner, bool oneName);
 
   // The new file is written and flushed and is about to take the data
   // file's name: the loaded file, still under that name, gets the newest

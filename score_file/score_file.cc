@@ -212,7 +212,11 @@ bool sharedLink(FileSystem& fs, const std::string& name, const struct stat& stat
 
 // The save, with or without keeping the backup (`keeper`).
 void save(FileSystem& fs, SaveTarget& target, const ScoreRecord& record, BackupKeeper* keeper) {
-  removeStaleTemporaryFiles(fs, {target.name, backupName(1, target.name)});
+  // Once a run: what a run killed before this one left.
+  if (!target.leftoversRemoved) {
+    removeStaleTemporaryFiles(fs, {target.name, backupName(1, target.name)});
+    target.leftoversRemoved = true;
+  }
 
   SaveFindings findings;
   struct stat named;
@@ -241,7 +245,7 @@ void save(FileSystem& fs, SaveTarget& target, const ScoreRecord& record, BackupK
       // Deleted since the load: the record as loaded is all that is left
       // of the file.
       if (keeper != nullptr && target.file) {
-        keeper->lookAtHistory(*target.file, target.fileOwner);
+        keeper->lookAtHistory(*target.file, target.fileOwner, /*oneName=*/false);
         keeper->keepCopy(-1, nullptr);
       }
       saveThroughNewFile(fs, target, record, nullptr, nullptr);
@@ -250,7 +254,7 @@ void save(FileSystem& fs, SaveTarget& target, const ScoreRecord& record, BackupK
       OpenFile old = findings.name == NameNow::LinkedFile ? openLinkedFile(fs, target)
                                                           : openLoadedFile(fs, target);
       if (keeper != nullptr) {
-        keeper->lookAtHistory(identityOf(old.status), old.status.st_uid);
+        keeper->lookAtHistory(identityOf(old.status), old.status.st_uid, /*oneName=*/false);
         keeper->beforeWritingInPlace(old.file.get(), old.status);
       }
       writeInPlace(fs, std::move(old.file), record);
@@ -258,7 +262,9 @@ void save(FileSystem& fs, SaveTarget& target, const ScoreRecord& record, BackupK
     }
     case SaveMethod::ThroughTemporary: {
       OpenFile old = openLoadedFile(fs, target);
-      if (keeper != nullptr) keeper->lookAtHistory(identityOf(old.status), old.status.st_uid);
+      if (keeper != nullptr) {
+        keeper->lookAtHistory(identityOf(old.status), old.status.st_uid, /*oneName=*/true);
+      }
       if (saveThroughNewFile(fs, target, record, &old, keeper) == Outcome::Saved) {
         if (old.file.close() != 0) fail(otherFailureCode(errno), FileCheck::SaveCloseLoaded);
         return;

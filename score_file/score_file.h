@@ -48,6 +48,8 @@ struct SaveTarget {
   // The owner of `file`: a file that has taken its place behind an
   // unchanged link must have the same.
   uid_t fileOwner = 0;
+  // The first save of the run has removed what killed runs left behind.
+  bool leftoversRemoved = false;
 };
 
 struct LoadedScoreFile {

@@ -19,8 +19,8 @@
 // name as a second link, the new file and the data file exchange their
 // names, the new file's name (now the old file's) goes, and the directory
 // is flushed once. Later saves rename the new file over the data file and
-// flush the directory. --undo exchanges the two names and flushes the
-// directory.
+// flush the directory; the file they replace is closed, and so freed, only
+// after that. --undo exchanges the two names and flushes the directory.
 //
 // Not the program: nothing here checks more than a benchmark needs, and a
 // command writes no lines.
@@ -128,9 +128,14 @@ void saveWithBackup() {
 }
 
 void save() {
+  // Held until the directory is flushed: the replaced file is freed at its
+  // last close, which is no part of the save, as in the program.
+  const int replaced = ::open(kDataFile, O_RDONLY | O_CLOEXEC);
+  if (replaced < 0) die("open quimbrel.dat");
   writeNewFile();
   if (::rename(kNewFile, kDataFile) != 0) die("rename");
   flushDirectory();
+  ::close(replaced);
 }
 
 void undo() {

@@ -14,7 +14,9 @@
 // the terminal back and ends.
 //
 // The first save of a run keeps the loaded file as the backup: the bytes go
-// to a new file with the old one's permissions, which is flushed; the older
+// to a new file with the old one's permissions, access control list and
+// extended attributes (libacl and libattr, as the program), which is
+// flushed; the older
 // backups move one step down the history; the loaded file gets the backup's
 // name as a second link, the new file and the data file exchange their
 // names, the new file's name (now the old file's) goes, and the directory
@@ -22,8 +24,11 @@
 // flush the directory; the file they replace is closed, and so freed, only
 // after that. --undo exchanges the two names and flushes the directory.
 //
-// Not the program: nothing here checks more than a benchmark needs, and a
-// command writes no lines.
+// Not the program: nothing here checks more than a benchmark needs, the
+// group and the inode flags are left as a new file gets them, and a command
+// writes no lines.
+#include <acl/libacl.h>
+#include <attr/libattr.h>
 #include <curses.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -45,7 +50,7 @@ constexpr const char* kNewFile = "quimbrel.dat.new";
 constexpr int kBackups = 10;
 
 unsigned char gRecord[kRecordSize];
-mode_t gMode = 0600;
+int gLoaded = -1;  // the data file as read, until the first save
 bool gInTerminal = false;
 
 [[noreturn]] void die(const char* what) {
@@ -56,19 +61,20 @@ bool gInTerminal = false;
   std::exit(1);
 }
 
-void load() {
+int openDataFile() {
   const int fd = ::open(kDataFile, O_RDONLY | O_CLOEXEC);
   if (fd < 0) die("open quimbrel.dat");
-  struct stat status;
-  if (::fstat(fd, &status) != 0) die("fstat quimbrel.dat");
-  gMode = status.st_mode & 07777;
+  return fd;
+}
+
+void load() {
+  gLoaded = openDataFile();
   int done = 0;
   while (done < kRecordSize) {
-    const ssize_t n = ::read(fd, gRecord + done, static_cast<size_t>(kRecordSize - done));
+    const ssize_t n = ::read(gLoaded, gRecord + done, static_cast<size_t>(kRecordSize - done));
     if (n <= 0) die("read quimbrel.dat");
     done += static_cast<int>(n);
   }
-  ::close(fd);
 }
 
 // "quimbrel.dat~" for the newest, "quimbrel.dat.~N~" for the older ones.
@@ -106,18 +112,21 @@ void flushDirectory() {
   ::close(directory);
 }
 
-// The record in a new file of the old one's permissions, on the disk.
-void writeNewFile() {
+// The record in a new file of the permissions, access control list and
+// extended attributes of `old`, on the disk.
+void writeNewFile(int old) {
   const int fd = ::open(kNewFile, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
   if (fd < 0) die("create quimbrel.dat.new");
-  if (::fchmod(fd, gMode) != 0) die("fchmod quimbrel.dat.new");
+  if (::perm_copy_fd("", old, "", fd, nullptr) != 0) die("permissions of quimbrel.dat.new");
+  if (::attr_copy_fd("", old, "", fd, nullptr, nullptr) != 0) die("attributes of quimbrel.dat.new");
   if (::write(fd, gRecord, kRecordSize) != kRecordSize) die("write quimbrel.dat.new");
   if (::fsync(fd) != 0) die("fsync quimbrel.dat.new");
   if (::close(fd) != 0) die("close quimbrel.dat.new");
 }
 
 void saveWithBackup() {
-  writeNewFile();
+  writeNewFile(gLoaded);
+  ::close(gLoaded);
   moveBackupsDown();
   if (::link(kDataFile, backupName(1).c_str()) != 0) die("link backup");
   if (::renameat2(AT_FDCWD, kNewFile, AT_FDCWD, kDataFile, RENAME_EXCHANGE) != 0) {
@@ -130,9 +139,8 @@ void saveWithBackup() {
 void save() {
   // Held until the directory is flushed: the replaced file is freed at its
   // last close, which is no part of the save, as in the program.
-  const int replaced = ::open(kDataFile, O_RDONLY | O_CLOEXEC);
-  if (replaced < 0) die("open quimbrel.dat");
-  writeNewFile();
+  const int replaced = openDataFile();
+  writeNewFile(replaced);
   if (::rename(kNewFile, kDataFile) != 0) die("rename");
   flushDirectory();
   ::close(replaced);

@@ -4,18 +4,12 @@
 
 #include <chrono>
 #include <filesystem>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
-namespace quimbrel_bench {
+#include "bench/run_failure.h"
 
-// A run that did not do its job: wrong screen, no save, wrong bytes, wrong
-// exit. The benchmark stops at the first one, whatever the times.
-class RunFailure : public std::runtime_error {
- public:
-  using std::runtime_error::runtime_error;
-};
+namespace quimbrel_bench {
 
 struct Command {
   std::string program;

@@ -55,6 +55,7 @@
 #include <vector>
 
 #include "bench/one_shot.h"
+#include "bench/run_failure.h"
 #include "bench/save_watch.h"
 #include "bench/spread.h"
 #include "e2e/screens.h"

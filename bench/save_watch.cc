@@ -7,7 +7,7 @@
 #include <stdexcept>
 #include <string_view>
 
-#include "bench/one_shot.h"
+#include "bench/run_failure.h"
 
 namespace quimbrel_bench {
 

@@ -30,7 +30,7 @@ class SaveWatch {
   // Waits until the data file's name was set, and the backup's too when
   // `withBackup`, and then the directory itself was closed after a
   // read-only open. Returns when that close was seen; throws RunFailure
-  // (see one_shot.h) after `timeout`, saying what was missing.
+  // after `timeout`, saying what was missing.
   Clock::time_point waitForSave(bool withBackup, std::chrono::milliseconds timeout);
 
  private:

@@ -1,33 +1,44 @@
 // Measures quimbrel-clean as its user meets it, against the floor program
-// beside it (bench/floor.cc), run after run in turn, each in a
+// beside it (bench/floor.cc), run after run in turn. The menu runs in a
 // pseudo-terminal of 80 x 25 through the terminal harness:
 //
-//   ready     from the fork of the process until the whole menu is on the
-//             screen with the caret shown at column 8, row 20;
-//   save 1    from writing "1" into the terminal until the data file is
-//             durably replaced: the new file renamed over "quimbrel.dat"
-//             (inotify IN_MOVED_TO) and then the directory, opened for its
-//             flush after the rename, closed again (IN_CLOSE_NOWRITE on the
-//             directory itself). Both programs flush the new file before
-//             the rename and the directory after it, so that close comes
-//             only once the save is on the disk;
-//   save 5    the same for "5", typed once the caret is back at the prompt;
-//   peak RSS  ru_maxrss of the ended process, from wait4.
+//   ready       from the fork of the process until the whole menu is on the
+//               screen with the caret shown at column 8, row 20;
+//   save 1      from writing "1" into the terminal until the first save of
+//               the run, with its backup, is on the disk (see save_watch.h);
+//   save 5      the same for "5", typed once the caret is back at the
+//               prompt: a later save, which keeps no backup;
+//   peak RSS    ru_maxrss of the ended process, from wait4.
 //
-// A session is: start, 1, 5, 9. Each run uses a fresh directory with the
-// sample data file; after the run the data file must hold what the keys
-// make of the sample (the floor writes the bytes it read). For each figure
-// it prints the median, the quartiles and the extremes of both programs and
-// the ratio of the medians, and writes them to summary.csv, every run to
-// runs.csv. Then it counts the instructions of one session of each under
-// callgrind, when valgrind is installed.
+// The commands run without a terminal, from the moment before the process
+// is made until it has ended (see one_shot.h):
 //
-//   quimbrel_bench [--runs N] [--warmup N] [--out DIR] [--no-callgrind]
+//   clean 1     "--clean 1" in a directory with the data file;
+//   undo        "--undo" in a directory with the data file and its backup;
+//   clean loop  "-C DIR --clean 1" for each of a few hundred directories,
+//               one process after the other, from the first one's start to
+//               the last one's end.
+//
+// Every run works in fresh directories holding the sample data file, whose
+// creation is flushed to the disk before the clock starts, so that the
+// first flush a run makes does not pay for it. After each run the data file
+// must hold what the commands make of the sample (the floor writes the bytes
+// it read) and the backup "quimbrel.dat~" the file as it was before; after
+// --undo each holds what the other held. Nothing else in the directory is
+// looked at, so the program may keep more backups than that one.
+//
+// For each figure it prints the median, the quartiles and the extremes of
+// both programs and the ratio of the medians, and writes them to
+// summary.csv, every run to runs.csv. Then it counts the instructions of
+// one menu session, one "--clean 1" and one "--undo" of each under
+// callgrind, when valgrind is installed, into callgrind.csv.
+//
+//   quimbrel_bench [--runs N] [--warmup N] [--directories N] [--out DIR]
+//                  [--no-callgrind]
 //
 // Exits with 1 when a run does not behave (wrong screen, no save, wrong
 // file, wrong exit), never because of its times.
-#include <poll.h>
-#include <sys/inotify.h>
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -43,6 +54,10 @@
 #include <string_view>
 #include <vector>
 
+#include "bench/one_shot.h"
+#include "bench/run_failure.h"
+#include "bench/save_watch.h"
+#include "bench/spread.h"
 #include "e2e/screens.h"
 #include "terminal_harness/terminal_session.h"
 #include "test_support/file_bytes.h"
@@ -51,16 +66,21 @@
 namespace {
 
 namespace fs = std::filesystem;
+using quimbrel_bench::Command;
+using quimbrel_bench::RunFailure;
+using quimbrel_bench::SaveWatch;
 using terminal_harness::exitedWith;
 using terminal_harness::SessionOptions;
 using terminal_harness::TerminalSession;
 using Clock = TerminalSession::Clock;
 
 constexpr std::string_view kDataFileName = "quimbrel.dat";
+constexpr std::string_view kBackupFileName = "quimbrel.dat~";
 
 struct Options {
   int runs = 30;
   int warmup = 3;
+  int directories = 200;
   fs::path out = "bench-results";
   bool callgrind = true;
 };
@@ -73,6 +93,11 @@ struct Subject {
   std::string_view afterFive;
   // Whether the saves write the reset lists, or the bytes as read.
   bool resets;
+
+  // What the data file holds after the cleaning commands `keys`.
+  std::string cleaned(const std::string& sample, std::string_view keys) const {
+    return resets ? quimbrel_testing::afterKeys(sample, keys) : sample;
+  }
 };
 
 struct Figures {
@@ -80,11 +105,9 @@ struct Figures {
   double saveOneMs = 0;
   double saveFiveMs = 0;
   double peakKb = 0;
-};
-
-class RunFailure : public std::runtime_error {
- public:
-  using std::runtime_error::runtime_error;
+  double cleanMs = 0;
+  double undoMs = 0;
+  double loopMs = 0;
 };
 
 double millisecondsSince(Clock::time_point from, Clock::time_point to) {
@@ -97,6 +120,22 @@ void writeFile(const fs::path& path, const std::string& bytes) {
   if (!out.good()) throw std::runtime_error("cannot write " + path.string());
 }
 
+// A fresh directory holding `files` ({name, bytes}).
+void makeDirectory(const fs::path& directory,
+                   const std::vector<std::pair<std::string_view, std::string>>& files) {
+  fs::remove_all(directory);
+  fs::create_directories(directory);
+  for (const auto& [name, bytes] : files) writeFile(directory / name, bytes);
+}
+
+// Puts everything written so far on the disk, so that a run's first flush
+// waits for its own work alone.
+void settle(const fs::path& directory) {
+  const int fd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0 || ::syncfs(fd) != 0) throw std::runtime_error("syncfs " + directory.string());
+  ::close(fd);
+}
+
 // The sample data file, made once by make_sample_file.
 std::string makeSample(const fs::path& scratch) {
   const fs::path path = scratch / "sample.dat";
@@ -107,71 +146,32 @@ std::string makeSample(const fs::path& scratch) {
   return bytes;
 }
 
-// Watches one directory for the end of a durable save of the data file.
-class SaveWatch {
- public:
-  explicit SaveWatch(const fs::path& directory) {
-    fd_ = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-    if (fd_ < 0 ||
-        ::inotify_add_watch(fd_, directory.c_str(), IN_MOVED_TO | IN_CLOSE_NOWRITE) < 0) {
-      throw std::runtime_error("inotify on " + directory.string());
-    }
-  }
-  ~SaveWatch() { ::close(fd_); }
-  SaveWatch(const SaveWatch&) = delete;
-  SaveWatch& operator=(const SaveWatch&) = delete;
-
-  // Forgets what happened so far.
-  void drain() {
-    alignas(inotify_event) char buffer[4096];
-    while (::read(fd_, buffer, sizeof buffer) > 0) {
-    }
-  }
-
-  // Waits until a file is renamed to the data file's name and then the
-  // directory itself is closed after a read-only open: the directory flush
-  // that ends the save. Returns when that close was seen.
-  Clock::time_point waitForSave(std::chrono::milliseconds timeout) {
-    const auto deadline = Clock::now() + timeout;
-    bool renamed = false;
-    for (;;) {
-      pollfd readable = {fd_, POLLIN, 0};
-      const auto left =
-          std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-      if (left <= 0 || ::poll(&readable, 1, static_cast<int>(left)) <= 0) {
-        throw RunFailure(renamed ? "the directory was not flushed after the rename"
-                                 : "no save within the time allowed");
-      }
-      alignas(inotify_event) char buffer[4096];
-      const ssize_t n = ::read(fd_, buffer, sizeof buffer);
-      const Clock::time_point seen = Clock::now();
-      for (ssize_t at = 0; at < n;) {
-        const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
-        at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
-        if ((event->mask & IN_MOVED_TO) != 0 && event->len > 0 && event->name == kDataFileName) {
-          renamed = true;
-        } else if (renamed && (event->mask & IN_CLOSE_NOWRITE) != 0 && event->len == 0) {
-          return seen;
-        }
-      }
-    }
-  }
-
- private:
-  int fd_ = -1;
-};
-
 void expect(const terminal_harness::Verdict& found, const std::string& what) {
   if (!found) throw RunFailure(what + ":\n" + found.why());
 }
 
+// The data file and the backup in `directory` must hold these bytes.
+void expectFiles(const fs::path& directory, const std::string& data, const std::string& backup,
+                 const std::string& after) {
+  const std::pair<std::string_view, const std::string*> files[] = {{kDataFileName, &data},
+                                                                   {kBackupFileName, &backup}};
+  for (const auto& [name, bytes] : files) {
+    const fs::path path = directory / name;
+    const std::optional<std::string> found = fs::exists(fs::symlink_status(path))
+                                                 ? std::optional(quimbrel_testing::fileBytes(path))
+                                                 : std::nullopt;
+    expect(quimbrel_testing::sameFileBytes(*bytes, found),
+           std::string(name) + " after " + after + " in " + directory.string());
+  }
+}
+
 // One session of start, 1, 5, 9 in a fresh directory. `program` and
 // `arguments` run it (the subject itself, or valgrind around it).
-Figures runSession(const Subject& subject, const fs::path& directory, const std::string& sample,
-                   const std::string& program, const std::vector<std::string>& arguments,
-                   std::chrono::milliseconds timeout) {
-  fs::create_directories(directory);
-  writeFile(directory / kDataFileName, sample);
+void runSession(const Subject& subject, const fs::path& directory, const std::string& sample,
+                const std::string& program, const std::vector<std::string>& arguments,
+                std::chrono::milliseconds timeout, Figures& figures) {
+  makeDirectory(directory, {{kDataFileName, sample}});
+  settle(directory);
   SaveWatch watch(directory);
 
   SessionOptions options;
@@ -181,22 +181,22 @@ Figures runSession(const Subject& subject, const fs::path& directory, const std:
   options.timeout = timeout;
   TerminalSession term(options);
 
-  Figures figures;
   expect(term.expectScreen(quimbrel_e2e::kMenu), "the menu with the caret at the prompt");
   figures.readyMs = millisecondsSince(term.startedAt(), Clock::now());
 
   struct Step {
     std::string_view key;
     std::string_view screen;
+    bool withBackup;
     double* figure;
   };
-  const Step steps[] = {{"1", subject.afterOne, &figures.saveOneMs},
-                        {"5", subject.afterFive, &figures.saveFiveMs}};
+  const Step steps[] = {{"1", subject.afterOne, true, &figures.saveOneMs},
+                        {"5", subject.afterFive, false, &figures.saveFiveMs}};
   for (const Step& step : steps) {
     watch.drain();
     const Clock::time_point typed = Clock::now();
     term.type(step.key);
-    *step.figure = millisecondsSince(typed, watch.waitForSave(timeout));
+    *step.figure = millisecondsSince(typed, watch.waitForSave(step.withBackup, timeout));
     expect(term.expectScreen(step.screen), "the screen after " + std::string(step.key));
   }
 
@@ -208,13 +208,68 @@ Figures runSession(const Subject& subject, const fs::path& directory, const std:
     throw RunFailure(said.str());
   }
   figures.peakKb = static_cast<double>(term.resourceUsage()->ru_maxrss);
-
-  const std::string expected = subject.resets ? quimbrel_testing::afterKeys(sample, "15") : sample;
-  expect(quimbrel_testing::sameFileBytes(expected,
-                                         quimbrel_testing::fileBytes(directory / kDataFileName)),
-         "the data file after the run");
+  expectFiles(directory, subject.cleaned(sample, "15"), sample, "the keys 1 and 5");
   fs::remove_all(directory);
-  return figures;
+}
+
+// The command `arguments` of the subject, or of valgrind's `wrapper` around
+// it, in `directory`.
+Command commandOf(const Subject& subject, std::vector<std::string> arguments,
+                  const fs::path& directory, const std::vector<std::string>& wrapper = {}) {
+  if (wrapper.empty()) return {subject.path, std::move(arguments), directory};
+  std::vector<std::string> all(wrapper.begin() + 1, wrapper.end());
+  all.push_back(subject.path);
+  all.insert(all.end(), arguments.begin(), arguments.end());
+  return {wrapper.front(), std::move(all), directory};
+}
+
+// "--clean 1" where the data file is the sample: the first save of a run,
+// with its backup.
+double runClean(const Subject& subject, const fs::path& directory, const std::string& sample,
+                const std::vector<std::string>& wrapper = {}) {
+  makeDirectory(directory, {{kDataFileName, sample}});
+  settle(directory);
+  const double ms = quimbrel_bench::runInTurn(
+      {commandOf(subject, {"--clean", "1"}, directory, wrapper)}, std::chrono::seconds(60));
+  expectFiles(directory, subject.cleaned(sample, "1"), sample, "--clean 1");
+  fs::remove_all(directory);
+  return ms;
+}
+
+// "--undo" where the data file holds the sample cleaned by key 1 and the
+// backup the sample: afterwards the other way round.
+double runUndo(const Subject& subject, const fs::path& directory, const std::string& sample,
+               const std::vector<std::string>& wrapper = {}) {
+  const std::string cleaned = quimbrel_testing::afterKeys(sample, "1");
+  makeDirectory(directory, {{kDataFileName, cleaned}, {kBackupFileName, sample}});
+  settle(directory);
+  const double ms = quimbrel_bench::runInTurn({commandOf(subject, {"--undo"}, directory, wrapper)},
+                                              std::chrono::seconds(60));
+  expectFiles(directory, sample, cleaned, "--undo");
+  fs::remove_all(directory);
+  return ms;
+}
+
+// "-C DIR --clean 1" for each of `count` directories holding the sample,
+// as a script's loop over them.
+double runLoop(const Subject& subject, const fs::path& root, const std::string& sample, int count) {
+  fs::remove_all(root);
+  std::vector<Command> commands;
+  std::vector<fs::path> directories;
+  for (int i = 0; i < count; ++i) {
+    char name[16];
+    std::snprintf(name, sizeof name, "d%03d", i);
+    directories.push_back(root / name);
+    makeDirectory(directories.back(), {{kDataFileName, sample}});
+    commands.push_back({subject.path, {"-C", name, "--clean", "1"}, root});
+  }
+  settle(root);
+  const double ms = quimbrel_bench::runInTurn(commands, std::chrono::seconds(300));
+  for (const fs::path& directory : directories) {
+    expectFiles(directory, subject.cleaned(sample, "1"), sample, "the loop's --clean 1");
+  }
+  fs::remove_all(root);
+  return ms;
 }
 
 // The resident anonymous memory of this process, which a forked child
@@ -226,65 +281,6 @@ long ownAnonymousKb() {
     if (line.starts_with("RssAnon:")) return std::atol(line.c_str() + 8);
   }
   return -1;
-}
-
-struct Spread {
-  double median, lowQuartile, highQuartile, min, max;
-};
-
-double quantile(const std::vector<double>& sorted, double q) {
-  const double at = q * static_cast<double>(sorted.size() - 1);
-  const auto below = static_cast<std::size_t>(at);
-  const std::size_t above = std::min(below + 1, sorted.size() - 1);
-  return sorted[below] + (sorted[above] - sorted[below]) * (at - static_cast<double>(below));
-}
-
-Spread spreadOf(std::vector<double> values) {
-  std::sort(values.begin(), values.end());
-  return {quantile(values, 0.5), quantile(values, 0.25), quantile(values, 0.75), values.front(),
-          values.back()};
-}
-
-struct FigureKind {
-  const char* name;
-  const char* unit;
-  double Figures::*member;
-};
-
-constexpr FigureKind kFigureKinds[] = {
-    {"ready", "ms", &Figures::readyMs},
-    {"save_1", "ms", &Figures::saveOneMs},
-    {"save_5", "ms", &Figures::saveFiveMs},
-    {"peak_rss", "kB", &Figures::peakKb},
-};
-
-void report(const std::vector<Figures>& program, const std::vector<Figures>& floor,
-            const fs::path& out) {
-  std::FILE* csv = std::fopen((out / "summary.csv").c_str(), "w");
-  if (csv == nullptr) throw std::runtime_error("cannot write " + (out / "summary.csv").string());
-  std::fprintf(csv,
-               "figure,unit,runs,program_median,program_q1,program_q3,program_min,program_max,"
-               "floor_median,floor_q1,floor_q3,floor_min,floor_max,ratio\n");
-  std::printf("\n%-9s %-4s  %-36s  %-36s  %s\n", "figure", "unit",
-              "quimbrel-clean median [q1-q3] (min-max)", "floor median [q1-q3] (min-max)", "ratio");
-  for (const FigureKind& kind : kFigureKinds) {
-    std::vector<double> a, b;
-    for (const Figures& f : program) a.push_back(f.*kind.member);
-    for (const Figures& f : floor) b.push_back(f.*kind.member);
-    const Spread p = spreadOf(a);
-    const Spread q = spreadOf(b);
-    const double ratio = p.median / q.median;
-    char left[64], right[64];
-    std::snprintf(left, sizeof left, "%.3f [%.3f-%.3f] (%.3f-%.3f)", p.median, p.lowQuartile,
-                  p.highQuartile, p.min, p.max);
-    std::snprintf(right, sizeof right, "%.3f [%.3f-%.3f] (%.3f-%.3f)", q.median, q.lowQuartile,
-                  q.highQuartile, q.min, q.max);
-    std::printf("%-9s %-4s  %-36s  %-36s  %.3f\n", kind.name, kind.unit, left, right, ratio);
-    std::fprintf(csv, "%s,%s,%zu,%.4f,%.4f,%.4f,%.4f,%.4f,%.4f,%.4f,%.4f,%.4f,%.4f,%.4f\n",
-                 kind.name, kind.unit, a.size(), p.median, p.lowQuartile, p.highQuartile, p.min,
-                 p.max, q.median, q.lowQuartile, q.highQuartile, q.min, q.max, ratio);
-  }
-  std::fclose(csv);
 }
 
 // The instruction count ("summary:" line) of a callgrind output file.
@@ -313,20 +309,36 @@ void countInstructions(const std::vector<Subject>& subjects, const fs::path& scr
   }
   std::FILE* csv = std::fopen((out / "callgrind.csv").c_str(), "w");
   if (csv == nullptr) throw std::runtime_error("cannot write callgrind.csv");
-  std::fprintf(csv, "subject,instructions\n");
-  std::printf("\ninstructions of one session (start, 1, 5, 9) under callgrind:\n");
-  std::vector<long long> counts;
-  for (const Subject& subject : subjects) {
-    const fs::path file = fs::absolute(out / ("callgrind." + subject.name + ".out"));
-    runSession(subject, scratch / ("callgrind-" + subject.name), sample, *valgrind,
-               {"--tool=callgrind", "--callgrind-out-file=" + file.string(), subject.path},
-               std::chrono::seconds(60));
-    counts.push_back(callgrindInstructions(file));
-    std::printf("  %-15s %lld\n", subject.name.c_str(), counts.back());
-    std::fprintf(csv, "%s,%lld\n", subject.name.c_str(), counts.back());
+  std::fprintf(csv, "run,subject,instructions\n");
+  std::printf("\ninstructions under callgrind (dynamic loader included):\n");
+  std::printf("  %-28s %14s %14s  %s\n", "run", subjects[0].name.c_str(), subjects[1].name.c_str(),
+              "ratio");
+  const char* const kRuns[] = {"session (start, 1, 5, 9)", "--clean 1", "--undo"};
+  const char* const kShortNames[] = {"session", "clean_1", "undo"};
+  for (int run = 0; run < 3; ++run) {
+    long long counts[2] = {0, 0};
+    for (std::size_t which = 0; which < 2; ++which) {
+      const Subject& subject = subjects[which];
+      const fs::path file = fs::absolute(
+          out / ("callgrind." + std::string(kShortNames[run]) + "." + subject.name + ".out"));
+      const std::vector<std::string> wrapper = {*valgrind, "--tool=callgrind",
+                                                "--callgrind-out-file=" + file.string()};
+      const fs::path directory = scratch / ("callgrind-" + subject.name);
+      if (run == 0) {
+        Figures ignored;
+        runSession(subject, directory, sample, wrapper[0], {wrapper[1], wrapper[2], subject.path},
+                   std::chrono::seconds(60), ignored);
+      } else if (run == 1) {
+        runClean(subject, directory, sample, wrapper);
+      } else {
+        runUndo(subject, directory, sample, wrapper);
+      }
+      counts[which] = callgrindInstructions(file);
+      std::fprintf(csv, "%s,%s,%lld\n", kShortNames[run], subject.name.c_str(), counts[which]);
+    }
+    std::printf("  %-28s %14lld %14lld  %.3f\n", kRuns[run], counts[0], counts[1],
+                static_cast<double>(counts[0]) / static_cast<double>(counts[1]));
   }
-  std::printf("  ratio           %.3f\n",
-              static_cast<double>(counts[0]) / static_cast<double>(counts[1]));
   std::fclose(csv);
 }
 
@@ -339,13 +351,16 @@ Options parse(int argc, char** argv) {
       options.runs = std::max(1, std::atoi(argv[++i]));
     } else if (arg == "--warmup" && hasValue) {
       options.warmup = std::max(0, std::atoi(argv[++i]));
+    } else if (arg == "--directories" && hasValue) {
+      options.directories = std::clamp(std::atoi(argv[++i]), 1, 999);
     } else if (arg == "--out" && hasValue) {
       options.out = argv[++i];
     } else if (arg == "--no-callgrind") {
       options.callgrind = false;
     } else {
       std::fprintf(stderr,
-                   "usage: quimbrel_bench [--runs N] [--warmup N] [--out DIR] [--no-callgrind]\n");
+                   "usage: quimbrel_bench [--runs N] [--warmup N] [--directories N] [--out DIR] "
+                   "[--no-callgrind]\n");
       std::exit(2);
     }
   }
@@ -358,6 +373,72 @@ fs::path makeScratch() {
       std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/quimbrel-bench.XXXXXX";
   if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("cannot make " + pattern);
   return pattern;
+}
+
+// Every figure of every run of both subjects, each kind of run taken by the
+// two in turn, which of them goes first changing from run to run.
+void measure(const std::vector<Subject>& subjects, const Options& options, const fs::path& scratch,
+             const std::string& sample, std::vector<Figures> (&figures)[2]) {
+  std::ofstream runs(options.out / "runs.csv");
+  runs << "run,subject,ready_ms,save_1_ms,save_5_ms,peak_rss_kb,clean_1_ms,undo_ms,clean_loop_"
+       << options.directories << "_ms\n";
+  for (int run = -options.warmup; run < options.runs; ++run) {
+    Figures f[2];
+    for (int kind = 0; kind < 4; ++kind) {
+      for (int k = 0; k < 2; ++k) {
+        const std::size_t which = static_cast<std::size_t>((run + k) & 1);
+        const Subject& subject = subjects[which];
+        const fs::path directory = scratch / subject.name;
+        switch (kind) {
+          case 0:
+            runSession(subject, directory, sample, subject.path, {}, std::chrono::seconds(10),
+                       f[which]);
+            break;
+          case 1:
+            f[which].cleanMs = runClean(subject, directory, sample);
+            break;
+          case 2:
+            f[which].undoMs = runUndo(subject, directory, sample);
+            break;
+          default:
+            f[which].loopMs = runLoop(subject, directory, sample, options.directories);
+        }
+      }
+    }
+    if (run < 0) continue;
+    for (std::size_t which = 0; which < 2; ++which) {
+      figures[which].push_back(f[which]);
+      runs << run << ',' << subjects[which].name << ',' << f[which].readyMs << ','
+           << f[which].saveOneMs << ',' << f[which].saveFiveMs << ',' << f[which].peakKb << ','
+           << f[which].cleanMs << ',' << f[which].undoMs << ',' << f[which].loopMs << '\n';
+    }
+  }
+}
+
+std::vector<quimbrel_bench::FigureRow> rowsOf(const std::vector<Figures> (&figures)[2],
+                                              int directories) {
+  struct Kind {
+    std::string name;
+    const char* unit;
+    double Figures::*member;
+  };
+  const Kind kinds[] = {
+      {"ready", "ms", &Figures::readyMs},
+      {"save_1", "ms", &Figures::saveOneMs},
+      {"save_5", "ms", &Figures::saveFiveMs},
+      {"peak_rss", "kB", &Figures::peakKb},
+      {"clean_1", "ms", &Figures::cleanMs},
+      {"undo", "ms", &Figures::undoMs},
+      {"clean_loop_" + std::to_string(directories), "ms", &Figures::loopMs},
+  };
+  std::vector<quimbrel_bench::FigureRow> rows;
+  for (const Kind& kind : kinds) {
+    quimbrel_bench::FigureRow row{kind.name, kind.unit, {}, {}};
+    for (const Figures& f : figures[0]) row.program.push_back(f.*kind.member);
+    for (const Figures& f : figures[1]) row.floor.push_back(f.*kind.member);
+    rows.push_back(std::move(row));
+  }
+  return rows;
 }
 
 }  // namespace
@@ -373,25 +454,13 @@ int main(int argc, char** argv) {
   try {
     fs::create_directories(options.out);
     const std::string sample = makeSample(scratch);
-    std::printf("%d runs of each after %d warm-up runs, in turn, in %s\n", options.runs,
-                options.warmup, scratch.c_str());
+    std::printf(
+        "%d runs of each after %d warm-up runs, in turn, in %s; the loop over %d "
+        "directories\n",
+        options.runs, options.warmup, scratch.c_str(), options.directories);
     std::vector<Figures> figures[2];
-    std::ofstream runs(options.out / "runs.csv");
-    runs << "run,subject,ready_ms,save_1_ms,save_5_ms,peak_rss_kb\n";
-    for (int run = -options.warmup; run < options.runs; ++run) {
-      // Which goes first changes from run to run.
-      for (int k = 0; k < 2; ++k) {
-        const std::size_t which = static_cast<std::size_t>((run + k) & 1);
-        const Subject& subject = subjects[which];
-        const Figures f = runSession(subject, scratch / subject.name, sample, subject.path, {},
-                                     std::chrono::seconds(10));
-        if (run < 0) continue;
-        figures[which].push_back(f);
-        runs << run << ',' << subject.name << ',' << f.readyMs << ',' << f.saveOneMs << ','
-             << f.saveFiveMs << ',' << f.peakKb << '\n';
-      }
-    }
-    report(figures[0], figures[1], options.out);
+    measure(subjects, options, scratch, sample, figures);
+    quimbrel_bench::report(rowsOf(figures, options.directories), options.out);
     std::printf(
         "(this process's resident anonymous memory, which each child starts with: %ld kB)\n",
         ownAnonymousKb());

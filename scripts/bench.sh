@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and measures quimbrel-clean against the
-# floor program: start to ready, key to durable save, peak memory, and the
-# instructions of one session under callgrind. Extra arguments go to the
-# benchmark (--runs N, --warmup N, --out DIR, --no-callgrind). Measures the
-# build as configured: BUILD_DIR=build-static with
-# QUIMBREL_STATIC_RUNTIME=ON set there measures the static runtime.
+# floor program: start to ready, key to durable save with the backup and
+# without, peak memory, --clean 1 and --undo from start to end, a loop of
+# --clean 1 over many directories, and the instructions under callgrind.
+# Extra arguments go to the benchmark (--runs N, --warmup N,
+# --directories N, --out DIR, --no-callgrind). Measures the build as
+# configured: BUILD_DIR=build-static with QUIMBREL_STATIC_RUNTIME=ON set
+# there measures the static runtime, the floor built alike.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh

@@ -163,7 +163,7 @@ class SyscallFaultTest : public ::testing::TestWithParam<FaultCase> {
     std::string command = "cd " + quoted(directory_.string()) + " && exec " + strace + " -- " +
                           quoted(QUIMBREL_CLEAN_PATH);
     for (const std::string& argument : GetParam().scenario.arguments) {
-      command += " " + quoted(argument);
+      command.append(" ").append(quoted(argument));
     }
     return command + " >" + quoted((output_.path() / "out").string()) + " 2>" +
            quoted((output_.path() / "err").string());

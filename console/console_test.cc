@@ -1,0 +1,258 @@
+#include "console/console.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <string_view>
+
+#include "console/testing_console_parts.h"
+#include "run_control/io_failure.h"
+
+namespace quimbrel {
+namespace {
+
+constexpr std::string_view kReport =
+    "Exception EInOutError in\nmodule q at 0001:0009.\nDisk full.\n";
+
+// The exit code of the RunEnd that `act` raises, or -1 where it raises none.
+template <typename Act>
+int runEndOf(Act act) {
+  try {
+    act();
+  } catch (const RunEnd& end) {
+    return end.exitCode;
+  }
+  return -1;
+}
+
+class ConsoleTest : public ::testing::Test {
+ protected:
+  void SetUp() override { console_.prepare("/bin/q"); }
+
+  // The console comes up with the menu's first line written.
+  void bringUp() {
+    console_.moveCursor(3, 2);
+    ASSERT_EQ(console_.writeText("menu"), 0);
+  }
+
+  FakeScreen screen_;
+  ScriptedKeys keys_;
+  Console console_{screen_, keys_};
+};
+
+TEST_F(ConsoleTest, ComesUpAtTheFirstTextAndShowsItAtTheNextFrame) {
+  console_.moveCursor(3, 2);
+  EXPECT_EQ(console_.writeText(""), 0);
+  EXPECT_FALSE(screen_.taken) << "no text, no console";
+  EXPECT_EQ(console_.writeText("menu"), 0);
+  EXPECT_TRUE(screen_.taken);
+  EXPECT_TRUE(console_.isShown());
+  EXPECT_EQ(screen_.title, "/bin/q");
+  EXPECT_EQ(screen_.frames, 0) << "many texts make one frame";
+  console_.showWritten();
+  EXPECT_EQ(screen_.shownRows[1].substr(0, 7), "  menu ");
+}
+
+TEST_F(ConsoleTest, WithoutATerminalWritesGiveCode105AndAKeyWaitEndsTheRun) {
+  screen_.terminalAvailable = false;
+  EXPECT_EQ(console_.writeText("menu"), io_code::kConsoleNotOpen);
+  EXPECT_EQ(console_.writeText("menu"), io_code::kConsoleNotOpen);
+  EXPECT_EQ(screen_.takes, 1) << "the terminal is asked once";
+  EXPECT_FALSE(console_.isShown());
+  EXPECT_EQ(runEndOf([&] { console_.waitKey(); }), kExitInterrupt);
+}
+
+TEST_F(ConsoleTest, KeysWaitInTheTypeAheadAndTheCaretShowsOnlyWhileWaiting) {
+  bringUp();
+  keys_.typeAhead("12");
+  EXPECT_EQ(console_.writeText("x"), 0);  // taken in behind a text
+  EXPECT_EQ(console_.waitKey(), '1');
+  EXPECT_EQ(console_.waitKey(), '2');
+  EXPECT_EQ(keys_.waits, 0) << "keys already typed need no wait";
+  keys_.type(
+      "\x04"
+      "9");  // Ctrl+D is an ordinary key in the menu
+  EXPECT_EQ(console_.waitKey(), '\x04');
+  EXPECT_FALSE(screen_.caretShown);
+  EXPECT_EQ(console_.waitKey(), '9');
+  EXPECT_EQ(keys_.waits, 1);
+  EXPECT_GE(screen_.frames, 1) << "the wait shows what was written";
+}
+
+TEST_F(ConsoleTest, TheTypeAheadHoldsSixtyFourAndDropsTheRest) {
+  bringUp();
+  keys_.typeAhead(std::string(64, '1') + "23");
+  keys_.type("5");
+  for (int i = 0; i < 64; ++i) ASSERT_EQ(console_.waitKey(), '1') << i;
+  EXPECT_EQ(console_.waitKey(), '5');
+}
+
+struct InterruptWay {
+  const char* name;
+  std::string typed;                    // the key, or
+  bool HeldSignals::*signal = nullptr;  // the signal
+};
+
+class ConsoleInterruptTest : public ConsoleTest,
+                             public ::testing::WithParamInterface<InterruptWay> {};
+
+// The interrupt in the menu ends the run with the caret hidden and the
+// console still up, to turn inactive; with the interrupt keys off it does
+// nothing, and Ctrl+C and Ctrl+\ are keys like any other.
+TEST_P(ConsoleInterruptTest, EndsTheRunWhileTheInterruptKeysAreOn) {
+  bringUp();
+  const InterruptWay& way = GetParam();
+  const auto interrupt = [&] {
+    if (way.signal != nullptr) {
+      keys_.signal(way.signal);
+    } else {
+      keys_.type(way.typed);
+    }
+  };
+  keys_.type("");  // a wait that comes to nothing first
+  interrupt();
+  EXPECT_EQ(runEndOf([&] { console_.waitKey(); }), kExitInterrupt);
+  EXPECT_FALSE(screen_.caretShown);
+  EXPECT_TRUE(console_.isShown());
+
+  console_.switchInterruptKeysOff();
+  interrupt();
+  keys_.type("9");
+  const std::string expected = way.typed + "9";
+  EXPECT_EQ(console_.waitKey(), expected[0]);
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, ConsoleInterruptTest,
+                         ::testing::Values(InterruptWay{"CtrlC", "\x03"},
+                                           InterruptWay{"CtrlBackslash", "\x1c"},
+                                           InterruptWay{"Signal", "", &HeldSignals::interrupt}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Typed together: the key before the interrupt reaches the type-ahead but
+// the run ends first; the Ctrl+D behind it quits the inactive console.
+TEST_F(ConsoleTest, KeysBehindTheInterruptGoToTheInactiveConsole) {
+  bringUp();
+  keys_.type("1\x03\x04");
+  EXPECT_EQ(runEndOf([&] { console_.waitKey(); }), kExitInterrupt);
+  console_.serveUntilClosed();
+  EXPECT_TRUE(screen_.givenBack);
+  EXPECT_TRUE(keys_.scriptDone());
+}
+
+struct HangUpWay {
+  const char* name;
+  bool signal;  // SIGHUP and the like, else the terminal read failing
+};
+
+class ConsoleHangUpTest : public ConsoleTest, public ::testing::WithParamInterface<HangUpWay> {
+ protected:
+  void hangUp() {
+    if (GetParam().signal) {
+      keys_.signal(&HeldSignals::hangUp);
+    } else {
+      keys_.hangUp();
+    }
+  }
+};
+
+// The user closing the terminal gives it back at once, in every mode; in
+// the menu it ends the run, elsewhere it ends the wait.
+TEST_P(ConsoleHangUpTest, InTheMenuGivesTheTerminalBackAndEndsTheRun) {
+  bringUp();
+  hangUp();
+  EXPECT_EQ(runEndOf([&] { console_.waitKey(); }), kExitInterrupt);
+  EXPECT_TRUE(screen_.givenBack);
+  EXPECT_FALSE(console_.isShown());
+}
+
+TEST_P(ConsoleHangUpTest, EndsTheReportWithoutEndingTheRun) {
+  bringUp();
+  hangUp();
+  EXPECT_FALSE(console_.showReport("Application Error", kReport));
+  EXPECT_TRUE(screen_.givenBack);
+  console_.serveUntilClosed();  // nothing left to serve: it must not wait
+}
+
+TEST_P(ConsoleHangUpTest, EndsTheInactiveConsole) {
+  bringUp();
+  hangUp();
+  console_.serveUntilClosed();
+  EXPECT_TRUE(screen_.givenBack);
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, ConsoleHangUpTest,
+                         ::testing::Values(HangUpWay{"Signal", true},
+                                           HangUpWay{"TerminalGone", false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+class ConsoleDismissTest : public ConsoleTest, public ::testing::WithParamInterface<char> {};
+
+// The report box stands over the grid until Enter, Space or Esc; keys
+// typed before it appeared, other keys, Ctrl+D and the interrupt leave it.
+TEST_P(ConsoleDismissTest, TheReportWaitsForItsKey) {
+  bringUp();
+  keys_.typeAhead("\r");
+  keys_.type("a9\x04\x03");
+  keys_.signal(&HeldSignals::interrupt);
+  keys_.type(std::string(1, GetParam()));
+  EXPECT_TRUE(console_.showReport("Application Error", kReport));
+  EXPECT_TRUE(keys_.scriptDone());
+  EXPECT_FALSE(screen_.boxShown) << "the grid is back";
+  EXPECT_EQ(screen_.shownRows[1].substr(0, 7), "  menu ");
+  EXPECT_TRUE(console_.isShown());
+}
+
+INSTANTIATE_TEST_SUITE_P(Keys, ConsoleDismissTest, ::testing::Values('\r', '\n', ' ', '\x1b'),
+                         [](const auto& info) { return std::to_string(info.param); });
+
+// The box is drawn over the grid, and again after a resize; once it is
+// dismissed the grid's own cells come back.
+TEST_F(ConsoleTest, TheReportBoxStandsOverTheGridUntilDismissed) {
+  bringUp();
+  keys_.signal(&HeldSignals::resized);
+  keys_.type("\r");
+  EXPECT_TRUE(console_.showReport("Application Error", kReport));
+  EXPECT_EQ(screen_.framesWithBox, 2);
+  EXPECT_EQ(screen_.sizesFollowed, 1);
+  EXPECT_FALSE(screen_.boxShown);
+}
+
+// Once the run is over only Ctrl+D quits: the notice row says so, and the
+// interrupt, the menu's keys and Enter do nothing.
+TEST_F(ConsoleTest, TheInactiveConsoleQuitsOnlyAtCtrlD) {
+  bringUp();
+  console_.setTitle("(Inactive /bin/q)");
+  EXPECT_EQ(screen_.title, "(Inactive /bin/q)");
+  console_.switchInterruptKeysOff();
+  keys_.type("19\r\x1b\x03");
+  keys_.signal(&HeldSignals::interrupt);
+  keys_.signal(&HeldSignals::continued);
+  keys_.type("\x04");
+  console_.serveUntilClosed();
+  EXPECT_TRUE(keys_.scriptDone());
+  EXPECT_EQ(screen_.notice, "(Inactive /bin/q)  Press Ctrl+D to close.");
+  EXPECT_EQ(screen_.modesTakenBack, 1);
+  EXPECT_GE(screen_.clears, 2) << "repainted when it turned inactive and after the continue";
+  EXPECT_TRUE(screen_.givenBack);
+  EXPECT_FALSE(console_.isShown());
+}
+
+TEST_F(ConsoleTest, ClosingRemovesTheConsoleOnceAndEndsTheRunNormally) {
+  bringUp();
+  EXPECT_EQ(runEndOf([&] { console_.closeConsole(); }), kExitNormal);
+  EXPECT_TRUE(screen_.givenBack);
+  console_.remove();  // the fake fails a second giving back
+  EXPECT_EQ(console_.writeText("late"), io_code::kConsoleNotOpen);
+  EXPECT_FALSE(console_.showReport("Application Error", kReport));
+  console_.serveUntilClosed();  // nothing to serve: it must not wait
+}
+
+TEST_F(ConsoleTest, TheTitleIsCutAt127Bytes) {
+  console_.setTitle(std::string(200, 't'));
+  EXPECT_EQ(console_.title(), std::string(127, 't'));
+  bringUp();
+  EXPECT_EQ(screen_.title, std::string(127, 't'));
+}
+
+}  // namespace
+}  // namespace quimbrel

@@ -43,7 +43,7 @@ bool Console::ensureShown() {
 }
 
 void Console::setTitle(std::string_view title) {
-  titleLength_ = std::min(title.size(), kMostTitle);
+  titleLength_ = std::min(title.size(), kTitleCapacity);
   std::copy_n(title.begin(), titleLength_, title_.begin());
   if (state_ == State::Shown) screen_.setTitle(this->title());
 }

@@ -57,7 +57,6 @@ class Console : public TextConsole, public RunConsole {
   // Menu: keys go to the type-ahead. Report: keys may dismiss the box.
   // Inactive: nothing but Ctrl+D, which quits.
   enum class Mode { Menu, Report, Inactive };
-  static constexpr std::size_t kMostTitle = 127;
   static constexpr std::size_t kMostTypedPerStep = 512;
 
   bool ensureShown();
@@ -78,7 +77,7 @@ class Console : public TextConsole, public RunConsole {
   std::vector<char> typed_;     // reserved up front: taking in keys allocates nothing
   std::size_t typedTaken_ = 0;  // the characters of typed_ acted on so far
 
-  std::array<char, kMostTitle> title_;
+  std::array<char, kTitleCapacity> title_;
   std::size_t titleLength_ = 0;
   bool interruptKeysOn_ = true;
   bool caretShown_ = false;

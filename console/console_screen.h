@@ -5,11 +5,15 @@
 // memory can still be reported on the screen.
 #pragma once
 
+#include <cstddef>
 #include <string_view>
 
 #include "console/grid.h"
 
 namespace quimbrel {
+
+// The most bytes of a title that the console keeps and the screen sends.
+inline constexpr std::size_t kTitleCapacity = 127;
 
 class ConsoleScreen {
  public:

@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
-#include <cstdlib>
 
 namespace quimbrel {
 namespace {
@@ -25,10 +24,6 @@ void writeAll(int fd, std::string_view bytes) noexcept {
     if (n <= 0) return;
     bytes.remove_prefix(static_cast<std::size_t>(n));
   }
-}
-
-void rescueAtExit() {
-  rescueTerminal();
 }
 
 // The words the C library's strsignal gives, fixed here: a handler cannot
@@ -57,8 +52,6 @@ std::string_view describe(int signal) noexcept {
 }  // namespace
 
 void armTerminalRescue(const termios& usersModes) {
-  static const bool atExit = std::atexit(rescueAtExit) == 0;
-  (void)atExit;
   gArmed = 0;
   gUsersModes = usersModes;
   gLeaveScreenLength = 0;

@@ -12,9 +12,7 @@
 
 namespace quimbrel {
 
-// From now on rescueTerminal() sets `usersModes` on standard input, and so
-// does an exit() of the process (the terminal library's own way out when
-// it finds no memory).
+// From now on rescueTerminal() sets `usersModes` on standard input.
 void armTerminalRescue(const termios& usersModes);
 
 // The rescue also writes `leaveScreen` (attributes off, caret shown,

@@ -20,7 +20,6 @@ namespace quimbrel {
 namespace {
 
 constexpr int kBlinkingUnderline = 3;  // DECSCUSR caret style
-constexpr std::size_t kMostTitle = 127;
 
 // Writes straight to the terminal, after whatever curses has buffered.
 void writeRaw(std::string_view bytes) {
@@ -155,14 +154,14 @@ void TerminalScreen::giveTerminalBack() {
 // without allocating. The user's own title can go onto the terminal's
 // title stack first, to come back when the console goes.
 void TerminalScreen::sendTitle(std::string_view title, bool saveUsersTitle) {
-  std::array<char, kMostTitle + 16> sequence;
+  std::array<char, kTitleCapacity + 16> sequence;
   std::size_t length = 0;
   const auto append = [&](std::string_view part) {
     length += part.copy(sequence.data() + length, sequence.size() - length);
   };
   if (saveUsersTitle) append("\x1b[22;0t");
   append("\x1b]0;");
-  append(title.substr(0, kMostTitle));
+  append(title.substr(0, kTitleCapacity));
   append("\x07");
   writeRaw(std::string_view(sequence.data(), length));
 }

@@ -109,7 +109,11 @@ TEST_P(SizeEnvironmentTest, TheTerminalsOwnSizeCounts) {
   writeSampleFile();
   auto options = session();
   options.captureStandardError = true;
-  options.extraEnvironment = {{"LINES", GetParam().lines}, {"COLUMNS", GetParam().columns}};
+  // Through env(1): the harness keeps both out of every session's
+  // environment.
+  options.arguments = {std::string("LINES=") + GetParam().lines,
+                       std::string("COLUMNS=") + GetParam().columns, options.program};
+  options.program = "/usr/bin/env";
   TerminalSession term(options);
   ASSERT_TRUE(term.expectScreen(GridModel().block(true)));
   term.type("9");

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <string_view>
 
@@ -53,6 +54,18 @@ TEST_F(ConsoleTest, ComesUpAtTheFirstTextAndShowsItAtTheNextFrame) {
   EXPECT_EQ(screen_.shownRows[1].substr(0, 7), "  menu ");
 }
 
+// Past the grid's last cell the grid scrolls: every row moves up, and the
+// next frame shows all of them moved.
+TEST_F(ConsoleTest, AScrolledGridIsShownWhole) {
+  bringUp();
+  console_.moveCursor(80, 25);
+  ASSERT_EQ(console_.writeText("ab"), 0);
+  console_.showWritten();
+  EXPECT_EQ(screen_.shownRows[0].substr(0, 7), "  menu ");
+  EXPECT_EQ(screen_.shownRows[23].back(), 'a');
+  EXPECT_EQ(screen_.shownRows[24], "b" + std::string(79, ' '));
+}
+
 TEST_F(ConsoleTest, WithoutATerminalWritesGiveCode105AndAKeyWaitEndsTheRun) {
   screen_.terminalAvailable = false;
   EXPECT_EQ(console_.writeText("menu"), io_code::kConsoleNotOpen);
@@ -91,6 +104,8 @@ struct InterruptWay {
   const char* name;
   std::string typed;                    // the key, or
   bool HeldSignals::*signal = nullptr;  // the signal
+
+  friend void PrintTo(const InterruptWay& way, std::ostream* out) { *out << way.name; }
 };
 
 class ConsoleInterruptTest : public ConsoleTest,
@@ -128,6 +143,16 @@ INSTANTIATE_TEST_SUITE_P(Ways, ConsoleInterruptTest,
                                            InterruptWay{"Signal", "", &HeldSignals::interrupt}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// The interrupt is taken in behind each text written, so that it ends the
+// run between a command's screen lines and its save; an empty text takes
+// nothing in.
+TEST_F(ConsoleTest, AnInterruptTypedAheadEndsTheRunAtTheNextText) {
+  bringUp();
+  keys_.typeAhead("\x03");
+  EXPECT_EQ(runEndOf([&] { console_.writeText(""); }), -1);
+  EXPECT_EQ(runEndOf([&] { console_.writeText("x"); }), kExitInterrupt);
+}
+
 // Typed together: the key before the interrupt reaches the type-ahead but
 // the run ends first; the Ctrl+D behind it quits the inactive console.
 TEST_F(ConsoleTest, KeysBehindTheInterruptGoToTheInactiveConsole) {
@@ -142,6 +167,8 @@ TEST_F(ConsoleTest, KeysBehindTheInterruptGoToTheInactiveConsole) {
 struct HangUpWay {
   const char* name;
   bool signal;  // SIGHUP and the like, else the terminal read failing
+
+  friend void PrintTo(const HangUpWay& way, std::ostream* out) { *out << way.name; }
 };
 
 class ConsoleHangUpTest : public ConsoleTest, public ::testing::WithParamInterface<HangUpWay> {
@@ -185,7 +212,14 @@ INSTANTIATE_TEST_SUITE_P(Ways, ConsoleHangUpTest,
                                            HangUpWay{"TerminalGone", false}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-class ConsoleDismissTest : public ConsoleTest, public ::testing::WithParamInterface<char> {};
+struct Key {
+  const char* name;
+  char typed;
+
+  friend void PrintTo(const Key& key, std::ostream* out) { *out << key.name; }
+};
+
+class ConsoleDismissTest : public ConsoleTest, public ::testing::WithParamInterface<Key> {};
 
 // The report box stands over the grid until Enter, Space or Esc; keys
 // typed before it appeared, other keys, Ctrl+D and the interrupt leave it.
@@ -194,7 +228,7 @@ TEST_P(ConsoleDismissTest, TheReportWaitsForItsKey) {
   keys_.typeAhead("\r");
   keys_.type("a9\x04\x03");
   keys_.signal(&HeldSignals::interrupt);
-  keys_.type(std::string(1, GetParam()));
+  keys_.type(std::string(1, GetParam().typed));
   EXPECT_TRUE(console_.showReport("Application Error", kReport));
   EXPECT_TRUE(keys_.scriptDone());
   EXPECT_FALSE(screen_.boxShown) << "the grid is back";
@@ -202,8 +236,10 @@ TEST_P(ConsoleDismissTest, TheReportWaitsForItsKey) {
   EXPECT_TRUE(console_.isShown());
 }
 
-INSTANTIATE_TEST_SUITE_P(Keys, ConsoleDismissTest, ::testing::Values('\r', '\n', ' ', '\x1b'),
-                         [](const auto& info) { return std::to_string(info.param); });
+INSTANTIATE_TEST_SUITE_P(Keys, ConsoleDismissTest,
+                         ::testing::Values(Key{"Enter", '\r'}, Key{"LineFeed", '\n'},
+                                           Key{"Space", ' '}, Key{"Esc", '\x1b'}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // The box is drawn over the grid, and again after a resize; once it is
 // dismissed the grid's own cells come back.

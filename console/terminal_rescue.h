@@ -27,7 +27,8 @@ void rescueTitle();
 // The console has given the terminal back itself: the rescue does nothing.
 void disarmTerminalRescue();
 
-// Does nothing unless armed; disarms.
+// Does nothing unless armed; disarms. Also the way back where the console
+// gives up coming up, as it needs neither the terminal library nor memory.
 void rescueTerminal() noexcept;
 
 // Writes "quimbrel-clean: <the signal's description>" and a line feed to

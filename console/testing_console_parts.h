@@ -1,5 +1,5 @@
-// For the console's tests: a screen that keeps what it would show, and a
-// key source that plays a script of steps.
+// For the console's tests: a screen that keeps what it would show, a key
+// source that plays a script of steps, and a console on both.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -10,8 +10,10 @@
 #include <string_view>
 #include <vector>
 
+#include "console/console.h"
 #include "console/console_screen.h"
 #include "console/key_source.h"
+#include "run_control/end_run.h"
 
 namespace quimbrel {
 
@@ -95,6 +97,36 @@ class ScriptedKeys final : public KeySource {
   void add(Step step) { script_.push_back(std::move(step)); }
 
   std::deque<Step> script_;
+};
+
+inline constexpr std::string_view kReport =
+    "Exception EInOutError in\nmodule q at 0001:0009.\nDisk full.\n";
+
+// The exit code of the RunEnd that `act` raises, or -1 where it raises none.
+template <typename Act>
+int runEndOf(Act act) {
+  try {
+    act();
+  } catch (const RunEnd& end) {
+    return end.exitCode;
+  }
+  return -1;
+}
+
+// A prepared console on a fake screen and scripted keys.
+class ConsoleTest : public ::testing::Test {
+ protected:
+  void SetUp() override { console_.prepare("/bin/q"); }
+
+  // The console comes up with the menu's first line written.
+  void bringUp() {
+    console_.moveCursor(3, 2);
+    ASSERT_EQ(console_.writeText("menu"), 0);
+  }
+
+  FakeScreen screen_;
+  ScriptedKeys keys_;
+  Console console_{screen_, keys_};
 };
 
 }  // namespace quimbrel

@@ -13,15 +13,15 @@ namespace {
 
 volatile sig_atomic_t gHolding = 0;
 volatile sig_atomic_t gInterrupt = 0;
-volatile sig_atomic_t gClosed = 0;
+volatile sig_atomic_t gHangUp = 0;
 volatile sig_atomic_t gResized = 0;
 volatile sig_atomic_t gContinued = 0;
 sigset_t gHeld;
 sigset_t gOpenMask;  // the mask while input is taken in
 
 constexpr int kInterruptSignals[] = {SIGINT, SIGQUIT};
-constexpr int kClosingSignals[] = {SIGHUP,  SIGTERM, SIGUSR1, SIGUSR2, SIGALRM,  SIGVTALRM,
-                                   SIGPROF, SIGXCPU, SIGIO,   SIGPWR,  SIGSTKFLT};
+constexpr int kHangUpSignals[] = {SIGHUP,  SIGTERM, SIGUSR1, SIGUSR2, SIGALRM,  SIGVTALRM,
+                                  SIGPROF, SIGXCPU, SIGIO,   SIGPWR,  SIGSTKFLT};
 constexpr int kFatalSignals[] = {SIGSEGV, SIGBUS, SIGABRT, SIGFPE, SIGILL, SIGSYS, SIGTRAP};
 constexpr int kIgnoredSignals[] = {SIGPIPE, SIGXFSZ};
 
@@ -45,12 +45,13 @@ void note(int signal) {
   } else if (isInterrupt(signal)) {
     gInterrupt = 1;
   } else {
-    gClosed = 1;
+    gHangUp = 1;
   }
 }
 
 void fatal(int signal) {
   rescueTerminal();
+  sayFatalSignal(signal);
   // The handler was reset on entry (SA_RESETHAND) and the signal is not
   // blocked in it (SA_NODEFER): raising it again ends the process as the
   // signal's default does, core dump included.
@@ -60,7 +61,7 @@ void fatal(int signal) {
 template <typename Each>
 void forEachRunEndingSignal(Each each) {
   for (int signal : kInterruptSignals) each(signal);
-  for (int signal : kClosingSignals) each(signal);
+  for (int signal : kHangUpSignals) each(signal);
   for (int signal = SIGRTMIN; signal <= SIGRTMAX; ++signal) each(signal);
 }
 
@@ -116,11 +117,11 @@ int pollTakingSignals(pollfd* fds, nfds_t count, int timeoutMs, HeldSignals& arr
   const int result = ::ppoll(fds, count, timeoutMs < 0 ? nullptr : &timeout, &gOpenMask);
   const int error = errno;
   arrived.interrupt = gInterrupt != 0;
-  arrived.closed = gClosed != 0;
+  arrived.hangUp = gHangUp != 0;
   arrived.resized = gResized != 0;
   arrived.continued = gContinued != 0;
   gInterrupt = 0;
-  gClosed = 0;
+  gHangUp = 0;
   gResized = 0;
   gContinued = 0;
   errno = error;

@@ -5,17 +5,18 @@
 //   SIGHUP, SIGTERM, and the other signals that would end the process
 //   without a core dump (SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF,
 //   SIGXCPU, SIGIO, SIGPWR, SIGSTKFLT and the real-time signals)
-//                          the user closing the console
+//                          the hang-up: the user closed the terminal
 //   SIGWINCH               the terminal changed size
 //   SIGCONT                the run goes on after a stop; whoever stopped it
 //                          may have changed the terminal's modes
 //   SIGPIPE, SIGXFSZ       ignored: a write to a closed terminal, or beyond
 //                          the file-size limit, fails with its error instead
 //   SIGSEGV, SIGBUS, SIGABRT, SIGFPE, SIGILL, SIGSYS, SIGTRAP
-//                          fatal: the terminal is given back, then the
+//                          fatal: the terminal is given back, a line on
+//                          standard error names the signal, then the
 //                          signal ends the process as it would have
 //                          (terminal_rescue.h)
-// Until the console holds them, an interrupt or a close ends the process at
+// Until the console holds them, an interrupt or a hang-up ends the process at
 // once with exit code 255: nothing has been written yet, and a load that
 // blocks must not keep the user waiting. From holdConsoleSignals on they
 // stay blocked, and so held by the system, except at the console's moments
@@ -30,12 +31,12 @@ namespace quimbrel {
 
 struct HeldSignals {
   bool interrupt = false;
-  bool closed = false;
+  bool hangUp = false;
   bool resized = false;
   bool continued = false;
 };
 
-// Adds to `set` the interrupt, every closing signal above, and SIGTSTP:
+// Adds to `set` the interrupt, every hang-up signal above, and SIGTSTP:
 // what must wait while a save runs.
 void addRunEndingSignals(sigset_t& set);
 

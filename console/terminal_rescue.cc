@@ -17,24 +17,54 @@ termios gUsersModes;
 std::array<char, 255> gLeaveScreen;
 std::size_t gLeaveScreenLength = 0;
 
-void writeAll(std::string_view bytes) noexcept {
+void writeAll(int fd, std::string_view bytes) noexcept {
   while (!bytes.empty()) {
-    const ssize_t n = ::write(STDOUT_FILENO, bytes.data(), bytes.size());
+    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) return;
     bytes.remove_prefix(static_cast<std::size_t>(n));
   }
 }
 
+// The words the C library's strsignal gives, fixed here: a handler cannot
+// ask for them.
+std::string_view describe(int signal) noexcept {
+  switch (signal) {
+    case SIGSEGV:
+      return "Segmentation fault";
+    case SIGBUS:
+      return "Bus error";
+    case SIGABRT:
+      return "Aborted";
+    case SIGFPE:
+      return "Floating point exception";
+    case SIGILL:
+      return "Illegal instruction";
+    case SIGSYS:
+      return "Bad system call";
+    case SIGTRAP:
+      return "Trace/breakpoint trap";
+    default:
+      return "Fatal signal";
+  }
+}
+
 }  // namespace
 
-void armTerminalRescue(const termios& usersModes, std::string_view leaveScreen) {
+void armTerminalRescue(const termios& usersModes) {
   gArmed = 0;
   gUsersModes = usersModes;
-  gLeaveScreenLength = leaveScreen.copy(gLeaveScreen.data(), gLeaveScreen.size());
+  gLeaveScreenLength = 0;
   gCaretShape = 0;
   gTitle = 0;
   gArmed = 1;
+}
+
+void setRescueScreenExit(std::string_view leaveScreen) {
+  const sig_atomic_t armed = gArmed;
+  gArmed = 0;
+  gLeaveScreenLength = leaveScreen.copy(gLeaveScreen.data(), gLeaveScreen.size());
+  gArmed = armed;
 }
 
 void rescueCaretShape() {
@@ -52,10 +82,22 @@ void rescueTerminal() noexcept {
   if (gArmed == 0) return;
   gArmed = 0;
   const int savedErrno = errno;
-  writeAll(std::string_view(gLeaveScreen.data(), gLeaveScreenLength));
-  if (gCaretShape != 0) writeAll("\x1b[0 q");
-  if (gTitle != 0) writeAll("\x1b[23;0t");
+  writeAll(STDOUT_FILENO, std::string_view(gLeaveScreen.data(), gLeaveScreenLength));
+  if (gCaretShape != 0) writeAll(STDOUT_FILENO, "\x1b[0 q");
+  if (gTitle != 0) writeAll(STDOUT_FILENO, "\x1b[23;0t");
   ::tcsetattr(STDIN_FILENO, TCSADRAIN, &gUsersModes);
+  errno = savedErrno;
+}
+
+void sayFatalSignal(int signal) noexcept {
+  const int savedErrno = errno;
+  std::array<char, 64> line;
+  std::size_t length = 0;
+  for (std::string_view part :
+       {std::string_view("quimbrel-clean: "), describe(signal), std::string_view("\n")}) {
+    length += part.copy(line.data() + length, line.size() - length);
+  }
+  writeAll(STDERR_FILENO, std::string_view(line.data(), length));
   errno = savedErrno;
 }
 

@@ -204,16 +204,25 @@ TEST_F(NarrowReportTest, TheMarkStandsBesideTheFirstRowOnly) {
 
 class FatalSignalTest : public SampleFileTest, public ::testing::WithParamInterface<int> {};
 
+// The line a crash leaves on standard error: the program's name and the
+// signal's, in the words of the C library.
+std::string fatalLine(int signal) {
+  return "quimbrel-clean: " + std::string(sigdescr_np(signal)) + "\n";
+}
+
 // A crash, in the program or in a library it calls, still gives the
-// terminal back; then the signal ends the process as it would have.
+// terminal back and says so; then the signal ends the process as it would
+// have.
 TEST_P(FatalSignalTest, GivesTheTerminalBackThenDiesOfTheSignal) {
   auto options = session();
   options.limits = {{RLIMIT_CORE, 0}};
+  options.captureStandardError = true;
   TerminalSession term(options);
   ASSERT_TRUE(term.expectScreen(kMenu));
   term.signal(GetParam());
   ASSERT_EQ(term.waitExit(), killedBy(GetParam()));
   EXPECT_TRUE(terminalGivenBack(term));
+  EXPECT_EQ(term.standardError(), fatalLine(GetParam()));
   // The menu's underline caret gave way to the terminal's own shape.
   const std::string& output = term.output();
   const std::size_t lastShape = output.rfind(" q");
@@ -225,6 +234,25 @@ TEST_P(FatalSignalTest, GivesTheTerminalBackThenDiesOfTheSignal) {
 INSTANTIATE_TEST_SUITE_P(Signals, FatalSignalTest,
                          ::testing::Values(SIGSEGV, SIGBUS, SIGABRT, SIGFPE, SIGILL, SIGSYS),
                          [](const auto& info) { return std::string(sigabbrev_np(info.param)); });
+
+using EarlyCrashTest = SampleFileTest;
+
+// Before the console is up there is nothing to give back, but the crash
+// still says what it was.
+TEST_F(EarlyCrashTest, BeforeTheConsoleTheCrashStillSaysItsSignal) {
+  auto options = session();
+  options.limits = {{RLIMIT_CORE, 0}};
+  options.captureStandardError = true;
+  options.extraEnvironment = {{"LD_PRELOAD", HUNG_LOAD_PATH}};
+  TerminalSession term(options);
+  ASSERT_TRUE(term.waitUntil(
+      [](const TerminalSession& t) { return t.output() == "(the load hangs)"; }, "the hang"));
+  term.signal(SIGSEGV);
+  ASSERT_EQ(term.waitExit(), killedBy(SIGSEGV));
+  EXPECT_EQ(term.standardError(), fatalLine(SIGSEGV));
+  EXPECT_EQ(term.output(), "(the load hangs)");
+  EXPECT_TRUE(terminalGivenBack(term));
+}
 
 using StopContinueTest = SampleFileTest;
 
@@ -405,6 +433,23 @@ TEST_F(FailureLocationTest, EachPlaceHasItsOwnLocationInEveryRun) {
     EXPECT_EQ(seen, (std::set<std::string>{"0001:0001", "0001:0002", "0001:0009"}))
         << "run " << run;
   }
+}
+
+using NoCursorPlacementTest = QuimbrelTest;
+
+// A terminal that cannot place the cursor cannot show the grid: the first
+// text of the menu reports code 105 on standard error, and the terminal's
+// modes, which the terminal library has set, are the user's again.
+TEST_F(NoCursorPlacementTest, ReportsIoError105AndLeavesTheTerminalAsItWas) {
+  writeSampleFile();
+  auto options = session();
+  options.captureStandardError = true;
+  options.extraEnvironment = {{"TERM", "dumb"}};
+  TerminalSession term(options);
+  ASSERT_EQ(term.waitExit(), exitedWith(1));
+  EXPECT_TRUE(term.standardError().ends_with("\nI/O error 105.\n")) << term.standardError();
+  EXPECT_EQ(term.output(), "");
+  EXPECT_TRUE(terminalGivenBack(term));
 }
 
 using NoTerminalTest = QuimbrelTest;

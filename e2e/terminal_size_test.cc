@@ -92,6 +92,41 @@ INSTANTIATE_TEST_SUITE_P(Sizes, TerminalSizeTest,
                                            Size{"Large200x60", 200, 60}),
                          caseName);
 
+struct Environment {
+  const char* name;
+  const char* lines;
+  const char* columns;
+
+  friend void PrintTo(const Environment& param, std::ostream* out) { *out << param.name; }
+};
+
+class SizeEnvironmentTest : public QuimbrelTest,
+                            public ::testing::WithParamInterface<Environment> {};
+
+// The size is the terminal's own: LINES and COLUMNS, which may name any
+// size, smaller or far beyond the terminal, change nothing.
+TEST_P(SizeEnvironmentTest, TheTerminalsOwnSizeCounts) {
+  writeSampleFile();
+  auto options = session();
+  options.captureStandardError = true;
+  // Through env(1): the harness keeps both out of every session's
+  // environment.
+  options.arguments = {std::string("LINES=") + GetParam().lines,
+                       std::string("COLUMNS=") + GetParam().columns, options.program};
+  options.program = "/usr/bin/env";
+  TerminalSession term(options);
+  ASSERT_TRUE(term.expectScreen(GridModel().block(true)));
+  term.type("9");
+  ASSERT_EQ(term.waitExit(), exitedWith(0));
+  EXPECT_EQ(term.standardError(), "");
+  EXPECT_TRUE(terminalGivenBack(term));
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, SizeEnvironmentTest,
+                         ::testing::Values(Environment{"Huge", "99999999", "99999999"},
+                                           Environment{"Small", "10", "40"}),
+                         caseName);
+
 using InactiveNoticeTest = TerminalSizeTest;
 
 // Many terminals show no title: at every size a row of the screen says

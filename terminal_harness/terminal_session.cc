@@ -252,6 +252,16 @@ Verdict TerminalSession::waitForCursorShowings(int count) {
   return Verdict::failed(message.str());
 }
 
+Verdict TerminalSession::waitUntil(const std::function<bool(const TerminalSession&)>& done,
+                                   std::string_view what) {
+  if (readUntil([&] { return done(*this); })) return Verdict::held();
+  std::ostringstream message;
+  message << "Waited in vain for " << what << ". The screen:\n"
+          << screen() << "\n"
+          << describeState();
+  return Verdict::failed(message.str());
+}
+
 ExitStatus TerminalSession::waitExit() {
   const auto deadline = Clock::now() + options_.timeout;
   if (!readUntil([&] { return ended_.has_value(); })) {

@@ -31,8 +31,8 @@
 // that ends just short of the right margin no longer wraps the character
 // after it.
 //
-// Waiting. expectScreen(), expectTitle(), waitForCursorShowings() and
-// waitExit() are the only calls that wait; they read the program's output
+// Waiting. expectScreen(), expectTitle(), waitForCursorShowings(),
+// waitUntil() and waitExit() are the only calls that wait; they read the program's output
 // while they wait (poll on the terminal, no sleeps) and give up after the
 // session's timeout. Output that arrives while nobody waits stays in the
 // kernel's buffer until the next wait.
@@ -47,6 +47,7 @@
 #include <termios.h>
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <ostream>
@@ -185,6 +186,14 @@ class TerminalSession {
   // Waits until cursorShowings() has reached `count`; fails after the
   // timeout, or at once when the program has ended without.
   Verdict waitForCursorShowings(int count);
+
+  // Waits, in the same way, until `done` holds of the session, for a test
+  // that waits for whichever of several screens comes first; `what` names
+  // it in the failure, which shows the screen.
+  //   term.waitUntil([](const TerminalSession& t) { return t.cursorShowings() > 1; }, "...");
+  Verdict waitUntil(const std::function<bool(const TerminalSession&)>& done, std::string_view what);
+  // Whether the session has seen the program end.
+  bool ended() const { return ended_.has_value(); }
 
   // Waits until the program ends, reading its output meanwhile, and then
   // reads the rest of its output and standard error. Returns how it ended,

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <filesystem>
 #include <stdexcept>
+#include <string_view>
 
 namespace terminal_harness {
 namespace {
@@ -83,6 +84,30 @@ TEST(TerminalSession, GivesUpWaitingForAnEndAfterTheTimeout) {
   EXPECT_NE(status.whenGivenUp.find("waiting^|"), std::string::npos) << status.whenGivenUp;
   term.signal(SIGTERM);
   EXPECT_EQ(term.waitExit(), killedBy(SIGTERM));
+}
+
+// A wait for whichever comes first holds once its condition does, and
+// gives up at once, not after the timeout, when the program has ended
+// without it.
+TEST(TerminalSession, WaitsUntilAConditionOfTheSessionHolds) {
+  SessionOptions options;
+  options.program = "/bin/sh";
+  options.arguments = {"-c", "printf one; sleep 0.2; printf two"};
+  options.columns = 8;
+  options.rows = 1;
+  TerminalSession term(options);
+  const auto shows = [](std::string_view text) {
+    return [text](const TerminalSession& t) { return t.screen().find(text) != std::string::npos; };
+  };
+  EXPECT_TRUE(term.waitUntil(shows("onetwo"), "both words"));
+  ASSERT_EQ(term.waitExit(), exitedWith(0));
+  EXPECT_TRUE(term.ended());
+
+  const auto before = std::chrono::steady_clock::now();
+  const Verdict never = term.waitUntil(shows("three"), "a third word");
+  EXPECT_FALSE(never);
+  EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::seconds(1));
+  EXPECT_NE(never.why().find("a third word"), std::string::npos) << never.why();
 }
 
 }  // namespace

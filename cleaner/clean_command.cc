@@ -1,25 +1,20 @@
 #include "cleaner/clean_command.h"
 
+#include <algorithm>
 #include <array>
+#include <cctype>
 #include <new>
 #include <utility>
 
 #include "cleaner/command_output.h"
-#include "cleaner/menu_screen.h"
+#include "cleaner/command_report.h"
 #include "cleaner/reset_tables.h"
+#include "cleaner/shown_path.h"
 #include "run_control/end_run.h"
 #include "run_control/io_failure.h"
 #include "score_file/score_file.h"
 
 namespace quimbrel {
-namespace {
-
-std::string withoutTrailingBlanks(std::string_view line) {
-  const std::size_t end = line.find_last_not_of(' ');
-  return std::string(line.substr(0, end == std::string_view::npos ? 0 : end + 1));
-}
-
-}  // namespace
 
 std::optional<CleanTarget> parseCleanTarget(std::string_view word) {
   static constexpr std::array<std::pair<std::string_view, CleanTarget>, 10> kWords = {{
@@ -34,45 +29,48 @@ std::optional<CleanTarget> parseCleanTarget(std::string_view word) {
       {"4", CleanTarget::Dividing},
       {"5", CleanTarget::All},
   }};
+  const auto sameLetters = [](std::string_view a, std::string_view b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+             return std::tolower(static_cast<unsigned char>(x)) == y;
+           });
+  };
   for (const auto& [spelling, target] : kWords) {
-    if (word == spelling) return target;
+    if (sameLetters(word, spelling)) return target;
   }
   return std::nullopt;
 }
 
-std::vector<std::string> cleanRecord(ScoreRecord& record, std::span<const CleanTarget> targets) {
-  std::vector<std::string> lines;
+void cleanRecord(ScoreRecord& record, std::span<const CleanTarget> targets) {
   for (const CleanTarget target : targets) {
     if (target == CleanTarget::All) {
       for (const ListKind kind : kAllListKinds) resetList(record, kind, allListsTable(kind));
-      for (const ListKind kind : kAllListKinds) {
-        lines.push_back(withoutTrailingBlanks(allListsConfirmLine(kind)));
-      }
     } else {
       const auto kind = static_cast<ListKind>(static_cast<int>(target) - 1);
       resetList(record, kind, singleListTable(kind));
-      lines.push_back(withoutTrailingBlanks(confirmLine(kind)));
     }
   }
-  return lines;
 }
 
-int runClean(std::span<const CleanTarget> targets, BackupChoice backup, std::FILE* out,
-             std::FILE* err, FileSystem& fileSystem) {
-  return runCommand(out, err, [&] {
+int runClean(std::span<const CleanTarget> targets, BackupChoice backup, const ScriptOutput& output,
+             std::FILE* out, std::FILE* err, FileSystem& fileSystem) {
+  return runCommand(output.file, OutputRole::Confirmation, out, err, [&] {
     auto [record, target] = loadScoreFile(fileSystem);
+    const ScoreRecord loaded = record;
     // From the backup to the save, together.
     const SignalsHeldWhileSaving held;
+    std::optional<std::string> backupKept;
     if (backup == BackupChoice::Make) {
       if (const std::string problem = backUpScoreFile(record, target, fileSystem);
           !problem.empty()) {
         writeReport(err, noBackupNotice(problem) + "\n");
+      } else {
+        backupKept = shownBeside(output.file, kBackupFileName);
       }
     }
-    std::string confirmation;
-    for (const std::string& line : cleanRecord(record, targets)) confirmation += line + "\n";
+    cleanRecord(record, targets);
     saveScoreFile(record, target, fileSystem);
-    return confirmation;
+    return cleanReport(output, CleanMode::Saved, listChanges(loaded, record, targets), record,
+                       backupKept);
   });
 }
 

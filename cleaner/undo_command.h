@@ -4,6 +4,7 @@
 
 #include <cstdio>
 
+#include "cleaner/command_output.h"
 #include "score_file/file_system.h"
 
 namespace quimbrel {
@@ -13,9 +14,11 @@ namespace quimbrel {
 // size): one line on `err`, exit code 1. Otherwise loads both, saves the
 // backup's record into the data file and then the data file's record into
 // the backup, each with the safe save (so a kill between the two leaves
-// both holding the backup's record, never a torn one), and writes one line
-// to `out` saying so: exit code 0. A failure of a load or a save writes
-// its report to `err`: exit code 1.
-int runUndo(std::FILE* out, std::FILE* err, FileSystem& fileSystem = systemFileSystem());
+// both holding the backup's record, never a torn one), and writes its
+// report (command_report.h) to `out`: exit code 0, also when the report
+// cannot be written (said on `err`). A failure of a load or a save writes
+// its one line to `err`: exit code 1.
+int runUndo(const ScriptOutput& output, std::FILE* out, std::FILE* err,
+            FileSystem& fileSystem = systemFileSystem());
 
 }  // namespace quimbrel

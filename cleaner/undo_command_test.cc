@@ -23,6 +23,8 @@ std::string bytesOf(const Image& image) {
   return {image.begin(), image.end()};
 }
 
+const ScriptOutput kHere{};
+
 class RunUndoTest : public CommandRunTest {
  protected:
   void SetUp() override {
@@ -41,9 +43,10 @@ class RunUndoTest : public CommandRunTest {
 
 TEST_F(RunUndoTest, SwapsTheFileAndItsBackupAndSaysSoInOneLine) {
   TestingFileSystem fs;
-  EXPECT_EQ(runUndo(out_.file(), err_.file(), fs), 0);
+  EXPECT_EQ(runUndo({.file = "pupil 17/quimbrel.dat"}, out_.file(), err_.file(), fs), 0);
   EXPECT_EQ(out_.text(),
-            "Swapped quimbrel.dat and its backup quimbrel.dat~; --undo again swaps them back.\n");
+            "pupil 17/quimbrel.dat: swapped with its backup pupil 17/quimbrel.dat~; --undo again "
+            "swaps them back.\n");
   EXPECT_EQ(err_.text(), "");
   EXPECT_TRUE(readFile() == bytesOf(randomImage(52)));
   EXPECT_TRUE(readBackup() == bytesOf(randomImage(51)));
@@ -55,10 +58,13 @@ TEST_F(RunUndoTest, SwapsTheFileAndItsBackupAndSaysSoInOneLine) {
 // save fail, what the user asked back is there, and both files are whole.
 TEST_F(RunUndoTest, TheBackupsRecordIsSavedFirst) {
   TestingFileSystem fs({failing(FsCall::Rename, EIO, 2)});
-  EXPECT_EQ(runUndo(out_.file(), err_.file(), fs), 1);
+  EXPECT_EQ(runUndo(kHere, out_.file(), err_.file(), fs), 1);
   EXPECT_TRUE(fs.allFaultsHit());
   EXPECT_EQ(out_.text(), "");
-  EXPECT_TRUE(err_.text().ends_with("I/O error 1005.\n")) << err_.text();
+  EXPECT_TRUE(
+      err_.text().starts_with("quimbrel-clean: quimbrel.dat: I/O error 1005. (I/O code "
+                              "1005 at 0001:"))
+      << err_.text();
   EXPECT_TRUE(readFile() == bytesOf(randomImage(52)));
   EXPECT_TRUE(readBackup() == bytesOf(randomImage(52)));
 }
@@ -70,9 +76,12 @@ TEST_F(RunUndoTest, AFailedLoadChangesNothing) {
     MemoryStream out;
     MemoryStream err;
     TestingFileSystem fs({failing(FsCall::Read, EIO, 1, name)});
-    EXPECT_EQ(runUndo(out.file(), err.file(), fs), 1);
+    EXPECT_EQ(runUndo(kHere, out.file(), err.file(), fs), 1);
     EXPECT_TRUE(fs.allFaultsHit());
-    EXPECT_TRUE(err.text().ends_with("I/O error 1005.\n")) << err.text();
+    EXPECT_TRUE(
+        err.text().starts_with("quimbrel-clean: quimbrel.dat: I/O error 1005. (I/O code "
+                               "1005 at 0001:"))
+        << err.text();
     EXPECT_EQ(fs.calls(FsCall::Rename) + fs.calls(FsCall::Pwrite), 0);
     EXPECT_TRUE(readFile() == bytesOf(randomImage(51)));
     EXPECT_TRUE(readBackup() == bytesOf(randomImage(52)));
@@ -85,7 +94,7 @@ TEST_F(RunUndoTest, TheOldBackupIsReplacedNotWrittenInPlace) {
   struct stat before;
   ASSERT_EQ(::lstat(kBackupFileName, &before), 0);
   TestingFileSystem fs;
-  EXPECT_EQ(runUndo(out_.file(), err_.file(), fs), 0);
+  EXPECT_EQ(runUndo(kHere, out_.file(), err_.file(), fs), 0);
   struct stat after;
   ASSERT_EQ(::lstat(kBackupFileName, &after), 0);
   EXPECT_NE(after.st_ino, before.st_ino);
@@ -97,18 +106,19 @@ TEST_F(RunUndoTest, TheOldBackupIsReplacedNotWrittenInPlace) {
 // owner, is refused, and nothing changes.
 TEST_F(RunUndoTest, RefusesABackupWithOtherNamesOrOfAnotherUser) {
   ASSERT_EQ(::link(kBackupFileName, "twin"), 0);
-  EXPECT_EQ(runUndo(out_.file(), err_.file()), 1);
+  EXPECT_EQ(runUndo(kHere, out_.file(), err_.file()), 1);
   EXPECT_EQ(err_.text(),
-            "quimbrel-clean: cannot undo: the backup quimbrel.dat~ is a file with other hard "
-            "links; nothing was changed\n");
+            "quimbrel-clean: quimbrel.dat: Cannot undo: the backup quimbrel.dat~ is a file with "
+            "other hard links; nothing was changed. (refused at 0002:0802)\n");
   ASSERT_EQ(::unlink("twin"), 0);
   if (::geteuid() != 0) return;
   ASSERT_EQ(::chown(kBackupFileName, 65534, 65534), 0);
   MemoryStream err;
-  EXPECT_EQ(runUndo(out_.file(), err.file()), 1);
+  EXPECT_EQ(runUndo(kHere, out_.file(), err.file()), 1);
   EXPECT_EQ(err.text(),
-            "quimbrel-clean: cannot undo: the backup quimbrel.dat~ belongs to another user than "
-            "you and the data file; nothing was changed\n");
+            "quimbrel-clean: quimbrel.dat: Cannot undo: the backup quimbrel.dat~ belongs to "
+            "another user than you and the data file; nothing was changed. (refused at "
+            "0002:0803)\n");
   EXPECT_TRUE(readFile() == bytesOf(randomImage(51)));
   EXPECT_TRUE(readBackup() == bytesOf(randomImage(52)));
   // The data file's owner's backup is theirs to bring back; a file of
@@ -117,7 +127,7 @@ TEST_F(RunUndoTest, RefusesABackupWithOtherNamesOrOfAnotherUser) {
   struct stat before;
   ASSERT_EQ(::lstat(kBackupFileName, &before), 0);
   MemoryStream out;
-  EXPECT_EQ(runUndo(out.file(), err_.file()), 0);
+  EXPECT_EQ(runUndo(kHere, out.file(), err_.file()), 0);
   struct stat after;
   ASSERT_EQ(::lstat(kBackupFileName, &after), 0);
   EXPECT_NE(after.st_ino, before.st_ino);
@@ -134,7 +144,7 @@ TEST_P(RunUndoSignalTest, ASignalBetweenTheSavesActsAfterBoth) {
       {
         TestingFileSystem fs;
         fs.before(FsCall::Rename, "", [signal] { ::raise(signal); });
-        runUndo(out_.file(), err_.file(), fs);
+        runUndo(kHere, out_.file(), err_.file(), fs);
         ::_exit(0);  // not reached: the held signal acts as the saves end
       },
       ::testing::KilledBySignal(signal), "");

@@ -26,7 +26,7 @@ namespace quimbrel_e2e {
 namespace {
 
 constexpr std::string_view kUndone =
-    "Swapped quimbrel.dat and its backup quimbrel.dat~; --undo again swaps them back.\n";
+    "quimbrel.dat: swapped with its backup quimbrel.dat~; --undo again swaps them back.\n";
 constexpr std::string_view kListsEnd =
     "  12   3450    311  \"Lotte\"\n";  // the sample's last entry
 
@@ -146,7 +146,7 @@ TEST_F(BackupTest, ABackupThatCannotBeMadeLeavesTheSaveAndTheScreenAsTheyWere) {
 
   const PlainRun clean = runCommandLine({"--clean", "2"}, options);
   EXPECT_EQ(clean.status, exitedWith(0));
-  EXPECT_EQ(clean.standardOutput, "  High Score list of Subtracting is clean now.\n");
+  EXPECT_EQ(clean.standardOutput, "quimbrel.dat: High Score list of Subtracting is clean now.\n");
   EXPECT_EQ(clean.standardError, notice);
   EXPECT_TRUE(sameFileBytes(after("12"), readDataFile()));
   fs::permissions(directory_, fs::perms(0755));
@@ -157,7 +157,7 @@ TEST_F(BackupTest, ABackupThatCannotBeMadeLeavesTheSaveAndTheScreenAsTheyWere) {
 struct Refusal {
   const char* name;
   const char* setup;  // a shell command run in the test's directory
-  std::string_view error;
+  std::string error;
 
   friend void PrintTo(const Refusal& param, std::ostream* out) { *out << param.name; }
 };
@@ -190,23 +190,29 @@ INSTANTIATE_TEST_SUITE_P(
     Backups, UndoRefusalTest,
     ::testing::Values(
         Refusal{"None", "true",
-                "quimbrel-clean: nothing to undo: there is no backup quimbrel.dat~\n"},
+                failureLine("refused", "0002:0801",
+                            "Nothing to undo: there is no backup quimbrel.dat~.")},
         Refusal{"OneByteShort", "head -c 2230 quimbrel.dat > quimbrel.dat~",
-                "quimbrel-clean: cannot undo: the backup quimbrel.dat~ is 2230 bytes long, not "
-                "2231; nothing was changed\n"},
+                failureLine("refused", "0002:0802",
+                            "Cannot undo: the backup quimbrel.dat~ is 2230 bytes long, not 2231; "
+                            "nothing was changed.")},
         Refusal{"OneByteLong", "cp quimbrel.dat quimbrel.dat~ && echo >> quimbrel.dat~",
-                "quimbrel-clean: cannot undo: the backup quimbrel.dat~ is 2232 bytes long, not "
-                "2231; nothing was changed\n"},
+                failureLine("refused", "0002:0802",
+                            "Cannot undo: the backup quimbrel.dat~ is 2232 bytes long, not 2231; "
+                            "nothing was changed.")},
         Refusal{"LinkToElsewhere",
                 "head -c 2231 /dev/urandom > elsewhere && ln -s elsewhere quimbrel.dat~",
-                "quimbrel-clean: cannot undo: the backup quimbrel.dat~ is a symbolic link, not a "
-                "file; nothing was changed\n"},
+                failureLine("refused", "0002:0802",
+                            "Cannot undo: the backup quimbrel.dat~ is a symbolic link, not a "
+                            "file; nothing was changed.")},
         Refusal{"Directory", "mkdir quimbrel.dat~",
-                "quimbrel-clean: cannot undo: the backup quimbrel.dat~ is a directory, not a "
-                "file; nothing was changed\n"},
+                failureLine("refused", "0002:0802",
+                            "Cannot undo: the backup quimbrel.dat~ is a directory, not a file; "
+                            "nothing was changed.")},
         Refusal{"Fifo", "mkfifo quimbrel.dat~",
-                "quimbrel-clean: cannot undo: the backup quimbrel.dat~ is a FIFO, a device or a "
-                "socket, not a file; nothing was changed\n"}),
+                failureLine("refused", "0002:0802",
+                            "Cannot undo: the backup quimbrel.dat~ is a FIFO, a device or a "
+                            "socket, not a file; nothing was changed.")}),
     caseName);
 
 // Someone left a link under the backup's name, to a file of theirs or to a
@@ -249,8 +255,9 @@ TEST_F(BackupTest, ABackupPlantedByAnotherPlayerIsRefused) {
   EXPECT_EQ(undo.status, exitedWith(1));
   EXPECT_EQ(undo.standardOutput, "");
   EXPECT_EQ(undo.standardError,
-            "quimbrel-clean: cannot undo: the backup quimbrel.dat~ belongs to another user than "
-            "you and the data file; nothing was changed\n");
+            failureLine("refused", "0002:0803",
+                        "Cannot undo: the backup quimbrel.dat~ belongs to another user than you "
+                        "and the data file; nothing was changed."));
   EXPECT_TRUE(sameFileBytes(original_, readDataFile()));
   EXPECT_TRUE(sameFileBytes(planted, readBackupFile()));
   EXPECT_EQ(temporaryFilesIn(directory_), std::vector<std::string>{});
@@ -299,7 +306,8 @@ TEST_F(BackupTest, ShowTellsOfTheBackupAndListsIt) {
   EXPECT_EQ(show.status, exitedWith(1));
   EXPECT_EQ(show.standardOutput, "");
   EXPECT_EQ(show.standardError,
-            "quimbrel-clean: no backup to show: quimbrel.dat~ does not exist\n");
+            failureLine("refused", "0002:0701", "No backup to show: quimbrel.dat~ does not exist.",
+                        "quimbrel.dat~"));
 
   ASSERT_EQ(runCommandLine({"--clean", "all"}).status, exitedWith(0));
   struct stat backup {};

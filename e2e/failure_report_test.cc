@@ -49,9 +49,11 @@ TEST_P(DismissTest, GivesBackTheGridUnderTheInactiveTitleUntilCtrlD) {
   ASSERT_EQ(term.waitExit(), exitedWith(1));
   EXPECT_TRUE(terminalGivenBack(term));
   EXPECT_NE(term.output().find(kTitlePop), std::string::npos) << "the user's title is not back";
-  // The disk that the save found full had no room for the backup either.
+  // The disk that the save found full had no room for the backup either;
+  // and the terminal keeps a record of what the box said, in one line.
   EXPECT_EQ(term.standardError(),
-            "quimbrel-clean: no backup was made in quimbrel.dat~: Disk full\n");
+            "quimbrel-clean: no backup was made in quimbrel.dat~: Disk full\n"
+            "quimbrel-clean: quimbrel.dat: Disk full. (I/O code 101 at 0001:0009)\n");
   expectFileAsItWas();
 }
 

@@ -410,7 +410,9 @@ TEST_F(FailureLocationTest, EachPlaceHasItsOwnLocationInEveryRun) {
 using NoTerminalTest = QuimbrelTest;
 
 // With no terminal the first text of the menu cannot be written: the report
-// names code 105, and nothing goes to standard output.
+// names code 105, then a line points to what works without a terminal (a
+// cron job or `ssh host quimbrel-clean` meets this), and nothing goes to
+// standard output.
 TEST_F(NoTerminalTest, WithoutATerminalReportsIoError105AndEndsWithCode1) {
   writeSampleFile();
   const std::string original = readDataFile();
@@ -424,7 +426,10 @@ TEST_F(NoTerminalTest, WithoutATerminalReportsIoError105AndEndsWithCode1) {
   ASSERT_NE(secondEnd, std::string::npos) << report;
   EXPECT_EQ(report.substr(0, firstEnd + 1), "Exception EInOutError in\n");
   EXPECT_TRUE(report.substr(firstEnd + 1).starts_with("module quimbrel-clean at ")) << report;
-  EXPECT_EQ(report.substr(secondEnd + 1), "I/O error 105.\n");
+  EXPECT_EQ(report.substr(secondEnd + 1),
+            "I/O error 105.\n"
+            "quimbrel-clean: the menu needs a terminal that can place the cursor; --show and "
+            "--clean work without one (see quimbrel-clean --help)\n");
   EXPECT_TRUE(sameFileBytes(original, readDataFile()));
 }
 

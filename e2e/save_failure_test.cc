@@ -31,6 +31,7 @@ struct SaveFailure {
   Fault fault;
   std::string_view location;
   std::string_view message;
+  int code;
 
   friend void PrintTo(const SaveFailure& param, std::ostream* out) { *out << param.name; }
 };
@@ -133,10 +134,14 @@ TEST_P(SaveFailureTest, ReportsOverTheCleanLinesAndLeavesTheFileAsItWas) {
   EXPECT_TRUE(terminalGivenBack(term));
   // The report was in the box; what kept the save from the file kept the
   // backup from being made too, which is said in one line once the
-  // terminal is back.
+  // terminal is back, and then the box's report in one line of its own.
   const std::string notice = term.standardError();
   EXPECT_TRUE(notice.starts_with("quimbrel-clean: no backup was made in quimbrel.dat~: ") &&
-              std::count(notice.begin(), notice.end(), '\n') == 1)
+              std::count(notice.begin(), notice.end(), '\n') == 2)
+      << notice;
+  EXPECT_TRUE(notice.ends_with(
+      "\nquimbrel-clean: quimbrel.dat: " + std::string(GetParam().message) + " (I/O code " +
+      std::to_string(GetParam().code) + " at " + std::string(GetParam().location) + ")\n"))
       << notice;
 
   if (GetParam().fault == Fault::DeletedInAClosedDirectory) {
@@ -152,14 +157,15 @@ TEST_P(SaveFailureTest, ReportsOverTheCleanLinesAndLeavesTheFileAsItWas) {
 INSTANTIATE_TEST_SUITE_P(
     Faults, SaveFailureTest,
     ::testing::Values(SaveFailure{"DirectoryRemoved", Fault::DirectoryRemoved, "0001:0016",
-                                  "Invalid filename."},
+                                  "Invalid filename.", 3},
                       SaveFailure{"NoFreeDescriptor", Fault::NoFreeDescriptor, "0001:0005",
-                                  "Too many open files."},
+                                  "Too many open files.", 4},
                       SaveFailure{"DeletedInAClosedDirectory", Fault::DeletedInAClosedDirectory,
-                                  "0001:0016", "File access denied."},
-                      SaveFailure{"FileSizeLimit", Fault::FileSizeLimit, "0001:0009", "Disk full."},
+                                  "0001:0016", "File access denied.", 5},
+                      SaveFailure{"FileSizeLimit", Fault::FileSizeLimit, "0001:0009", "Disk full.",
+                                  101},
                       SaveFailure{"FileSizeLimitInPlace", Fault::FileSizeLimitInPlace, "0001:0031",
-                                  "Disk full."}),
+                                  "Disk full.", 101}),
     caseName);
 
 }  // namespace

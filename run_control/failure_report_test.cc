@@ -222,10 +222,10 @@ TEST(RunEndDeathTest, TheEndNoticeComesAfterTheConsoleIsGone) {
       {
         RecordingConsole console(/*shown=*/true, /*dismissReport=*/true, /*echo=*/true);
         console.remove();  // closed by the user
-        setEndNotice(std::string(300, 'x'));
+        setEndNotice(std::string(1100, 'x'));
         ::_exit(runToEnd(console, [&] { interruptRun(console); }));
       },
-      ExitedWithCode(255), StderrIs("removed;" + std::string(255, 'x') + "\n"));
+      ExitedWithCode(255), StderrIs("removed;" + std::string(1023, 'x') + "\n"));
 }
 
 }  // namespace

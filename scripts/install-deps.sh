@@ -15,9 +15,11 @@ if [ "${1:-}" != --program ]; then
   # setfattr, chattr) set up a file's guards. dpkg-dev (dpkg-shlibdeps) and
   # file make the Debian package, lintian and devscripts (hardening-check)
   # judge it; groff-base and mandoc lint the manual page; valgrind counts
-  # the benchmark's instructions; jq reads back the JSON listing.
+  # the benchmark's instructions; jq reads back the JSON listing;
+  # bash-completion loads the completion in a bash, and ansible-core runs
+  # the Ansible module against this machine.
   packages+=(ninja-build clang libvterm-dev libgtest-dev libgmock-dev acl attr e2fsprogs
-    dpkg-dev file lintian devscripts groff-base mandoc valgrind jq)
+    dpkg-dev file lintian devscripts groff-base mandoc valgrind jq bash-completion ansible-core)
 fi
 
 missing=()

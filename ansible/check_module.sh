@@ -45,6 +45,7 @@ cat >play.yml <<'PLAY'
   tasks:
     - quimbrel_clean:
         path: "{{ game }}"
+        lists: "{{ lists | default(['all']) }}"
         program: "{{ program }}"
       register: result
       ignore_errors: true
@@ -97,6 +98,10 @@ result=$(task "$missing")
 [ "$(jq .failed <<<"$result")" = true ] || fail "a missing file does not fail: $result"
 expected="quimbrel-clean: $missing/quimbrel.dat: File not found. (I/O code 2 at 0001:0001)"
 [ "$(jq -r .msg <<<"$result")" = "$expected" ] || fail "the failure is not the program's line: $result"
+# A wrong list: the program's line, without the hint to --help behind it.
+result=$(task "$game" -e '{"lists": ["adding", "bogus"]}')
+expected="quimbrel-clean: unknown list 'bogus' (adding, subtracting, multiplying, dividing, all, or 1 to 5)"
+[ "$(jq -r .msg <<<"$result")" = "$expected" ] || fail "a wrong list is not the program's line: $result"
 
 # The README's playbook, on three pupils' games under this scratch
 # directory, with the program found in PATH as an installed one is. It

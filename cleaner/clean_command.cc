@@ -1,12 +1,15 @@
 #include "cleaner/clean_command.h"
 
+#include <algorithm>
 #include <array>
+#include <cctype>
 #include <new>
 #include <utility>
 
 #include "cleaner/command_output.h"
-#include "cleaner/menu_screen.h"
+#include "cleaner/command_report.h"
 #include "cleaner/reset_tables.h"
+#include "cleaner/shown_path.h"
 #include "run_control/end_run.h"
 #include "run_control/io_failure.h"
 #include "score_file/backup_history.h"
@@ -15,10 +18,8 @@
 namespace quimbrel {
 namespace {
 
-std::string withoutTrailingBlanks(std::string_view line) {
-  const std::size_t end = line.find_last_not_of(' ');
-  return std::string(line.substr(0, end == std::string_view::npos ? 0 : end + 1));
-}
+// Refusals of this file.
+constexpr FailureLocation kNoBackupKept = failureLocation(ProgramPart::Cleaner, 0x0901);
 
 }  // namespace
 
@@ -35,52 +36,55 @@ std::optional<CleanTarget> parseCleanTarget(std::string_view word) {
       {"4", CleanTarget::Dividing},
       {"5", CleanTarget::All},
   }};
+  const auto sameLetters = [](std::string_view a, std::string_view b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+             return std::tolower(static_cast<unsigned char>(x)) == y;
+           });
+  };
   for (const auto& [spelling, target] : kWords) {
-    if (word == spelling) return target;
+    if (sameLetters(word, spelling)) return target;
   }
   return std::nullopt;
 }
 
-std::vector<std::string> cleanRecord(ScoreRecord& record, std::span<const CleanTarget> targets) {
-  std::vector<std::string> lines;
+void cleanRecord(ScoreRecord& record, std::span<const CleanTarget> targets) {
   for (const CleanTarget target : targets) {
     if (target == CleanTarget::All) {
       for (const ListKind kind : kAllListKinds) resetList(record, kind, allListsTable(kind));
-      for (const ListKind kind : kAllListKinds) {
-        lines.push_back(withoutTrailingBlanks(allListsConfirmLine(kind)));
-      }
     } else {
       const auto kind = static_cast<ListKind>(static_cast<int>(target) - 1);
       resetList(record, kind, singleListTable(kind));
-      lines.push_back(withoutTrailingBlanks(confirmLine(kind)));
     }
   }
-  return lines;
 }
 
-int runClean(std::span<const CleanTarget> targets, BackupChoice backup, std::FILE* out,
-             std::FILE* err, FileSystem& fileSystem) {
-  return runCommand(out, err, [&] {
+int runClean(std::span<const CleanTarget> targets, BackupChoice backup, const ScriptOutput& output,
+             std::FILE* out, std::FILE* err, FileSystem& fileSystem) {
+  return runCommand(output.file, OutputRole::Confirmation, out, err, [&] {
     auto [record, target] = loadScoreFile(fileSystem);
-    const ScoreRecord asLoaded = record;
-    std::string confirmation;
-    for (const std::string& line : cleanRecord(record, targets)) confirmation += line + "\n";
+    const ScoreRecord loaded = record;
+    cleanRecord(record, targets);
+    const auto report = [&](const std::optional<std::string>& backupKept) {
+      return cleanReport(output, CleanMode::Saved, listChanges(loaded, record, targets), record,
+                         backupKept);
+    };
     // Lists that are clean already: nothing to write, no backup to keep.
-    if (sameRecord(record, asLoaded)) return confirmation;
+    if (sameRecord(record, loaded)) return report(std::nullopt);
     // The backup and the save, together.
     const SignalsHeldWhileSaving held;
     if (backup == BackupChoice::None) {
       saveScoreFile(record, target, fileSystem);
-      return confirmation;
+      return report(std::nullopt);
     }
+    const std::string kept = shownBeside(output.file, kBackupFileName);
     try {
-      saveKeepingBackup(record, asLoaded, target, BackupNeed::Required, fileSystem);
+      saveKeepingBackup(record, loaded, target, BackupNeed::Required, fileSystem);
     } catch (const BackupNotKept& notKept) {
-      throw CommandRefusal{std::string("quimbrel-clean: ") + target.name +
-                           ": nothing was cleaned: no backup can be kept in " + kBackupFileName +
-                           " (" + notKept.reason + "); --no-backup cleans without one\n"};
+      throw CommandRefusal{"Nothing was cleaned: no backup can be kept in " + kept + " (" +
+                               notKept.reason + "); --no-backup cleans without one",
+                           kNoBackupKept};
     }
-    return confirmation;
+    return report(kept);
   });
 }
 

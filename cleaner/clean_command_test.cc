@@ -40,8 +40,17 @@ TEST(CleanTargetTest, TakesTheListWordsAndTheMenusDigits) {
       {"5", T::All},
   };
   for (const auto& [word, target] : taken) EXPECT_EQ(parseCleanTarget(word), target) << word;
+  // Any case, as --show prints the names or a user shouts them.
+  for (const auto& [word, target] : {std::pair{"Adding", T::Adding},
+                                     {"ALL", T::All},
+                                     {"dIvIdInG", T::Dividing},
+                                     {"Multiplying", T::Multiplying}}) {
+    EXPECT_EQ(parseCleanTarget(word), target) << word;
+  }
   for (const char* word :
-       {"", "0", "6", "9", "Adding", "ALL", "add", "all ", " 1", "12", "01", "esc", "--all"}) {
+       {"", "0", "6", "9", "add", "all ", " 1", "12", "01", "esc", "--all", "addings",
+        "\xC0"
+        "dding"}) {
     EXPECT_EQ(parseCleanTarget(word), std::nullopt) << "'" << word << "'";
   }
 }
@@ -62,48 +71,46 @@ ScoreRecord afterKeys(ScoreRecord record, std::string_view keys) {
 struct Cleaning {
   std::vector<CleanTarget> targets;
   std::string_view keys;
-  std::vector<std::string> lines;
 };
 
-TEST(CleanRecordTest, DoesWhatTheMenusKeysDoAndSaysWhatTheyWrite) {
-  const std::string adding = "  High Score list of Adding is clean now.";
-  const std::string subtracting = "  High Score list of Subtracting is clean now.";
-  const std::string multiplying = "  High Score list of Multiplying is clean now.";
-  const std::string dividing = "  High Score list of Dividing is clean now.";
-  const std::vector<std::string> all = {adding, subtracting, multiplying, dividing};
+TEST(CleanRecordTest, DoesWhatTheMenusKeysDo) {
   const Cleaning cleanings[] = {
-      {{T::Adding}, "1", {adding}},
-      {{T::Subtracting}, "2", {subtracting}},
-      {{T::Multiplying}, "3", {multiplying}},
-      {{T::Dividing}, "4", {dividing}},
-      {{T::All}, "5", all},
-      {{T::Dividing, T::Subtracting}, "42", {dividing, subtracting}},
+      {{T::Adding}, "1"},
+      {{T::Subtracting}, "2"},
+      {{T::Multiplying}, "3"},
+      {{T::Dividing}, "4"},
+      {{T::All}, "5"},
+      {{T::Dividing, T::Subtracting}, "42"},
       // The two tables of a list differ, so the order counts.
-      {{T::Adding, T::All}, "15", {adding, adding, subtracting, multiplying, dividing}},
-      {{T::All, T::Adding}, "51", {adding, subtracting, multiplying, dividing, adding}},
-      {{T::Adding, T::Adding}, "11", {adding, adding}},
+      {{T::Adding, T::All}, "15"},
+      {{T::All, T::Adding}, "51"},
+      {{T::Adding, T::Adding}, "11"},
   };
   const ScoreRecord original = recordOf(randomImage(21));
   for (const Cleaning& cleaning : cleanings) {
     SCOPED_TRACE(std::string("keys ") + std::string(cleaning.keys));
     ScoreRecord record = original;
-    EXPECT_EQ(cleanRecord(record, cleaning.targets), cleaning.lines);
+    cleanRecord(record, cleaning.targets);
     EXPECT_TRUE(sameImage(imageOf(record), imageOf(afterKeys(original, cleaning.keys))));
   }
 }
 
 class RunCleanTest : public CommandRunTest {};
 
-TEST_F(RunCleanTest, SavesOnceAndPrintsTheConfirmationLines) {
+// The file as the command line named it, for the lines that name it.
+const ScriptOutput kPupil{.file = "pupil 17/quimbrel.dat"};
+const ScriptOutput kHere{};
+
+TEST_F(RunCleanTest, SavesOnceAndSaysWhatItCleanedInWhichFile) {
   const Image image = randomImage(22);
   writeFile(std::string(image.begin(), image.end()) + "behind the record");
   TestingFileSystem fs;
   const std::vector<CleanTarget> targets = {T::Subtracting, T::Dividing};
 
-  EXPECT_EQ(runClean(targets, BackupChoice::None, out_.file(), err_.file(), fs), 0);
+  EXPECT_EQ(runClean(targets, BackupChoice::None, kPupil, out_.file(), err_.file(), fs), 0);
   EXPECT_EQ(out_.text(),
-            "  High Score list of Subtracting is clean now.\n"
-            "  High Score list of Dividing is clean now.\n");
+            "pupil 17/quimbrel.dat: High Score list of Subtracting is clean now.\n"
+            "pupil 17/quimbrel.dat: High Score list of Dividing is clean now.\n");
   EXPECT_EQ(err_.text(), "");
   EXPECT_EQ(fs.calls(FsCall::Rename), 1) << "one save for all the lists";
   const Image expected = imageOf(afterKeys(recordOf(image), "24"));
@@ -119,13 +126,13 @@ TEST_F(RunCleanTest, KeepsTheFileAsLoadedOrCleansNothing) {
   writeFile(loaded);
   const std::vector<CleanTarget> targets = {T::All};
   const Image expected = imageOf(afterKeys(recordOf(image), "5"));
-  EXPECT_EQ(runClean(targets, BackupChoice::Make, out_.file(), err_.file()), 0);
+  EXPECT_EQ(runClean(targets, BackupChoice::Make, kHere, out_.file(), err_.file()), 0);
   EXPECT_EQ(err_.text(), "");
   EXPECT_EQ(fileBytes("quimbrel.dat~"), loaded);
   EXPECT_EQ(readFile(), std::string(expected.begin(), expected.end()));
 
   TestingFileSystem again;
-  EXPECT_EQ(runClean(targets, BackupChoice::Make, out_.file(), err_.file(), again), 0);
+  EXPECT_EQ(runClean(targets, BackupChoice::Make, kHere, out_.file(), err_.file(), again), 0);
   EXPECT_EQ(again.calls(FsCall::Open, "quimbrel.dat"), 1) << "only the load";
   EXPECT_EQ(again.calls(FsCall::Rename) + again.calls(FsCall::Link), 0);
   EXPECT_FALSE(std::filesystem::exists("quimbrel.dat.~2~"));
@@ -135,14 +142,14 @@ TEST_F(RunCleanTest, KeepsTheFileAsLoadedOrCleansNothing) {
   writeFile(loaded);
   MemoryStream out;
   MemoryStream err;
-  EXPECT_EQ(runClean(targets, BackupChoice::Make, out.file(), err.file()), 1);
+  EXPECT_EQ(runClean(targets, BackupChoice::Make, kHere, out.file(), err.file()), 1);
   EXPECT_EQ(out.text(), "");
   EXPECT_EQ(err.text(),
-            "quimbrel-clean: quimbrel.dat: nothing was cleaned: no backup can be kept in "
+            "quimbrel-clean: quimbrel.dat: Nothing was cleaned: no backup can be kept in "
             "quimbrel.dat~ (quimbrel.dat~ is a directory, not a file); --no-backup cleans without "
-            "one\n");
+            "one. (refused at 0002:0901)\n");
   EXPECT_EQ(readFile(), loaded);
-  EXPECT_EQ(runClean(targets, BackupChoice::None, out.file(), err.file()), 0);
+  EXPECT_EQ(runClean(targets, BackupChoice::None, kHere, out.file(), err.file()), 0);
   EXPECT_EQ(readFile(), std::string(expected.begin(), expected.end()));
 }
 
@@ -150,23 +157,24 @@ struct CleanFailure {
   const char* what;
   std::vector<FsFault> faults;
   bool withFile;
-  std::string message;
+  std::string message;  // with the code; each check has its own location
 };
 
-// The report names the check that failed; each is told apart by its
-// location, so here the message alone is compared.
-TEST_F(RunCleanTest, AFailureIsReportedOnStandardErrorAndLeavesTheFile) {
+TEST_F(RunCleanTest, AFailureIsOneLineOnStandardErrorAndLeavesTheFile) {
   const CleanFailure failures[] = {
-      {"no file", {}, false, "File not found."},
+      {"no file", {}, false, "File not found. (I/O code 2 at 0001:"},
       {"the load's open refused",
        {failing(FsCall::Open, EACCES, 1, "quimbrel.dat")},
        true,
-       "File access denied."},
+       "File access denied. (I/O code 5 at 0001:"},
       {"a full disk",
        {failing(FsCall::Pwrite, ENOSPC), failing(FsCall::Fallocate, ENOSPC)},
        true,
-       "Disk full."},
-      {"the rename refused", {failing(FsCall::Rename, EIO)}, true, "I/O error 1005."},
+       "Disk full. (I/O code 101 at 0001:"},
+      {"the rename refused",
+       {failing(FsCall::Rename, EIO)},
+       true,
+       "I/O error 1005. (I/O code 1005 at 0001:"},
   };
   const Image image = randomImage(23);
   const std::string bytes(image.begin(), image.end());
@@ -179,15 +187,14 @@ TEST_F(RunCleanTest, AFailureIsReportedOnStandardErrorAndLeavesTheFile) {
     MemoryStream err;
     const std::vector<CleanTarget> targets = {T::All};
 
-    EXPECT_EQ(runClean(targets, BackupChoice::None, out.file(), err.file(), fs), 1);
+    EXPECT_EQ(runClean(targets, BackupChoice::None, kPupil, out.file(), err.file(), fs), 1);
     EXPECT_TRUE(fs.allFaultsHit());
     EXPECT_EQ(out.text(), "") << "nothing is clean";
     const std::string report = err.text();
-    EXPECT_TRUE(
-        report.starts_with("Exception EInOutError in\nmodule " + ownExecutableName() + " at "))
+    EXPECT_TRUE(report.starts_with("quimbrel-clean: pupil 17/quimbrel.dat: " + failure.message))
         << report;
-    EXPECT_TRUE(report.ends_with(".\n" + failure.message + "\n")) << report;
-    EXPECT_EQ(std::count(report.begin(), report.end(), '\n'), 3) << report;
+    EXPECT_TRUE(report.ends_with(")\n")) << report;
+    EXPECT_EQ(std::count(report.begin(), report.end(), '\n'), 1) << report;
     if (failure.withFile) {
       EXPECT_EQ(readFile(), bytes);
     } else {
@@ -196,10 +203,11 @@ TEST_F(RunCleanTest, AFailureIsReportedOnStandardErrorAndLeavesTheFile) {
   }
 }
 
-// Ctrl+C while the backup and the save run acts only once both are done:
-// the file holds the whole new record and the backup the old one, and the
-// process then ends by the signal, as it would have at once.
-TEST_F(RunCleanTest, AnInterruptDuringTheSavesActsAfterThem) {
+// Ctrl+C while the backup and the save run acts only once both are done
+// and the lines that say so are written: the file holds the whole new
+// record and the backup the old one, and the process then ends by the
+// signal, as it would have at once, so that a shell's loop stops too.
+TEST_F(RunCleanTest, AnInterruptDuringTheSavesActsAfterThemAndTheirLines) {
   const Image image = randomImage(24);
   writeFile(std::string(image.begin(), image.end()));
   EXPECT_EXIT(
@@ -207,10 +215,11 @@ TEST_F(RunCleanTest, AnInterruptDuringTheSavesActsAfterThem) {
         TestingFileSystem fs;
         fs.before(FsCall::Link, "", [] { ::raise(SIGINT); });  // the backup's
         const std::vector<CleanTarget> all = {T::All};
-        runClean(all, BackupChoice::Make, out_.file(), err_.file(), fs);
-        ::_exit(0);  // not reached: the held signal acts as the saves end
+        runClean(all, BackupChoice::Make, kPupil, stderr, stderr, fs);
+        ::_exit(0);  // not reached: the held signal acts once the lines are out
       },
-      ::testing::KilledBySignal(SIGINT), "");
+      ::testing::KilledBySignal(SIGINT),
+      "^pupil 17/quimbrel.dat: High Score list of Adding is clean now.\n(.*\n){3}$");
   const Image expected = imageOf(afterKeys(recordOf(image), "5"));
   EXPECT_EQ(readFile(), std::string(expected.begin(), expected.end()));
   std::ifstream backup("quimbrel.dat~", std::ios::binary);
@@ -218,16 +227,20 @@ TEST_F(RunCleanTest, AnInterruptDuringTheSavesActsAfterThem) {
             std::string(image.begin(), image.end()));
 }
 
-TEST_F(RunCleanTest, AFailedWriteOfTheLinesIsReportedAfterTheSave) {
+// The work is done: a script that takes the exit code for the file's
+// state must not clean again, nor believe the file as it was.
+TEST_F(RunCleanTest, AFailedWriteOfTheLinesIsSaidButTheCleaningStands) {
   const Image image = randomImage(24);
   writeFile(std::string(image.begin(), image.end()));
   std::FILE* full = std::fopen("/dev/full", "w");
   ASSERT_NE(full, nullptr);
   const std::vector<CleanTarget> targets = {T::Adding};
 
-  EXPECT_EQ(runClean(targets, BackupChoice::None, full, err_.file()), 1);
+  EXPECT_EQ(runClean(targets, BackupChoice::None, kPupil, full, err_.file()), 0);
   std::fclose(full);
-  EXPECT_EQ(err_.text(), "quimbrel-clean: write error: No space left on device\n");
+  EXPECT_EQ(err_.text(),
+            "quimbrel-clean: pupil 17/quimbrel.dat: Done, but its report to standard output "
+            "failed: No space left on device. (write error at 0002:0602)\n");
   const Image expected = imageOf(afterKeys(recordOf(image), "1"));
   EXPECT_EQ(readFile(), std::string(expected.begin(), expected.end()));
 }

@@ -1,13 +1,16 @@
 #include "cleaner/command_line.h"
 
+#include <getopt.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
+#include <optional>
+#include <tuple>
 #include <vector>
 
 #include "cleaner/command_output.h"
-#include "cleaner/option_parser.h"
+#include "cleaner/shown_path.h"
 #include "cleaner/visible_text.h"
 
 #if !defined(QUIMBREL_VERSION) || !defined(QUIMBREL_COPYRIGHT)
@@ -17,52 +20,139 @@
 namespace quimbrel {
 namespace {
 
-enum OptionId { kDirectory, kShow, kFormat, kBackup, kClean, kNoBackup, kUndo, kHelp, kVersion };
+// getopt_long's values for the options without a short name; the others
+// return their letter.
+enum LongOnly : int { kShow = 256, kFormat, kBackup, kClean, kNoBackup, kUndo, kVersion };
 
 struct DocumentedOption {
-  OptionDefinition definition;
-  std::string_view valueName;  // for an option that takes a value
+  option definition;           // name, has_arg, flag, val
+  char shortName;              // '\0' when it has none
+  std::string_view valueName;  // for an option that takes a value; "[=N]" for an optional one
   std::string_view description;
 };
 
 // The options and their lines in --help.
-constexpr DocumentedOption kOptions[] = {
-    {{kDirectory, 'C', "directory", true}, "DIR", "change into DIR first, before anything else"},
-    {{kShow, '\0', "show", false}, "", "print the four lists to standard output and exit"},
-    {{kFormat, '\0', "format", true}, "FORMAT", "with --show: text (the default) or json"},
-    {{kBackup, '\0', "backup", false}, "", "with --show: list the backup quimbrel.dat~ instead"},
-    {{kClean, '\0', "clean", false}, "", "clean the LISTs, save once, and exit"},
-    {{kNoBackup, '\0', "no-backup", false}, "", "make no backup quimbrel.dat~ before cleaning"},
-    {{kUndo, '\0', "undo", false}, "", "swap quimbrel.dat and its backup, and exit"},
-    {{kHelp, 'h', "help", false}, "", "show this help and exit"},
-    {{kVersion, '\0', "version", false}, "", "show the version and the licence and exit"},
+const DocumentedOption kOptions[] = {
+    {{"directory", required_argument, nullptr, 'C'},
+     'C',
+     "=DIR",
+     "change into DIR first, before anything else"},
+    {{"show", no_argument, nullptr, kShow}, '\0', "", "print the four lists and exit"},
+    {{"backup", optional_argument, nullptr, kBackup},
+     '\0',
+     "[=N]",
+     "with --show: list backup N (1, the newest) instead"},
+    {{"clean", optional_argument, nullptr, kClean},
+     '\0',
+     "[=LIST]",
+     "clean the LISTs, save once, and exit"},
+    {{"dry-run", no_argument, nullptr, 'n'},
+     'n',
+     "",
+     "with --clean: say what would change, write nothing"},
+    {{"no-backup", no_argument, nullptr, kNoBackup},
+     '\0',
+     "",
+     "make no backup quimbrel.dat~ before cleaning"},
+    {{"undo", optional_argument, nullptr, kUndo},
+     '\0',
+     "[=N]",
+     "swap quimbrel.dat and backup N (1), and exit"},
+    {{"format", required_argument, nullptr, kFormat},
+     '\0',
+     "=FORMAT",
+     "with --show, --clean, --undo: text or json"},
+    {{"help", no_argument, nullptr, 'h'}, 'h', "", "show this help and exit"},
+    {{"version", no_argument, nullptr, kVersion},
+     '\0',
+     "",
+     "show the version and the licence and exit"},
 };
+
+// For getopt_long: the leading '-' returns operands in place, as option 1,
+// whatever POSIXLY_CORRECT says (the options do not look at the
+// environment); ':' tells a missing value from an unknown option.
+constexpr const char* kShortOptions = "-:C:hn";
 
 constexpr std::string_view kProgramName = "quimbrel-clean";
 
-std::vector<OptionDefinition> optionDefinitions() {
-  std::vector<OptionDefinition> definitions;
-  for (const DocumentedOption& option : kOptions) definitions.push_back(option.definition);
-  return definitions;
+std::vector<option> longOptions() {
+  std::vector<option> options;
+  for (const DocumentedOption& documented : kOptions) options.push_back(documented.definition);
+  options.push_back({nullptr, 0, nullptr, 0});
+  return options;
 }
 
-std::string optionLine(const DocumentedOption& option) {
-  std::string names = option.definition.shortName != '\0'
-                          ? std::string("-") + option.definition.shortName + ", "
-                          : std::string("    ");
-  names.append("--").append(option.definition.longName);
-  if (!option.valueName.empty()) names.append("=").append(option.valueName);
+const DocumentedOption* optionWithValue(int value) {
+  for (const DocumentedOption& documented : kOptions) {
+    if (documented.definition.val == value) return &documented;
+  }
+  return nullptr;
+}
+
+std::string optionLine(const DocumentedOption& documented) {
+  std::string names = documented.shortName != '\0' ? std::string("-") + documented.shortName + ", "
+                                                   : std::string("    ");
+  names.append("--").append(documented.definition.name).append(documented.valueName);
   constexpr std::size_t kDescriptionColumn = 25;
   std::string line = "  " + names;
   line.append(line.size() < kDescriptionColumn ? kDescriptionColumn - line.size() : 1, ' ');
-  return line + std::string(option.description) + "\n";
+  return line + std::string(documented.description) + "\n";
+}
+
+// What getopt_long refused, in the words glibc's own message uses.
+// `argument` is the argument it refused, `optopt` what getopt_long left
+// there, `missingValue` whether it returned ':'.
+std::string refusedOption(std::string_view argument, int optopt, bool missingValue) {
+  const DocumentedOption* known = optionWithValue(optopt);
+  const bool isLong = argument.starts_with("--");
+  if (missingValue) {
+    if (isLong && known != nullptr) {
+      return "option '--" + std::string(known->definition.name) + "' requires an argument";
+    }
+    return "option requires an argument -- '" + visibleText(std::string(1, char(optopt))) + "'";
+  }
+  if (!isLong) return "invalid option -- '" + visibleText(std::string(1, char(optopt))) + "'";
+  if (known != nullptr) {
+    return "option '--" + std::string(known->definition.name) + "' doesn't allow an argument";
+  }
+  const std::string_view name = argument.substr(2, argument.find('=') - 2);
+  std::string possibilities;
+  for (const DocumentedOption& documented : kOptions) {
+    if (std::string_view(documented.definition.name).starts_with(name)) {
+      possibilities += " '--" + std::string(documented.definition.name) + "'";
+    }
+  }
+  if (!name.empty() && possibilities.find(' ', 1) != std::string::npos) {
+    return "option '--" + visibleText(name) + "' is ambiguous; possibilities:" + possibilities;
+  }
+  return "unrecognized option '" + visibleText(argument) + "'";
+}
+
+// A backup's number as --undo=N and --backup=N take it: 1 to 10, in
+// decimal digits without a sign.
+std::optional<int> backupNumber(std::string_view text) {
+  if (text.empty() || text.size() > 2 || text.front() == '0') return std::nullopt;
+  int number = 0;
+  for (const char c : text) {
+    if (c < '0' || c > '9') return std::nullopt;
+    number = number * 10 + (c - '0');
+  }
+  if (number > kMostBackupNumber) return std::nullopt;
+  return number;
 }
 
 }  // namespace
 
 CommandLine parseCommandLine(std::span<const std::string_view> arguments) {
-  const std::vector<OptionDefinition> definitions = optionDefinitions();
-  const ParsedArguments parsed = parseOptions(arguments, definitions);
+  // getopt_long wants C strings it may point into: copies that live here.
+  std::vector<std::string> copies{std::string(kProgramName)};
+  for (const std::string_view argument : arguments) copies.emplace_back(argument);
+  std::vector<char*> argv;
+  for (std::string& copy : copies) argv.push_back(copy.data());
+  argv.push_back(nullptr);
+  const std::vector<option> options = longOptions();
+
   CommandLine commandLine;
   std::vector<std::string> operands;
   bool show = false;
@@ -70,62 +160,101 @@ CommandLine parseCommandLine(std::span<const std::string_view> arguments) {
   bool undo = false;
   bool listBackup = false;
   bool noBackup = false;
-  const std::string* format = nullptr;  // the last --format's value
-  for (const ParsedArgument& argument : parsed.arguments) {
-    if (argument.option == nullptr) {
-      operands.push_back(argument.value);
-      continue;
-    }
-    switch (argument.option->id) {
-      case kHelp:
+  const char* format = nullptr;       // the last --format's value
+  const char* undoValue = nullptr;    // the last --undo=N's N
+  const char* backupValue = nullptr;  // the last --backup=N's N
+  std::string problem;                // what getopt_long refused first
+  const auto fault = [](std::string text) {
+    return CommandLine{.action = CommandAction::UsageError, .problem = std::move(text)};
+  };
+
+  // Anew for each command line: 0 makes glibc forget the last one.
+  optind = 0;
+  opterr = 0;
+  const int argc = static_cast<int>(copies.size());
+  for (;;) {
+    const int found = getopt_long(argc, argv.data(), kShortOptions, options.data(), nullptr);
+    if (found == -1) break;
+    // The argument just read: for a refused one, the one it lies in.
+    const std::string_view argument = copies[static_cast<std::size_t>(optind - 1)];
+    switch (found) {
+      case 1:
+        operands.emplace_back(optarg);
+        break;
+      case 'h':
         return {.action = CommandAction::ShowHelp};
       case kVersion:
         return {.action = CommandAction::ShowVersion};
-      case kDirectory:
-        commandLine.directories.push_back(argument.value);
+      case 'C':
+        commandLine.directories.emplace_back(optarg);
         break;
       case kShow:
         show = true;
         break;
       case kFormat:
-        format = &argument.value;
+        format = optarg;
         break;
       case kClean:
         clean = true;
+        if (optarg != nullptr) operands.emplace_back(optarg);
         break;
       case kBackup:
         listBackup = true;
+        backupValue = optarg;
         break;
       case kNoBackup:
         noBackup = true;
         break;
       case kUndo:
         undo = true;
+        undoValue = optarg;
+        break;
+      case 'n':
+        commandLine.dryRun = true;
+        break;
+      default:  // '?' or ':': refused; only --help or --version behind it counts
+        if (problem.empty()) problem = refusedOption(argument, optopt, found == ':');
         break;
     }
+    if (!problem.empty()) break;
   }
-  const auto fault = [](std::string problem) {
-    return CommandLine{.action = CommandAction::UsageError, .problem = std::move(problem)};
-  };
-  if (!parsed.problem.empty()) return fault(parsed.problem);
+  // What follows "--": operands all.
+  for (int at = optind; at < argc; ++at) operands.push_back(copies[static_cast<std::size_t>(at)]);
+  // glibc's state may point into the copies: leave it clean for the next caller.
+  optind = 0;
+
+  if (!problem.empty()) return fault(problem);
   if (show && clean) return fault("options '--show' and '--clean' cannot be given together");
   if (undo && (show || clean)) {
     return fault(std::string("options '--undo' and '") + (show ? "--show" : "--clean") +
                  "' cannot be given together");
   }
   if (listBackup && !show) return fault("option '--backup' needs '--show'");
+  if (commandLine.dryRun && !clean) return fault("option '--dry-run' needs '--clean'");
   if (noBackup && (show || undo)) {
     return fault(std::string("option '--no-backup' cannot be given with '") +
                  (show ? "--show" : "--undo") + "'");
   }
   if (listBackup) commandLine.source = ShowSource::Backup;
   if (noBackup) commandLine.backup = BackupChoice::None;
+  for (const auto& [value, name, number] :
+       {std::tuple{backupValue, "--backup", &commandLine.backupNumber},
+        std::tuple{undoValue, "--undo", &commandLine.undoNumber}}) {
+    if (value == nullptr) continue;
+    const std::optional<int> taken = backupNumber(value);
+    if (!taken) {
+      return fault("invalid argument '" + visibleText(value) + "' for '" + name +
+                   "' (a whole number from 1 to " + std::to_string(kMostBackupNumber) + ")");
+    }
+    *number = *taken;
+  }
   if (format != nullptr) {
-    if (!show) return fault("option '--format' needs '--show'");
-    if (*format == "json") {
+    if (!show && !clean && !undo)
+      return fault("option '--format' needs '--show', '--clean' or '--undo'");
+    if (std::string_view(format) == "json") {
       commandLine.format = ListingFormat::Json;
-    } else if (*format != "text") {
-      return fault("invalid argument '" + visibleText(*format) + "' for '--format' (text or json)");
+    } else if (std::string_view(format) != "text") {
+      return fault("invalid argument '" + visibleText(format) + "' for '--format' (text or json)");
     }
   }
   if (clean) {
@@ -158,23 +287,24 @@ CommandLine parseCommandLine(int argc, const char* const* argv) {
 std::string helpText() {
   const std::string name(kProgramName);
   std::string text = "Usage: " + name + " [-C DIR]\n";
-  text += "  or:  " + name + " [-C DIR] --show [--format=json]\n";
-  text += "  or:  " + name + " [-C DIR] --show --backup [--format=json]\n";
-  text += "  or:  " + name + " [-C DIR] [--no-backup] --clean LIST...\n";
-  text += "  or:  " + name + " [-C DIR] --undo\n";
+  text += "  or:  " + name + " [-C DIR] --show [--backup[=N]] [--format=json]\n";
+  text += "  or:  " + name + " [-C DIR] --clean LIST... [-n|--no-backup] [--format=json]\n";
+  text += "  or:  " + name + " [-C DIR] --undo[=N] [--format=json]\n";
   text +=
       "Clean the high-score lists in the Quimbrel data file quimbrel.dat in the\n"
       "current directory, from a menu in the terminal: keys 1 to 4 clean one\n"
       "list, 5 cleans all four, 9 or Esc leaves. --show, --clean and --undo\n"
-      "need no terminal.\n"
+      "need no terminal; each line they print names the file.\n"
       "\n"
-      "Options:\n";
+      "Options (a long option may be shortened to a prefix that names it alone):\n";
   for (const DocumentedOption& option : kOptions) text += optionLine(option);
   text +=
       "\n"
-      "LIST is adding, subtracting, multiplying, dividing or all, or the menu's\n"
-      "key for it, 1 to 5. Each list is cleaned as its key in the menu cleans it,\n"
-      "in the order given, and the file is saved once.\n"
+      "LIST is adding, subtracting, multiplying, dividing or all, in any case,\n"
+      "or the menu's key for it, 1 to 5. Each list is cleaned as its key in the\n"
+      "menu cleans it, in the order given, and the file is saved once.\n"
+      "With --format=json, --clean and --undo print one JSON object that says\n"
+      "which lists changed and, as \"changed\", whether the file did.\n"
       "\n"
       "Before the first save of a run, from the menu or --clean, the file as it\n"
       "was loaded is kept in quimbrel.dat~ beside it (unless --no-backup is\n"
@@ -187,6 +317,9 @@ std::string helpText() {
       "  " +
       name +
       " --show | less              look before cleaning\n"
+      "  " +
+      name +
+      " -n --clean all             see what cleaning would change\n"
       "  for d in /srv/quimbrel/*/; do " +
       name +
       " -C \"$d\" --clean all; done\n"
@@ -194,9 +327,13 @@ std::string helpText() {
       name +
       " --undo                     take back the last run's cleaning\n"
       "\n"
+      "A failure of --show, --clean or --undo is one line on standard error:\n"
+      "  quimbrel-clean: FILE: MESSAGE. (I/O code N at PPPP:CCCC)\n"
+      "\n"
       "Exit status: 0 when the menu was left with 9 or Esc, or --show, --clean or\n"
-      "--undo did their work, 1 after a failure report or with no backup to take,\n"
-      "2 for a wrong command line, 255 after Ctrl+C.\n"
+      "--undo did their work, 1 after a failure or with no backup to take,\n"
+      "2 for a wrong command line or a DIR that cannot be entered, 255 after\n"
+      "Ctrl+C in the menu.\n"
       "\n"
       "Full documentation: man quimbrel-clean\n";
   return text;
@@ -217,10 +354,16 @@ std::string usageErrorText(std::string_view problem) {
          std::string(kProgramName) + " --help' for more information.\n";
 }
 
+std::string directoryErrorText(std::string_view problem) {
+  return std::string(kProgramName) + ": " + std::string(problem) + "\n";
+}
+
 std::string enterDirectories(const std::vector<std::string>& directories) {
-  for (const std::string& directory : directories) {
-    if (::chdir(directory.c_str()) != 0) {
-      return "cannot change to '" + visibleText(directory) + "': " + std::strerror(errno);
+  for (std::size_t i = 0; i < directories.size(); ++i) {
+    if (::chdir(directories[i].c_str()) != 0) {
+      const std::string reason = std::strerror(errno);
+      return "cannot change to '" + shownPath(std::span(directories).first(i + 1), "") +
+             "': " + reason;
     }
   }
   return "";

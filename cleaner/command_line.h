@@ -1,7 +1,8 @@
 // What the command line asks for. Without arguments the program runs its
-// menu; --show and --clean do their work without a terminal. --help,
-// --version and a wrong command line are answered on the standard streams
-// alone, before the terminal, the data file or any signal is touched.
+// menu; --show, --clean and --undo do their work without a terminal.
+// --help, --version and a wrong command line are answered on the standard
+// streams alone, before the terminal, the data file or any signal is
+// touched.
 #pragma once
 
 #include <cstdio>
@@ -18,13 +19,17 @@ namespace quimbrel {
 
 enum class CommandAction {
   RunMenu,      // no arguments but -C: the interactive menu
-  ShowLists,    // --show [--format=FORMAT]
-  CleanLists,   // --clean LIST...
-  Undo,         // --undo
+  ShowLists,    // --show [--backup[=N]] [--format=FORMAT]
+  CleanLists,   // --clean LIST... [--dry-run] [--format=FORMAT]
+  Undo,         // --undo[=N] [--format=FORMAT]
   ShowHelp,     // -h, --help
   ShowVersion,  // --version
   UsageError,   // an unknown option, a misused one, or an operand
 };
+
+// The backups that --undo=N and --show --backup=N can name: 1, the newest,
+// to this.
+inline constexpr int kMostBackupNumber = 10;
 
 struct CommandLine {
   CommandAction action = CommandAction::RunMenu;
@@ -34,23 +39,30 @@ struct CommandLine {
   // -C DIR and --directory=DIR, in the order given; each is entered from
   // the one before, as make, git and tar do.
   std::vector<std::string> directories{};
-  ListingFormat format = ListingFormat::Text;  // for ShowLists
-  ShowSource source = ShowSource::DataFile;    // for ShowLists: --backup lists the backup
-  std::vector<CleanTarget> targets{};          // for CleanLists, in the order given
-  BackupChoice backup = BackupChoice::Make;    // for RunMenu and CleanLists: --no-backup
-  int backupNumber = 1;                        // for ShowLists with --backup[=N]
-  int undoNumber = 1;                          // for Undo: --undo[=N]
+  // For ShowLists, CleanLists and Undo: --format.
+  ListingFormat format = ListingFormat::Text;
+  ShowSource source = ShowSource::DataFile;  // for ShowLists: --backup lists a backup
+  int backupNumber = 1;                      // for ShowLists: --backup=N
+  std::vector<CleanTarget> targets{};        // for CleanLists, in the order given
+  bool dryRun = false;                       // for CleanLists: --dry-run, -n
+  BackupChoice backup = BackupChoice::Make;  // for RunMenu and CleanLists: --no-backup
+  int undoNumber = 1;                        // for Undo: --undo=N
 };
 
-// `arguments` are argv[1] onwards. The options are taken in order and the
-// first --help or --version wins, even over a fault behind it, as in GNU
-// programs; an operand is a fault unless --help or --version comes anywhere,
-// or --clean is given, whose lists the operands are. A list name that
+// `arguments` are argv[1] onwards, read by glibc's getopt_long: a long
+// option may be shortened to any prefix that names it alone ("--sh"), and
+// "--" ends the options. The options are taken in order and the first
+// --help or --version wins, even over a fault behind it, as in GNU
+// programs; an operand is a fault unless --help or --version comes
+// anywhere, or --clean is given, whose lists the operands are (besides
+// --clean=LIST). Faults: what getopt_long refuses (worded as GNU programs
+// word it, an ambiguous prefix with its possibilities), a list name that
 // parseCleanTarget does not take, --clean without a list, two of --show,
-// --clean and --undo, --format or --backup without --show, --no-backup
-// with --show or --undo and a format other than "text" or "json" are
-// faults; names from the command line in the problem are shown
-// through visibleText.
+// --clean and --undo, --format without one of them, --backup without
+// --show, --dry-run without --clean, --no-backup with --show or --undo, a
+// format other than "text" or "json", and a backup number other than a
+// whole number from 1 to kMostBackupNumber. Names from the command line
+// in the problem are shown through visibleText.
 CommandLine parseCommandLine(std::span<const std::string_view> arguments);
 CommandLine parseCommandLine(int argc, const char* const* argv);
 
@@ -59,14 +71,21 @@ std::string helpText();
 std::string versionText();  // "quimbrel-clean VERSION", the copyright and the licence
 std::string usageErrorText(std::string_view problem);  // the problem, then the hint to --help
 
-// Exit code of a usage error, as GNU programs give it.
+// Exit code of a usage error, as GNU programs give it; also of a -C
+// directory that cannot be entered.
 inline constexpr int kUsageErrorExitCode = 2;
 
 // Changes the working directory into each of `directories` in turn, so that
 // the data file is found by its bare name there. Returns "" when all were
-// entered; otherwise the problem for a usage error, with the system's
+// entered; otherwise one line for standard error, without the program's
+// name, with the directory as reached so far (shownPath) and the system's
 // reason: "cannot change to 'games/x': No such file or directory".
 std::string enterDirectories(const std::vector<std::string>& directories);
+
+// The line for a directory that enterDirectories could not enter: the
+// problem after the program's name, with no hint to --help (the command
+// line was right).
+std::string directoryErrorText(std::string_view problem);
 
 // Answers a command line whose action is ShowHelp, ShowVersion or UsageError: help and version to
 // `out` (exit code 0), a usage error to `err` (exit code 2). Returns the

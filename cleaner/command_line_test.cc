@@ -4,11 +4,14 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include "test_support/scratch_directory.h"
 
 namespace quimbrel {
 namespace {
@@ -36,7 +39,17 @@ TEST(ParseCommandLineTest, DecidesWhatTheCommandLineAsksFor) {
       {{"-x"}, UsageError, "invalid option -- 'x'"},
       {{"-V"}, UsageError, "invalid option -- 'V'"},
       {{"--help=1"}, UsageError, "option '--help' doesn't allow an argument"},
-      {{"--hel"}, UsageError, "unrecognized option '--hel'"},
+      {{"--bogus=1"}, UsageError, "unrecognized option '--bogus=1'"},
+      {{"-\x1b"}, UsageError, "invalid option -- '\\x1B'"},
+      // A prefix that names one option alone is that option, as in GNU programs.
+      {{"--hel"}, ShowHelp, ""},
+      {{"--h=1"}, UsageError, "option '--help' doesn't allow an argument"},
+      {{"--vers"}, ShowVersion, ""},
+      {{"--d"}, UsageError, "option '--d' is ambiguous; possibilities: '--directory' '--dry-run'"},
+      {{"--d=x"},
+       UsageError,
+       "option '--d' is ambiguous; possibilities: '--directory' '--dry-run'"},
+      {{"--versions"}, UsageError, "unrecognized option '--versions'"},
       {{"a-file"}, UsageError, "extra operand 'a-file'"},
       {{"quimbrel.dat", "b"}, UsageError, "extra operand 'quimbrel.dat'"},
       {{"-"}, UsageError, "extra operand '-'"},
@@ -73,6 +86,13 @@ TEST(ParseCommandLineTest, TakesShowCleanAndDirectories) {
       {{"--clean", "2", "4"}, CleanLists, {}, kText, {T::Subtracting, T::Dividing}},
       {{"all", "--clean", "1"}, CleanLists, {}, kText, {T::All, T::Adding}},
       {{"--clean", "--", "5"}, CleanLists, {}, kText, {T::All}},
+      // The names as --show prints them, in any case, and --clean=LIST.
+      {{"--clean", "Adding", "ALL"}, CleanLists, {}, kText, {T::Adding, T::All}},
+      {{"--clean=all"}, CleanLists, {}, kText, {T::All}},
+      {{"--clean=Dividing", "3"}, CleanLists, {}, kText, {T::Dividing, T::Multiplying}},
+      {{"--cl", "1", "--form", "json"}, CleanLists, {}, kJson, {T::Adding}},
+      {{"--sh", "--f=json"}, ShowLists, {}, kJson, {}},
+      {{"--undo", "--format=json"}, Undo, {}, kJson, {}},
       {{"-C", "a", "--directory=b", "-Cc", "--directory", "d"},
        RunMenu,
        {"a", "b", "c", "d"},
@@ -120,14 +140,50 @@ TEST(ParseCommandLineTest, TakesTheBackupsOptions) {
   }
 }
 
+// The numbers of the backups --undo and --show --backup take, and the dry
+// run of a cleaning.
+TEST(ParseCommandLineTest, TakesBackupNumbersAndTheDryRun) {
+  struct NumberCase {
+    std::vector<std::string_view> arguments;
+    CommandAction action;
+    int undoNumber;
+    int backupNumber;
+    bool dryRun;
+  };
+  using enum CommandAction;
+  const NumberCase cases[] = {
+      {{"--undo"}, Undo, 1, 1, false},
+      {{"--undo=1"}, Undo, 1, 1, false},
+      {{"--undo=10"}, Undo, 10, 1, false},
+      {{"--un=3"}, Undo, 3, 1, false},
+      {{"--show", "--backup"}, ShowLists, 1, 1, false},
+      {{"--show", "--backup=7"}, ShowLists, 1, 7, false},
+      {{"--clean", "all", "--dry-run"}, CleanLists, 1, 1, true},
+      {{"-n", "--clean", "1"}, CleanLists, 1, 1, true},
+      {{"-nC", "games", "--clean", "1"}, CleanLists, 1, 1, true},
+      {{"--clean", "1"}, CleanLists, 1, 1, false},
+  };
+  for (const NumberCase& c : cases) {
+    const std::string shown = testing::PrintToString(c.arguments);
+    const CommandLine decided = parseCommandLine(c.arguments);
+    EXPECT_EQ(decided.action, c.action) << shown << ": " << decided.problem;
+    EXPECT_EQ(decided.undoNumber, c.undoNumber) << shown;
+    EXPECT_EQ(decided.backupNumber, c.backupNumber) << shown;
+    EXPECT_EQ(decided.dryRun, c.dryRun) << shown;
+  }
+}
+
 TEST(ParseCommandLineTest, RefusesWhatTheScriptCommandsCannotDo) {
   const Case cases[] = {
       {{"--clean"},
        CommandAction::UsageError,
        "option '--clean' needs a list: adding, subtracting, multiplying, dividing, all, or 1 to 5"},
-      {{"--clean", "1", "Adding"},
+      {{"--clean", "1", "Add"},
        CommandAction::UsageError,
-       "unknown list 'Adding' (adding, subtracting, multiplying, dividing, all, or 1 to 5)"},
+       "unknown list 'Add' (adding, subtracting, multiplying, dividing, all, or 1 to 5)"},
+      {{"--clean="},
+       CommandAction::UsageError,
+       "unknown list '' (adding, subtracting, multiplying, dividing, all, or 1 to 5)"},
       {{"--clean", "9"},
        CommandAction::UsageError,
        "unknown list '9' (adding, subtracting, multiplying, dividing, all, or 1 to 5)"},
@@ -135,15 +191,20 @@ TEST(ParseCommandLineTest, RefusesWhatTheScriptCommandsCannotDo) {
        CommandAction::UsageError,
        "unknown list '\\x1B]0;x\\x07' (adding, subtracting, multiplying, dividing, all, or 1 "
        "to 5)"},
-      {{"--clean=all"}, CommandAction::UsageError, "option '--clean' doesn't allow an argument"},
+      {{"--show=1"}, CommandAction::UsageError, "option '--show' doesn't allow an argument"},
       {{"--show", "--clean", "1"},
        CommandAction::UsageError,
        "options '--show' and '--clean' cannot be given together"},
       {{"--show", "adding"}, CommandAction::UsageError, "extra operand 'adding'"},
-      {{"--format=json"}, CommandAction::UsageError, "option '--format' needs '--show'"},
-      {{"--clean", "1", "--format=text"},
+      {{"--format=json"},
        CommandAction::UsageError,
-       "option '--format' needs '--show'"},
+       "option '--format' needs '--show', '--clean' or '--undo'"},
+      {{"--no-backup", "--format=text"},
+       CommandAction::UsageError,
+       "option '--format' needs '--show', '--clean' or '--undo'"},
+      {{"--dry-run"}, CommandAction::UsageError, "option '--dry-run' needs '--clean'"},
+      {{"--show", "-n"}, CommandAction::UsageError, "option '--dry-run' needs '--clean'"},
+      {{"--undo", "--dry-run"}, CommandAction::UsageError, "option '--dry-run' needs '--clean'"},
       {{"--show", "--format=JSON"},
        CommandAction::UsageError,
        "invalid argument 'JSON' for '--format' (text or json)"},
@@ -160,6 +221,26 @@ TEST(ParseCommandLineTest, RefusesWhatTheScriptCommandsCannotDo) {
        CommandAction::UsageError,
        "options '--undo' and '--clean' cannot be given together"},
       {{"--undo", "x"}, CommandAction::UsageError, "extra operand 'x'"},
+      // The number goes with '=', as GNU programs take an optional value.
+      {{"--undo", "2"}, CommandAction::UsageError, "extra operand '2'"},
+      {{"--undo=0"},
+       CommandAction::UsageError,
+       "invalid argument '0' for '--undo' (a whole number from 1 to 10)"},
+      {{"--undo=11"},
+       CommandAction::UsageError,
+       "invalid argument '11' for '--undo' (a whole number from 1 to 10)"},
+      {{"--undo=01"},
+       CommandAction::UsageError,
+       "invalid argument '01' for '--undo' (a whole number from 1 to 10)"},
+      {{"--undo=+2"},
+       CommandAction::UsageError,
+       "invalid argument '+2' for '--undo' (a whole number from 1 to 10)"},
+      {{"--undo="},
+       CommandAction::UsageError,
+       "invalid argument '' for '--undo' (a whole number from 1 to 10)"},
+      {{"--show", "--backup=x\x1b"},
+       CommandAction::UsageError,
+       "invalid argument 'x\\x1B' for '--backup' (a whole number from 1 to 10)"},
       {{"--backup"}, CommandAction::UsageError, "option '--backup' needs '--show'"},
       {{"--clean", "1", "--backup"}, CommandAction::UsageError, "option '--backup' needs '--show'"},
       {{"--show", "--no-backup"},
@@ -186,27 +267,30 @@ TEST(ParseCommandLineTest, TakesMainsArgumentsFromTheSecondOn) {
 
 TEST(CommandLineTextTest, HelpListsEveryOptionAndPointsToTheManual) {
   const std::string help = helpText();
-  EXPECT_TRUE(
-      help.starts_with("Usage: quimbrel-clean [-C DIR]\n"
-                       "  or:  quimbrel-clean [-C DIR] --show [--format=json]\n"
-                       "  or:  quimbrel-clean [-C DIR] --show --backup [--format=json]\n"
-                       "  or:  quimbrel-clean [-C DIR] [--no-backup] --clean LIST...\n"
-                       "  or:  quimbrel-clean [-C DIR] --undo\n"))
+  EXPECT_TRUE(help.starts_with(
+      "Usage: quimbrel-clean [-C DIR]\n"
+      "  or:  quimbrel-clean [-C DIR] --show [--backup[=N]] [--format=json]\n"
+      "  or:  quimbrel-clean [-C DIR] --clean LIST... [-n|--no-backup] [--format=json]\n"
+      "  or:  quimbrel-clean [-C DIR] --undo[=N] [--format=json]\n"))
       << help;
   for (const char* line : {
            "  -C, --directory=DIR    change into DIR first, before anything else",
-           "      --show             print the four lists to standard output and exit",
-           "      --format=FORMAT    with --show: text (the default) or json",
-           "      --backup           with --show: list the backup quimbrel.dat~ instead",
-           "      --clean            clean the LISTs, save once, and exit",
+           "      --show             print the four lists and exit",
+           "      --backup[=N]       with --show: list backup N (1, the newest) instead",
+           "      --clean[=LIST]     clean the LISTs, save once, and exit",
+           "  -n, --dry-run          with --clean: say what would change, write nothing",
            "      --no-backup        make no backup quimbrel.dat~ before cleaning",
-           "      --undo             swap quimbrel.dat and its backup, and exit",
+           "      --undo[=N]         swap quimbrel.dat and backup N (1), and exit",
+           "      --format=FORMAT    with --show, --clean, --undo: text or json",
            "  -h, --help             show this help and exit",
            "      --version          show the version and the licence and exit",
        }) {
     EXPECT_NE(help.find("\n" + std::string(line) + "\n"), std::string::npos) << line << "\n"
                                                                              << help;
   }
+  EXPECT_NE(help.find("quimbrel-clean: FILE: MESSAGE. (I/O code N at PPPP:CCCC)\n"),
+            std::string::npos)
+      << help;
   // An example each: a look before cleaning, and a loop over game directories.
   EXPECT_NE(help.find("  quimbrel-clean --show | less "), std::string::npos) << help;
   EXPECT_NE(help.find("do quimbrel-clean -C \"$d\" --clean all; done\n"), std::string::npos)
@@ -233,6 +317,20 @@ TEST(CommandLineTextTest, UsageErrorIsTheProblemAndAHintToHelp) {
             "Try 'quimbrel-clean --help' for more information.\n");
 }
 
+// A directory that cannot be entered is no fault of the command line: the
+// line names it as reached, step by step, and hints at nothing.
+TEST(CommandLineTextTest, ADirectoryThatCannotBeEnteredIsNamedAsReached) {
+  quimbrel_testing::ScratchWorkingDirectory scratch("unit");
+  std::filesystem::create_directories("pupils/anna");
+  EXPECT_EQ(enterDirectories({"pupils", "anna"}), "");
+  EXPECT_EQ(enterDirectories({"..", "bram"}),
+            "cannot change to '../bram': No such file or directory");
+  EXPECT_EQ(enterDirectories({"/nonexistent", "x"}),
+            "cannot change to '/nonexistent': No such file or directory");
+  EXPECT_EQ(directoryErrorText("cannot change to 'x': Permission denied"),
+            "quimbrel-clean: cannot change to 'x': Permission denied\n");
+}
+
 std::string fileText(const char* path) {
   std::ifstream in(path);
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
@@ -247,7 +345,7 @@ std::vector<std::string> optionsInHelp() {
     std::istringstream words(line);
     for (std::string word; words >> word && word.starts_with("-");) {
       if (word.ends_with(",")) word.pop_back();
-      names.push_back(word.substr(0, word.find('=')));
+      names.push_back(word.substr(0, word.find_first_of("=[")));
     }
   }
   return names;
@@ -276,9 +374,9 @@ TEST(CommandLineTextTest, EveryOptionIsInTheManualAndTheReadme) {
   const std::string options = manual.substr(start, manual.find("\n.SH ", start + 1) - start);
   const std::string readme = fileText(README_PATH);
   const std::vector<std::string> names = optionsInHelp();
-  ASSERT_EQ(names, (std::vector<std::string>{"-C", "--directory", "--show", "--format", "--backup",
-                                             "--clean", "--no-backup", "--undo", "-h", "--help",
-                                             "--version"}));
+  ASSERT_EQ(names, (std::vector<std::string>{"-C", "--directory", "--show", "--backup", "--clean",
+                                             "-n", "--dry-run", "--no-backup", "--undo", "--format",
+                                             "-h", "--help", "--version"}));
   for (const std::string& name : names) {
     std::string escaped;
     for (char c : name) escaped += c == '-' ? std::string("\\-") : std::string(1, c);

@@ -6,12 +6,24 @@
 
 #include "cleaner/clean_command.h"
 #include "cleaner/command_line.h"
+#include "cleaner/dry_run_command.h"
 #include "cleaner/run_menu.h"
 #include "cleaner/show_command.h"
+#include "cleaner/shown_path.h"
 #include "cleaner/undo_command.h"
 #include "console/terminal_console.h"
 #include "run_control/end_run.h"
 #include "run_control/failure_report.h"
+#include "run_control/io_failure.h"
+
+namespace {
+
+// After the report of a menu that found no terminal (cron, ssh host cmd).
+constexpr const char* kMenuNeedsTerminal =
+    "quimbrel-clean: the menu needs a terminal that can place the cursor; "
+    "--show and --clean work without one (see quimbrel-clean --help)";
+
+}  // namespace
 
 int main(int argc, char** argv) {
   using namespace quimbrel;
@@ -30,29 +42,43 @@ int main(int argc, char** argv) {
     case CommandAction::Undo:
       break;
   }
+  // The command line was right: no hint to --help, only what stood in the way.
   if (const std::string problem = enterDirectories(commandLine.directories); !problem.empty()) {
-    return answerCommandLine({.action = CommandAction::UsageError, .problem = problem}, stdout,
-                             stderr);
+    std::fputs(directoryErrorText(problem).c_str(), stderr);
+    return kUsageErrorExitCode;
   }
+  const ScriptOutput output{.file = shownPath(commandLine.directories, kScoreFileName),
+                            .format = commandLine.format};
 
-  // Without a console, nothing else ignores it: a file-size limit must make
-  // a save report a full disk, not end the process.
+  // Without a console, nothing else ignores them: a file-size limit must
+  // make a save report a full disk, and a closed standard output must fail
+  // a write, not end the process before it can say what it did.
   std::signal(SIGXFSZ, SIG_IGN);
-  if (commandLine.action == CommandAction::ShowLists) {
-    return runShow(commandLine.format, commandLine.source, commandLine.backupNumber, stdout,
-                   stderr);
-  }
-  if (commandLine.action == CommandAction::CleanLists) {
-    return runClean(commandLine.targets, commandLine.backup, stdout, stderr);
-  }
-  if (commandLine.action == CommandAction::Undo) {
-    return runUndo(commandLine.undoNumber, stdout, stderr);
+  std::signal(SIGPIPE, SIG_IGN);
+  switch (commandLine.action) {
+    case CommandAction::ShowLists:
+      return runShow(output, commandLine.source, commandLine.backupNumber, stdout, stderr);
+    case CommandAction::CleanLists:
+      if (commandLine.dryRun) return runCleanDryRun(commandLine.targets, output, stdout, stderr);
+      return runClean(commandLine.targets, commandLine.backup, output, stdout, stderr);
+    case CommandAction::Undo:
+      return runUndo(commandLine.undoNumber, output, stdout, stderr);
+    default:
+      break;
   }
 
+  setReportedFile(output.file);
   // Its destructor gives the terminal back, whichever way the run ends.
   TerminalConsole console;
   return runToEnd(console, [&console, &commandLine] {
     console.prepare();
-    runMenu(console, commandLine.backup);
+    try {
+      runMenu(console, commandLine.backup);
+    } catch (const IoFailure& failure) {
+      if (failure.code() == io_code::kConsoleNotOpen && !console.isShown()) {
+        addEndNotice(kMenuNeedsTerminal);
+      }
+      throw;
+    }
   });
 }

@@ -18,7 +18,7 @@ std::string entryLine(std::size_t rank, const ScoreEntry& entry) {
   std::string line = rightAligned(static_cast<unsigned>(rank), 4) + "  " +
                      rightAligned(entry.score.value(), 5) + "  " +
                      rightAligned(entry.extra.value(), 5) + "  \"" +
-                     visibleText(nameBytes(entry.name)) + "\"";
+                     quotedVisibleText(nameBytes(entry.name)) + "\"";
   if (entry.name.length > kNameCapacity) {
     line += " (length byte " + std::to_string(entry.name.length) + ", more than the " +
             std::to_string(kNameCapacity) + " of the field)";
@@ -83,17 +83,22 @@ std::string listingText(const ScoreRecord& record) {
   return text;
 }
 
+std::string entriesJson(const ScoreList& list, std::string_view indent) {
+  std::string json = "[\n";
+  for (std::size_t n = 0; n < list.entries.size(); ++n) {
+    json.append(indent).append("  ").append(entryJson(n + 1, list.entries[n]));
+    json += n + 1 < list.entries.size() ? ",\n" : "\n";
+  }
+  return json.append(indent).append("]");
+}
+
 std::string listingJson(const ScoreRecord& record, std::string_view fileName,
                         std::string_view moreMembers) {
-  std::string json = "{\n  \"file\": " + jsonString(fileName) + ",\n  \"lists\": [\n";
+  std::string json = "{\n  \"formatVersion\": " + std::to_string(kListingFormatVersion) +
+                     ",\n  \"file\": " + jsonString(fileName) + ",\n  \"lists\": [\n";
   for (const ListKind kind : kAllListKinds) {
-    json += "    {\n      \"list\": " + jsonString(listName(kind)) + ",\n      \"entries\": [\n";
-    const ScoreList& list = record.list(kind);
-    for (std::size_t n = 0; n < list.entries.size(); ++n) {
-      json += "        " + entryJson(n + 1, list.entries[n]);
-      json += n + 1 < list.entries.size() ? ",\n" : "\n";
-    }
-    json += "      ]\n    }";
+    json += "    {\n      \"list\": " + jsonString(listName(kind)) + ",\n      \"entries\": ";
+    json += entriesJson(record.list(kind), "      ") + "\n    }";
     json += kind != ListKind::Dividing ? ",\n" : "\n";
   }
   json += "  ]";

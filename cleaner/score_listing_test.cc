@@ -69,7 +69,9 @@ const OddName kOddNames[] = {
     {"control and high bytes", 6, "\x00\x1b[2J\xe9"sv, "\\x00\\x1B[2J\\xE9", "",
      R"("name": "\\x00\\x1B[2J\\xE9", "nameBytes": [0, 27, 91, 50, 74, 233])"},
     {"DEL", 2, "a\x7f", "a\\x7F", "", R"("name": "a\\x7F", "nameBytes": [97, 127])"},
-    {"a quote and a backslash", 3, "\"\\\"", "\"\\\\\"", "",
+    // Between the text's quotes the quote is escaped too; JSON escapes it
+    // itself, so "name" holds it as it is.
+    {"a quote and a backslash", 3, "\"\\\"", R"(\"\\\")", "",
      R"("name": "\"\\\\\"", "nameBytes": [34, 92, 34])"},
     {"bytes behind the length stay unseen", 3, "IvoXYZ", "Ivo", "",
      R"("name": "Ivo", "nameBytes": [73, 118, 111])"},
@@ -135,7 +137,9 @@ TEST(ScoreListingTest, JsonHoldsTheListsInFileOrderWithTheirEntriesInRankOrder) 
     }
   }
   const std::string json = listingJson(record);
-  EXPECT_TRUE(json.starts_with("{\n  \"file\": \"quimbrel.dat\",\n  \"lists\": [\n")) << json;
+  EXPECT_TRUE(json.starts_with(
+      "{\n  \"formatVersion\": 1,\n  \"file\": \"quimbrel.dat\",\n  \"lists\": [\n"))
+      << json;
   EXPECT_TRUE(json.ends_with("\n  ]\n}\n")) << json;
   std::size_t at = 0;
   for (const char* name : {"Adding", "Subtracting", "Multiplying", "Dividing"}) {

@@ -4,16 +4,21 @@
 
 #include "cleaner/command_output.h"
 #include "cleaner/score_listing.h"
+#include "cleaner/shown_path.h"
+#include "run_control/io_failure.h"
 #include "score_file/score_file.h"
 
 namespace quimbrel {
 
 namespace {
 
+// Refusals of this file.
+constexpr FailureLocation kNoBackupToShow = failureLocation(ProgramPart::Cleaner, 0x0701);
+
 // Why there is no backup to use: "quimbrel.dat~ does not exist".
-std::string whyNoBackup(const BackupState& backup) {
-  return backup.kind == BackupState::Missing ? backup.name + " does not exist"
-                                             : backup.name + " is " + backup.problem;
+std::string whyNoBackup(const BackupState& backup, std::string_view name) {
+  return std::string(name) +
+         (backup.kind == BackupState::Missing ? " does not exist" : " is " + backup.problem);
 }
 
 std::string undoCommand(int number) {
@@ -22,27 +27,28 @@ std::string undoCommand(int number) {
 
 }  // namespace
 
-std::string backupNoteText(const std::vector<BackupState>& history) {
+std::string backupNoteText(const std::vector<BackupState>& history, std::string_view shownFile) {
   std::string text;
   for (const BackupState& backup : history) {
     if (backup.number > 1 && backup.kind == BackupState::Missing) continue;
+    const std::string shown = shownBeside(shownFile, backup.name);
     text += backup.number == 1 ? "Backup: " : "Backup " + std::to_string(backup.number) + ": ";
     if (backup.kind == BackupState::Usable) {
-      text += backup.name + " of " + backupTimeText(backup.status) + " (" +
-              undoCommand(backup.number) + " brings it back)\n";
+      text += shown + " of " + backupTimeText(backup.status) + " (" + undoCommand(backup.number) +
+              " brings it back)\n";
     } else {
-      text += "none (" + whyNoBackup(backup) + ")\n";
+      text += "none (" + whyNoBackup(backup, shown) + ")\n";
     }
   }
   return text;
 }
 
-std::string backupNoteJson(const std::vector<BackupState>& history) {
+std::string backupNoteJson(const std::vector<BackupState>& history, std::string_view shownFile) {
   std::string newest = "null";
   std::string all;
   for (const BackupState& backup : history) {
     if (backup.kind != BackupState::Usable) continue;
-    const std::string fileAndTime = "\"file\": " + jsonString(backup.name) +
+    const std::string fileAndTime = "\"file\": " + jsonString(shownBeside(shownFile, backup.name)) +
                                     ", \"time\": " + jsonString(backupTimeRfc3339(backup.status));
     if (backup.number == 1) newest = "{" + fileAndTime + "}";
     if (!all.empty()) all += ", ";
@@ -51,23 +57,26 @@ std::string backupNoteJson(const std::vector<BackupState>& history) {
   return "\"backup\": " + newest + ", \"backups\": [" + all + "]";
 }
 
-int runShow(ListingFormat format, ShowSource source, int number, std::FILE* out, std::FILE* err,
-            FileSystem& fileSystem) {
-  return runCommand(out, err, [&] {
-    const bool json = format == ListingFormat::Json;
+int runShow(const ScriptOutput& output, ShowSource source, int number, std::FILE* out,
+            std::FILE* err, FileSystem& fileSystem) {
+  const std::string shownBackup = shownBeside(output.file, backupName(number));
+  const std::string& listed = source == ShowSource::Backup ? shownBackup : output.file;
+  return runCommand(listed, OutputRole::Result, out, err, [&] {
+    const bool json = output.format == ListingFormat::Json;
     if (source == ShowSource::Backup) {
       const DataFileNow data = lookAtDataFile(fileSystem);
       const BackupState backup = inspectBackup(number, data.owner, data.file, fileSystem);
       if (backup.kind != BackupState::Usable) {
-        throw CommandRefusal{"quimbrel-clean: no backup to show: " + whyNoBackup(backup) + "\n"};
+        throw CommandRefusal{"No backup to show: " + whyNoBackup(backup, backup.name),
+                             kNoBackupToShow};
       }
       const ScoreRecord record = loadBackup(backup, LoadAccess::ReadOnly, fileSystem).record;
-      return json ? listingJson(record, backup.name) : listingText(record);
+      return json ? listingJson(record, shownBackup) : listingText(record);
     }
     const ScoreRecord record = loadScoreFile(fileSystem, LoadAccess::ReadOnly).record;
     const std::vector<BackupState> history = inspectHistory(fileSystem);
-    return json ? listingJson(record, kScoreFileName, backupNoteJson(history))
-                : listingText(record) + "\n" + backupNoteText(history);
+    return json ? listingJson(record, output.file, backupNoteJson(history, output.file))
+                : listingText(record) + "\n" + backupNoteText(history, output.file);
   });
 }
 

@@ -2,12 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <string>
 
 #include "cleaner/score_listing.h"
 #include "cleaner/testing_command_run.h"
-#include "run_control/own_executable.h"
 #include "score_file/testing_file_system.h"
 #include "score_file/testing_record_image.h"
 
@@ -24,12 +24,14 @@ TEST_F(RunShowTest, ListsTheFileInEitherFormatAndWritesNothing) {
     MemoryStream out;
     MemoryStream err;
     TestingFileSystem fs;
-    EXPECT_EQ(runShow(format, ShowSource::DataFile, 1, out.file(), err.file(), fs), 0);
+    EXPECT_EQ(runShow({.file = "games/quimbrel.dat", .format = format}, ShowSource::DataFile, 1,
+                      out.file(), err.file(), fs),
+              0);
     EXPECT_EQ(out.text(), format == ListingFormat::Json
-                              ? listingJson(recordOf(image), "quimbrel.dat",
+                              ? listingJson(recordOf(image), "games/quimbrel.dat",
                                             "\"backup\": null, \"backups\": []")
                               : listingText(recordOf(image)) + "\n" +
-                                    "Backup: none (quimbrel.dat~ does not exist)\n");
+                                    "Backup: none (games/quimbrel.dat~ does not exist)\n");
     EXPECT_EQ(err.text(), "");
     EXPECT_EQ(fs.calls(FsCall::Pwrite) + fs.calls(FsCall::Rename) + fs.calls(FsCall::Ftruncate), 0);
     EXPECT_TRUE(fs.openDescriptors().empty());
@@ -37,7 +39,7 @@ TEST_F(RunShowTest, ListsTheFileInEitherFormatAndWritesNothing) {
   EXPECT_EQ(readFile(), bytes);
 }
 
-TEST_F(RunShowTest, AFailedLoadIsReportedOnStandardError) {
+TEST_F(RunShowTest, AFailedLoadIsOneLineOnStandardError) {
   struct Case {
     const char* what;
     std::string bytes;  // empty: no file
@@ -45,13 +47,19 @@ TEST_F(RunShowTest, AFailedLoadIsReportedOnStandardError) {
     std::string message;
   };
   const Case cases[] = {
-      {"no file", "", {}, "File not found."},
-      {"a short file", std::string(2230, 'x'), {}, "Read beyond end of file."},
+      {"no file", "", {}, "File not found. (I/O code 2 at 0001:"},
+      {"a short file",
+       std::string(2230, 'x'),
+       {},
+       "Read beyond end of file. (I/O code 100 at 0001:"},
       {"no free descriptor",
        std::string(2231, 'x'),
        {failing(FsCall::Open, EMFILE)},
-       "Too many open files."},
-      {"a failing disk", std::string(2231, 'x'), {failing(FsCall::Read, EIO)}, "I/O error 1005."},
+       "Too many open files. (I/O code 4 at 0001:"},
+      {"a failing disk",
+       std::string(2231, 'x'),
+       {failing(FsCall::Read, EIO)},
+       "I/O error 1005. (I/O code 1005 at 0001:"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -60,13 +68,15 @@ TEST_F(RunShowTest, AFailedLoadIsReportedOnStandardError) {
     TestingFileSystem fs(c.faults);
     MemoryStream out;
     MemoryStream err;
-    EXPECT_EQ(runShow(ListingFormat::Text, ShowSource::DataFile, 1, out.file(), err.file(), fs), 1);
+    EXPECT_EQ(runShow({.file = "pupil 17/quimbrel.dat"}, ShowSource::DataFile, 1, out.file(),
+                      err.file(), fs),
+              1);
     EXPECT_EQ(out.text(), "");
-    const std::string report = err.text();
-    EXPECT_TRUE(
-        report.starts_with("Exception EInOutError in\nmodule " + ownExecutableName() + " at "))
-        << report;
-    EXPECT_TRUE(report.ends_with(".\n" + c.message + "\n")) << report;
+    // Each check has its own location; the part of the program is the file's.
+    const std::string line = err.text();
+    EXPECT_TRUE(line.starts_with("quimbrel-clean: pupil 17/quimbrel.dat: " + c.message)) << line;
+    EXPECT_TRUE(line.ends_with(")\n")) << line;
+    EXPECT_EQ(std::count(line.begin(), line.end(), '\n'), 1) << line;
     EXPECT_TRUE(fs.openDescriptors().empty());
   }
 }

@@ -1,42 +1,60 @@
 #include "cleaner/undo_command.h"
 
+#include <optional>
 #include <string>
 
 #include "cleaner/command_output.h"
+#include "cleaner/command_report.h"
+#include "cleaner/shown_path.h"
+#include "run_control/io_failure.h"
 #include "score_file/backup_history.h"
 #include "score_file/score_file.h"
 #include "score_file/undo.h"
 
 namespace quimbrel {
+namespace {
 
-int runUndo(int number, std::FILE* out, std::FILE* err, FileSystem& fileSystem) {
-  return runCommand(out, err, [&] {
+// Refusals of this file (0x0803, a backup of another user's, is one of
+// 0x0802's reasons now).
+constexpr FailureLocation kNoBackup = failureLocation(ProgramPart::Cleaner, 0x0801);
+constexpr FailureLocation kBackupRefused = failureLocation(ProgramPart::Cleaner, 0x0802);
+
+// The record under `name`, where it can be read: what the report compares.
+std::optional<ScoreRecord> recordIn(const std::string& name, FileSystem& fileSystem) {
+  try {
+    return loadScoreFile(fileSystem, LoadAccess::ReadOnly, name).record;
+  } catch (const IoFailure&) {
+    return std::nullopt;
+  }
+}
+
+}  // namespace
+
+int runUndo(int number, const ScriptOutput& output, std::FILE* out, std::FILE* err,
+            FileSystem& fileSystem) {
+  return runCommand(output.file, OutputRole::Confirmation, out, err, [&] {
+    // What each list holds now and what it will hold; a data file that
+    // cannot be read (gone, emptied) changes in every list.
+    const std::optional<ScoreRecord> before = recordIn(kScoreFileName, fileSystem);
+    const std::optional<ScoreRecord> after = recordIn(backupName(number), fileSystem);
     // Its few steps run to their end together.
     const SignalsHeldWhileSaving held;
     UndoOutcome outcome;
     try {
       outcome = undoScoreFile(number, fileSystem);
     } catch (const UndoRefused& refused) {
-      throw CommandRefusal{std::string("quimbrel-clean: ") +
-                           (refused.noBackup
-                                ? "nothing to undo: " + refused.reason
-                                : "cannot undo: " + refused.reason + "; nothing was changed") +
-                           "\n"};
+      if (refused.noBackup) throw CommandRefusal{"Nothing to undo: " + refused.reason, kNoBackup};
+      throw CommandRefusal{"Cannot undo: " + refused.reason + "; nothing was changed",
+                           kBackupRefused};
     }
-    const std::string again = number == 1 ? "--undo" : "--undo=" + std::to_string(number);
-    const std::string data = kScoreFileName;
-    switch (outcome.kind) {
-      case UndoOutcome::Exchanged:
-        return "Swapped " + data + " and its backup " + outcome.backup + "; " + again +
-               " again swaps them back.\n";
-      case UndoOutcome::Restored:
-        return "Brought " + data + " back from its backup " + outcome.backup +
-               ", which now has the data file's name.\n";
-      case UndoOutcome::Saved:
-        return "Saved the lists of " + outcome.backup + " into " + data +
-               ", keeping the lists it held in " + kBackupFileName + "; --undo brings them back.\n";
+    std::vector<ListChange> changes;
+    if (before && after) {
+      changes = listChanges(*before, *after);
+    } else {
+      for (const ListKind kind : kAllListKinds) changes.push_back({kind, true});
     }
-    return std::string();
+    return undoReport(output, outcome.kind, number, shownBeside(output.file, outcome.backup),
+                      changes);
   });
 }
 

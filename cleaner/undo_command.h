@@ -1,19 +1,21 @@
-// --undo: swaps the data file and its backup, so that a list cleaned by
-// mistake comes back, and a second --undo redoes what the first undid.
+// --undo: the data file and one of its backups swap names, so that a list
+// cleaned by mistake comes back, and the same command again redoes what
+// it undid.
 #pragma once
 
 #include <cstdio>
 
+#include "cleaner/command_output.h"
 #include "score_file/file_system.h"
 
 namespace quimbrel {
 
 // Takes backup `number` back with undoScoreFile (score_file/undo.h) and
-// writes one line to `out` saying what was done: exit code 0. Refuses,
-// touching nothing, where there is no usable backup under that number:
-// one line on `err`, exit code 1. A failure writes its report to `err`:
-// exit code 1.
-int runUndo(int number, std::FILE* out, std::FILE* err,
+// writes its report (command_report.h) to `out`: exit code 0, also when
+// the report cannot be written (said on `err`). Refuses, touching nothing,
+// where there is no usable backup under that number: one line on `err`,
+// exit code 1. A failure writes its one line to `err`: exit code 1.
+int runUndo(int number, const ScriptOutput& output, std::FILE* out, std::FILE* err,
             FileSystem& fileSystem = systemFileSystem());
 
 }  // namespace quimbrel

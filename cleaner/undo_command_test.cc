@@ -22,6 +22,9 @@ namespace {
 using quimbrel_testing::fileBytes;
 using quimbrel_testing::writeFileBytes;
 
+const ScriptOutput kHere{};
+const ScriptOutput kPupil{.file = "pupil 17/quimbrel.dat"};
+
 std::string bytesOf(const Image& image) {
   return {image.begin(), image.end()};
 }
@@ -36,31 +39,40 @@ class RunUndoTest : public CommandRunTest {
   }
 };
 
-// One line says what was done, and how to take it back.
-TEST_F(RunUndoTest, SaysWhatWasSwappedAndHowToSwapItBack) {
-  EXPECT_EQ(runUndo(1, out_.file(), err_.file()), 0);
-  EXPECT_EQ(runUndo(2, out_.file(), err_.file()), 0);
+// One line names the file, says what was done, and how to take it back.
+TEST_F(RunUndoTest, SaysWhatWasDoneAndHowToTakeItBack) {
+  EXPECT_EQ(runUndo(1, kPupil, out_.file(), err_.file()), 0);
+  EXPECT_EQ(runUndo(2, kPupil, out_.file(), err_.file()), 0);
   EXPECT_EQ(out_.text(),
-            "Swapped quimbrel.dat and its backup quimbrel.dat~; --undo again swaps them back.\n"
-            "Swapped quimbrel.dat and its backup quimbrel.dat.~2~; --undo=2 again swaps them "
-            "back.\n");
+            "pupil 17/quimbrel.dat: swapped with its backup pupil 17/quimbrel.dat~; --undo again "
+            "swaps them back.\n"
+            "pupil 17/quimbrel.dat: swapped with its backup pupil 17/quimbrel.dat.~2~; --undo=2 "
+            "again swaps them back.\n");
   EXPECT_EQ(err_.text(), "");
   EXPECT_EQ(readFile(), bytesOf(randomImage(53)));
 
   std::filesystem::remove("quimbrel.dat");
   MemoryStream out;
-  EXPECT_EQ(runUndo(1, out.file(), err_.file()), 0);
+  EXPECT_EQ(runUndo(1, kHere, out.file(), err_.file()), 0);
   EXPECT_EQ(out.text(),
-            "Brought quimbrel.dat back from its backup quimbrel.dat~, which now has the data "
-            "file's name.\n");
+            "quimbrel.dat: brought back from its backup quimbrel.dat~, which now has its name.\n");
 
   TestingFileSystem fs({failing(FsCall::Exchange, EINVAL)});
   MemoryStream saved;
-  EXPECT_EQ(runUndo(2, saved.file(), err_.file(), fs), 0);
+  EXPECT_EQ(runUndo(2, kHere, saved.file(), err_.file(), fs), 0);
   EXPECT_EQ(saved.text(),
-            "Saved the lists of quimbrel.dat.~2~ into quimbrel.dat, keeping the lists it held in "
-            "quimbrel.dat~; --undo brings them back.\n");
+            "quimbrel.dat: the lists of its backup quimbrel.dat.~2~ saved into it, the lists it "
+            "held kept as its newest backup; --undo brings them back.\n");
   EXPECT_EQ(err_.text(), "");
+}
+
+TEST_F(RunUndoTest, TheJsonSaysWhatWasExchangedAndWhatChanged) {
+  writeFileBytes(backupName(1), bytesOf(randomImage(51)));
+  EXPECT_EQ(runUndo(1, {.format = ListingFormat::Json}, out_.file(), err_.file()), 0);
+  const std::string json = out_.text();
+  EXPECT_NE(json.find("\"exchangedWith\": \"quimbrel.dat~\""), std::string::npos) << json;
+  EXPECT_NE(json.find("\"how\": \"exchanged\""), std::string::npos) << json;
+  EXPECT_TRUE(json.ends_with("\"changed\": false\n}\n")) << "the same lists both sides: " << json;
 }
 
 TEST_F(RunUndoTest, RefusesInOneLineAndChangesNothing) {
@@ -72,18 +84,19 @@ TEST_F(RunUndoTest, RefusesInOneLineAndChangesNothing) {
   };
   const Case cases[] = {
       {"no such backup", 3, [] {},
-       "quimbrel-clean: nothing to undo: there is no backup quimbrel.dat.~3~\n"},
+       "quimbrel-clean: quimbrel.dat: Nothing to undo: there is no backup quimbrel.dat.~3~. "
+       "(refused at 0002:0801)\n"},
       {"a backup with another name", 1,
        [] { std::filesystem::create_hard_link(kBackupFileName, "twin"); },
-       "quimbrel-clean: cannot undo: the backup quimbrel.dat~ is a file with other names; "
-       "nothing was changed\n"},
+       "quimbrel-clean: quimbrel.dat: Cannot undo: the backup quimbrel.dat~ is a file with other "
+       "names; nothing was changed. (refused at 0002:0802)\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     c.make();
     MemoryStream out;
     MemoryStream err;
-    EXPECT_EQ(runUndo(c.number, out.file(), err.file()), 1);
+    EXPECT_EQ(runUndo(c.number, kHere, out.file(), err.file()), 1);
     EXPECT_EQ(out.text(), "");
     EXPECT_EQ(err.text(), c.line);
     EXPECT_EQ(readFile(), bytesOf(randomImage(51)));
@@ -96,32 +109,44 @@ TEST_F(RunUndoTest, RefusesInOneLineAndChangesNothing) {
 TEST_F(RunUndoTest, RefusesABackupOfAnotherUser) {
   if (::geteuid() != 0) GTEST_SKIP() << "only root can give a file to another user";
   ASSERT_EQ(::chown(kBackupFileName, 65534, 65534), 0);
-  EXPECT_EQ(runUndo(1, out_.file(), err_.file()), 1);
+  EXPECT_EQ(runUndo(1, kHere, out_.file(), err_.file()), 1);
   EXPECT_EQ(err_.text(),
-            "quimbrel-clean: cannot undo: the backup quimbrel.dat~ is a file of another user's; "
-            "nothing was changed\n");
+            "quimbrel-clean: quimbrel.dat: Cannot undo: the backup quimbrel.dat~ is a file of "
+            "another user's; nothing was changed. (refused at 0002:0802)\n");
   EXPECT_EQ(readFile(), bytesOf(randomImage(51)));
   // The data file's owner's backup is theirs to bring back.
   ASSERT_EQ(::chown("quimbrel.dat", 65534, 65534), 0);
-  EXPECT_EQ(runUndo(1, out_.file(), err_.file()), 0);
+  EXPECT_EQ(runUndo(1, kHere, out_.file(), err_.file()), 0);
   EXPECT_EQ(readFile(), bytesOf(randomImage(52)));
+}
+
+// A failure is one line that names the file, and leaves each name its file.
+TEST_F(RunUndoTest, AFailureIsOneLineAndChangesNothing) {
+  TestingFileSystem fs({failing(FsCall::Exchange, EIO)});
+  EXPECT_EQ(runUndo(1, kPupil, out_.file(), err_.file(), fs), 1);
+  EXPECT_EQ(out_.text(), "");
+  EXPECT_TRUE(err_.text().starts_with(
+      "quimbrel-clean: pupil 17/quimbrel.dat: I/O error 1005. (I/O code 1005 at 0001:"))
+      << err_.text();
+  EXPECT_EQ(readFile(), bytesOf(randomImage(51)));
+  EXPECT_EQ(fileBytes(kBackupFileName), bytesOf(randomImage(52)));
 }
 
 class RunUndoSignalTest : public RunUndoTest, public ::testing::WithParamInterface<int> {};
 
 // A signal that would end the run, coming while it changes the names,
-// acts only once it is done: never a data file and a backup that hold the
-// same record.
+// acts only once it is done and its line is written: never a data file
+// and a backup that hold the same record.
 TEST_P(RunUndoSignalTest, ASignalDuringTheUndoActsAfterIt) {
   const int signal = GetParam();
   EXPECT_EXIT(
       {
         TestingFileSystem fs({failing(FsCall::Exchange, EINVAL)});
         fs.before(FsCall::Link, "", [signal] { ::raise(signal); });
-        runUndo(1, out_.file(), err_.file(), fs);
+        runUndo(1, kHere, stderr, stderr, fs);
         ::_exit(0);  // not reached: the held signal acts as the undo ends
       },
-      ::testing::KilledBySignal(signal), "");
+      ::testing::KilledBySignal(signal), "^quimbrel.dat: the lists of its backup");
   EXPECT_EQ(readFile(), bytesOf(randomImage(52)));
   EXPECT_EQ(fileBytes(kBackupFileName), bytesOf(randomImage(51)));
 }

@@ -14,4 +14,8 @@ namespace quimbrel {
 // hexadecimal digits ("\x1B", "\xE9", "\x00").
 std::string visibleText(std::string_view bytes);
 
+// The same for text shown between double quotes: the double quote too
+// becomes "\"", so that where the quoted text ends is never in doubt.
+std::string quotedVisibleText(std::string_view bytes);
+
 }  // namespace quimbrel

@@ -35,6 +35,19 @@ TEST(VisibleTextTest, EscapesEveryByteThatIsNotPrintableAscii) {
   }
 }
 
+// Between quotes a name's own quote cannot end it early: "a"b" would read
+// as the name a followed by b".
+TEST(VisibleTextTest, QuotedTextEscapesTheQuoteAsWell) {
+  const Case cases[] = {
+      {"a\"b", "a\\\"b"},      {"\"", "\\\""},     {"C:\\\"x", "C:\\\\\\\"x"},
+      {"\x1b\"", "\\x1B\\\""}, {"plain", "plain"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(quotedVisibleText(c.bytes), c.shown) << "for the bytes of " << visibleText(c.bytes);
+  }
+  EXPECT_EQ(visibleText("a\"b"), "a\"b") << "outside quotes the quote stays";
+}
+
 TEST(VisibleTextTest, ShowsNoControlByteForAnyByte) {
   for (int byte = 0; byte < 256; ++byte) {
     const std::string shown = visibleText(std::string(1, static_cast<char>(byte)));

@@ -26,7 +26,7 @@ namespace quimbrel_e2e {
 namespace {
 
 constexpr std::string_view kUndone =
-    "Swapped quimbrel.dat and its backup quimbrel.dat~; --undo again swaps them back.\n";
+    "quimbrel.dat: swapped with its backup quimbrel.dat~; --undo again swaps them back.\n";
 constexpr std::string_view kListsEnd =
     "  12   3450    311  \"Lotte\"\n";  // the sample's last entry
 
@@ -87,6 +87,35 @@ TEST_F(BackupTest, MenuKeysAreUndoneAndRedone) {
   EXPECT_TRUE(sameFileBytes(cleaned, readDataFile()));
   EXPECT_TRUE(sameFileBytes(original_, readBackupFile()));
   EXPECT_EQ(temporaryFilesIn(directory_), std::vector<std::string>{});
+}
+
+// Monday's --clean all and Tuesday's --clean 1: --show lists both backups,
+// and --undo=2 brings back the lists from before Monday, and again swaps
+// them back.
+TEST_F(BackupTest, AnOlderBackupIsBroughtBackByItsNumber) {
+  ASSERT_EQ(runCommandLine({"--clean", "all"}).status, exitedWith(0));
+  ASSERT_EQ(runCommandLine({"--clean", "1"}).status, exitedWith(0));
+  const PlainRun show = runCommandLine({"--show"});
+  EXPECT_NE(show.standardOutput.find("\nBackup: quimbrel.dat~ of "), std::string::npos)
+      << show.standardOutput;
+  EXPECT_NE(show.standardOutput.find("\nBackup 2: quimbrel.dat.~2~ of "), std::string::npos)
+      << show.standardOutput;
+  EXPECT_NE(show.standardOutput.find("(quimbrel-clean --undo=2 brings it back)\n"),
+            std::string::npos);
+  const PlainRun listed = runCommandLine({"--show", "--backup=2"});
+  EXPECT_EQ(listed.status, exitedWith(0)) << listed.standardError;
+
+  PlainRun undo = runCommandLine({"--undo=2"});
+  EXPECT_EQ(undo.status, exitedWith(0)) << undo.standardError;
+  EXPECT_EQ(undo.standardOutput,
+            "quimbrel.dat: swapped with its backup quimbrel.dat.~2~; --undo=2 again swaps them "
+            "back.\n");
+  EXPECT_TRUE(sameFileBytes(original_, readDataFile()));
+  EXPECT_TRUE(sameFileBytes(after("5"), readBackupFile()));
+  undo = runCommandLine({"--undo=2"});
+  EXPECT_EQ(undo.status, exitedWith(0)) << undo.standardError;
+  EXPECT_TRUE(sameFileBytes(after("51"), readDataFile()));
+  EXPECT_TRUE(sameFileBytes(original_, fileBytes(directory_ / "quimbrel.dat.~2~")));
 }
 
 // A key that leaves the lists as the file holds them shows its lines and
@@ -197,11 +226,13 @@ TEST_F(BackupTest, ABackupThatCannotBeKeptStopsACleanButNotTheMenu) {
   EXPECT_EQ(clean.status, exitedWith(1));
   EXPECT_EQ(clean.standardOutput, "");
   EXPECT_EQ(clean.standardError,
-            "quimbrel-clean: quimbrel.dat: nothing was cleaned: no backup can be kept in "
-            "quimbrel.dat~ (File access denied); --no-backup cleans without one\n");
+            failureLine("refused", "0002:0901",
+                        "Nothing was cleaned: no backup can be kept in quimbrel.dat~ (File access "
+                        "denied); --no-backup cleans without one."));
   EXPECT_TRUE(sameFileBytes(after("1"), readDataFile()));
   clean = runCommandLine({"--no-backup", "--clean", "2"}, options);
   EXPECT_EQ(clean.status, exitedWith(0)) << clean.standardError;
+  EXPECT_EQ(clean.standardOutput, "quimbrel.dat: High Score list of Subtracting is clean now.\n");
   EXPECT_TRUE(sameFileBytes(after("12"), readDataFile()));
   fs::permissions(directory_, fs::perms(0755));
   EXPECT_FALSE(fs::exists(backupFile()));
@@ -211,7 +242,7 @@ TEST_F(BackupTest, ABackupThatCannotBeKeptStopsACleanButNotTheMenu) {
 struct Refusal {
   const char* name;
   const char* setup;  // a shell command run in the test's directory
-  std::string_view error;
+  std::string error;
 
   friend void PrintTo(const Refusal& param, std::ostream* out) { *out << param.name; }
 };
@@ -244,20 +275,25 @@ INSTANTIATE_TEST_SUITE_P(
     Backups, UndoRefusalTest,
     ::testing::Values(
         Refusal{"None", "true",
-                "quimbrel-clean: nothing to undo: there is no backup quimbrel.dat~\n"},
+                failureLine("refused", "0002:0801",
+                            "Nothing to undo: there is no backup quimbrel.dat~.")},
         Refusal{"OneByteShort", "head -c 2230 quimbrel.dat > quimbrel.dat~",
-                "quimbrel-clean: cannot undo: the backup quimbrel.dat~ is 2230 bytes long, less "
-                "than a record; nothing was changed\n"},
+                failureLine("refused", "0002:0802",
+                            "Cannot undo: the backup quimbrel.dat~ is 2230 bytes long, less than a "
+                            "record; nothing was changed.")},
         Refusal{"LinkToElsewhere",
                 "head -c 2231 /dev/urandom > elsewhere && ln -s elsewhere quimbrel.dat~",
-                "quimbrel-clean: cannot undo: the backup quimbrel.dat~ is a symbolic link, not a "
-                "file; nothing was changed\n"},
+                failureLine("refused", "0002:0802",
+                            "Cannot undo: the backup quimbrel.dat~ is a symbolic link, not a "
+                            "file; nothing was changed.")},
         Refusal{"Directory", "mkdir quimbrel.dat~",
-                "quimbrel-clean: cannot undo: the backup quimbrel.dat~ is a directory, not a "
-                "file; nothing was changed\n"},
+                failureLine("refused", "0002:0802",
+                            "Cannot undo: the backup quimbrel.dat~ is a directory, not a file; "
+                            "nothing was changed.")},
         Refusal{"Fifo", "mkfifo quimbrel.dat~",
-                "quimbrel-clean: cannot undo: the backup quimbrel.dat~ is a FIFO, a device or a "
-                "socket, not a file; nothing was changed\n"}),
+                failureLine("refused", "0002:0802",
+                            "Cannot undo: the backup quimbrel.dat~ is a FIFO, a device or a "
+                            "socket, not a file; nothing was changed.")}),
     caseName);
 
 // Someone left a link under the backup's name, to a file of theirs or to a
@@ -275,9 +311,10 @@ TEST_F(BackupTest, ALinkUnderTheBackupsNameIsNeverWrittenThrough) {
     const PlainRun clean = runCommandLine({"--clean", "all"});
     EXPECT_EQ(clean.status, exitedWith(1));
     EXPECT_EQ(clean.standardError,
-              "quimbrel-clean: quimbrel.dat: nothing was cleaned: no backup can be kept in "
-              "quimbrel.dat~ (quimbrel.dat~ is a symbolic link, not a file); --no-backup cleans "
-              "without one\n");
+              failureLine("refused", "0002:0901",
+                          "Nothing was cleaned: no backup can be kept in quimbrel.dat~ "
+                          "(quimbrel.dat~ is a symbolic link, not a file); --no-backup cleans "
+                          "without one."));
     EXPECT_TRUE(fs::is_symlink(backupFile()));
     EXPECT_TRUE(sameFileBytes(original_, readDataFile()));
     EXPECT_EQ(fileBytes(victim), victimBytes);
@@ -320,17 +357,20 @@ TEST_F(BackupTest, WhatAnotherPlayerPutsUnderABackupsNameIsRefused) {
     PlainRun run = runCommandLine({"--undo"}, options);
     EXPECT_EQ(run.status, exitedWith(1));
     EXPECT_EQ(run.standardError,
-              "quimbrel-clean: cannot undo: the backup " + problem + "; nothing was changed\n");
+              failureLine("refused", "0002:0802",
+                          "Cannot undo: the backup " + problem + "; nothing was changed."));
     run = runCommandLine({"--show", "--backup"}, options);
     EXPECT_EQ(run.status, exitedWith(1));
     EXPECT_EQ(run.standardOutput, "");
-    EXPECT_EQ(run.standardError, "quimbrel-clean: no backup to show: " + problem + "\n");
+    EXPECT_EQ(run.standardError,
+              failureLine("refused", "0002:0701", "No backup to show: " + problem + ".",
+                          "quimbrel.dat~"));
     run = runCommandLine({"--clean", "1"}, options);
     EXPECT_EQ(run.status, exitedWith(1));
     EXPECT_EQ(run.standardError,
-              "quimbrel-clean: quimbrel.dat: nothing was cleaned: no backup can be kept in "
-              "quimbrel.dat~ (" +
-                  problem + "); --no-backup cleans without one\n");
+              failureLine("refused", "0002:0901",
+                          "Nothing was cleaned: no backup can be kept in quimbrel.dat~ (" +
+                              problem + "); --no-backup cleans without one."));
     EXPECT_TRUE(sameFileBytes(original_, readDataFile()));
     struct stat planted {};
     ASSERT_EQ(::lstat(backupFile().c_str(), &planted), 0);
@@ -382,7 +422,8 @@ TEST_F(BackupTest, ShowTellsOfTheBackupAndListsIt) {
   EXPECT_EQ(show.status, exitedWith(1));
   EXPECT_EQ(show.standardOutput, "");
   EXPECT_EQ(show.standardError,
-            "quimbrel-clean: no backup to show: quimbrel.dat~ does not exist\n");
+            failureLine("refused", "0002:0701", "No backup to show: quimbrel.dat~ does not exist.",
+                        "quimbrel.dat~"));
 
   ASSERT_EQ(runCommandLine({"--clean", "all"}).status, exitedWith(0));
   struct stat backup {};

@@ -18,10 +18,12 @@
 namespace quimbrel_e2e {
 namespace {
 
-constexpr std::string_view kAdding = "  High Score list of Adding is clean now.\n";
-constexpr std::string_view kSubtracting = "  High Score list of Subtracting is clean now.\n";
-constexpr std::string_view kMultiplying = "  High Score list of Multiplying is clean now.\n";
-constexpr std::string_view kDividing = "  High Score list of Dividing is clean now.\n";
+constexpr std::string_view kAdding = "quimbrel.dat: High Score list of Adding is clean now.\n";
+constexpr std::string_view kSubtracting =
+    "quimbrel.dat: High Score list of Subtracting is clean now.\n";
+constexpr std::string_view kMultiplying =
+    "quimbrel.dat: High Score list of Multiplying is clean now.\n";
+constexpr std::string_view kDividing = "quimbrel.dat: High Score list of Dividing is clean now.\n";
 
 struct Cleaning {
   const char* name;
@@ -80,22 +82,27 @@ TEST_P(CleanListsTest, LeavesTheBytesTheMenusKeysLeave) {
 
 INSTANTIATE_TEST_SUITE_P(
     Lists, CleanListsTest,
-    ::testing::Values(Cleaning{"adding", {"adding"}, "1", {kAdding}},
-                      Cleaning{"subtracting", {"subtracting"}, "2", {kSubtracting}},
-                      Cleaning{"multiplying", {"multiplying"}, "3", {kMultiplying}},
-                      Cleaning{"dividing", {"dividing"}, "4", {kDividing}},
-                      Cleaning{
-                          "all", {"all"}, "5", {kAdding, kSubtracting, kMultiplying, kDividing}},
-                      Cleaning{"digits_2_4", {"2", "4"}, "24", {kSubtracting, kDividing}},
-                      // The all-lists tables over a single-list one: the order counts.
-                      Cleaning{"digit_1_then_all",
-                               {"1", "all"},
-                               "15",
-                               {kAdding, kAdding, kSubtracting, kMultiplying, kDividing}},
-                      Cleaning{"all_then_digit_3",
-                               {"5", "multiplying"},
-                               "53",
-                               {kAdding, kSubtracting, kMultiplying, kDividing, kMultiplying}}),
+    ::testing::Values(
+        Cleaning{"adding", {"adding"}, "1", {kAdding}},
+        Cleaning{"subtracting", {"subtracting"}, "2", {kSubtracting}},
+        Cleaning{"multiplying", {"multiplying"}, "3", {kMultiplying}},
+        Cleaning{"dividing", {"dividing"}, "4", {kDividing}},
+        Cleaning{"all", {"all"}, "5", {kAdding, kSubtracting, kMultiplying, kDividing}},
+        Cleaning{"digits_4_2", {"4", "2"}, "42", {kDividing, kSubtracting}},
+        // The all-lists tables over a single-list one: the order counts;
+        // each list is told of once.
+        Cleaning{"digit_1_then_all",
+                 {"1", "all"},
+                 "15",
+                 {kAdding, kSubtracting, kMultiplying, kDividing}},
+        Cleaning{"all_then_digit_3",
+                 {"5", "multiplying"},
+                 "53",
+                 {kAdding, kSubtracting, kMultiplying, kDividing}},
+        // The names as --show prints them, in any case, and --clean=LIST.
+        Cleaning{"names_in_any_case", {"Dividing", "ADDING"}, "41", {kDividing, kAdding}},
+        Cleaning{
+            "with_equals", {"--clean=all"}, "5", {kAdding, kSubtracting, kMultiplying, kDividing}}),
     caseName);
 
 // It takes nothing from the terminal it may run in: no screen, no title,
@@ -106,7 +113,7 @@ TEST_F(CleanTest, TakesNoTerminal) {
   options.arguments = {"--clean", "dividing"};
   TerminalSession term(options);
   ASSERT_EQ(term.waitExit(), exitedWith(0));
-  EXPECT_EQ(term.output(), "  High Score list of Dividing is clean now.\r\n");
+  EXPECT_EQ(term.output(), "quimbrel.dat: High Score list of Dividing is clean now.\r\n");
   EXPECT_FALSE(term.altScreenEverEntered());
   EXPECT_EQ(describeModes(term.modesNow()), describeModes(term.modesAtStart()));
   EXPECT_TRUE(sameFileBytes(afterKeys(original_, "4"), readDataFile()));
@@ -144,9 +151,9 @@ struct CleanFailure {
 
 class CleanFailureTest : public CleanTest, public ::testing::WithParamInterface<CleanFailure> {};
 
-// The menu's three-line report on standard error, nothing on standard
+// One line on standard error that names the file, nothing on standard
 // output, and the file exactly as it was, with no temporary file left.
-TEST_P(CleanFailureTest, ReportsOnStandardErrorAndLeavesTheFile) {
+TEST_P(CleanFailureTest, SaysWhatFailedInOneLineAndLeavesTheFile) {
   auto options = session();
   if (GetParam().longSample) writeLongSample();
   setUpFault(GetParam().fault, options);
@@ -165,17 +172,17 @@ TEST_P(CleanFailureTest, ReportsOnStandardErrorAndLeavesTheFile) {
 INSTANTIATE_TEST_SUITE_P(
     Faults, CleanFailureTest,
     ::testing::Values(CleanFailure{"Missing", DataFileFault::Missing, false, nullptr,
-                                   failureReport("0001:0001", "File not found.")},
+                                   ioFailureLine(2, "0001:0001", "File not found.")},
                       CleanFailure{"OneByteShort", DataFileFault::OneByteShort, false, nullptr,
-                                   failureReport("0001:0002", "Read beyond end of file.")},
+                                   ioFailureLine(100, "0001:0002", "Read beyond end of file.")},
                       CleanFailure{"ReadOnly", DataFileFault::ReadOnly, true, nullptr,
-                                   failureReport("0001:0001", "File access denied.")},
+                                   ioFailureLine(5, "0001:0001", "File access denied.")},
                       CleanFailure{"FileSizeLimit", DataFileFault::FullDisk, true, nullptr,
-                                   failureReport("0001:0009", "Disk full.")},
-                      CleanFailure{
-                          "ProgramNamedWithEscapes", DataFileFault::Missing, false,
-                          "quimbrel\x1b[2J-clean",
-                          failureReport("0001:0001", "File not found.", "quimbrel\\x1B[2J-clean")}),
+                                   ioFailureLine(101, "0001:0009", "Disk full.")},
+                      // The line names the program by its own name, whatever a copy is called.
+                      CleanFailure{"ProgramNamedWithEscapes", DataFileFault::Missing, false,
+                                   "quimbrel\x1b[2J-clean",
+                                   ioFailureLine(2, "0001:0001", "File not found.")}),
     caseName);
 
 }  // namespace

@@ -52,18 +52,30 @@ TEST_F(DirectoryOptionTest, MenuCleansTheFileInTheDirectory) {
   expectGameFileAfter("3");
 }
 
+// The same lists as a run inside the directory gives, with the backup
+// named by the path the directory was given as; the JSON's file too.
 TEST_F(DirectoryOptionTest, ShowListsTheFileInTheDirectory) {
   auto inside = session();
   inside.workingDirectory = game_.string();
   const PlainRun expected = runCommandLine({"--show"}, inside);
   ASSERT_EQ(expected.status, exitedWith(0)) << expected.standardError;
+  const std::string lastLine = "Backup: none (quimbrel.dat~ does not exist)\n";
+  ASSERT_TRUE(expected.standardOutput.ends_with(lastLine)) << expected.standardOutput;
+  const std::string lists =
+      expected.standardOutput.substr(0, expected.standardOutput.size() - lastLine.size());
 
   for (const auto& arguments : std::vector<std::vector<std::string>>{
            {"-C", "games/one", "--show"}, {"--show", "--directory=games/one"}}) {
     const PlainRun run = runCommandLine(arguments);
     EXPECT_EQ(run.status, exitedWith(0)) << run.standardError;
-    EXPECT_EQ(run.standardOutput, expected.standardOutput);
+    EXPECT_EQ(run.standardOutput,
+              lists + "Backup: none (games/one/quimbrel.dat~ does not exist)\n");
   }
+  const PlainRun json = runCommandLine({"-C", "games", "-C", "one", "--show", "--format=json"});
+  EXPECT_EQ(json.status, exitedWith(0)) << json.standardError;
+  EXPECT_TRUE(json.standardOutput.starts_with(
+      "{\n  \"formatVersion\": 1,\n  \"file\": \"games/one/quimbrel.dat\",\n"))
+      << json.standardOutput;
   expectGameFileAfter("");
 }
 
@@ -71,7 +83,8 @@ TEST_F(DirectoryOptionTest, ShowListsTheFileInTheDirectory) {
 TEST_F(DirectoryOptionTest, CleanCleansTheFileInTheDirectoryReachedStepByStep) {
   const PlainRun run = runCommandLine({"-C", "games", "--clean", "2", "--directory", "one"});
   ASSERT_EQ(run.status, exitedWith(0)) << run.standardError;
-  EXPECT_EQ(run.standardOutput, "  High Score list of Subtracting is clean now.\n");
+  EXPECT_EQ(run.standardOutput,
+            "games/one/quimbrel.dat: High Score list of Subtracting is clean now.\n");
   expectGameFileAfter("2");
 }
 
@@ -88,17 +101,17 @@ struct Unreachable {
 class UnreachableDirectoryTest : public DirectoryOptionTest,
                                  public ::testing::WithParamInterface<Unreachable> {};
 
-// A usage error with the system's reason, in every mode, before the
-// terminal or any file is touched.
-TEST_P(UnreachableDirectoryTest, IsAUsageErrorWithTheSystemsReason) {
+// One line with the directory and the system's reason, in every mode,
+// before the terminal or any file is touched; no hint to --help, which
+// would not help: the command line was right.
+TEST_P(UnreachableDirectoryTest, IsNamedWithTheSystemsReasonInOneLine) {
   fs::create_directory(directory_ / "closed");
   fs::permissions(directory_ / "closed", fs::perms(0700));
   std::ofstream(directory_ / "plain-file") << "not a directory";
-  const std::string usage = "quimbrel-clean: cannot change to '" + GetParam().shown +
-                            "': " + GetParam().reason +
-                            "\nTry 'quimbrel-clean --help' for more information.\n";
+  const std::string usage =
+      "quimbrel-clean: cannot change to '" + GetParam().shown + "': " + GetParam().reason + "\n";
   for (const auto& mode : std::vector<std::vector<std::string>>{
-           {}, {"--show"}, {"--show", "--format=json"}, {"--clean", "all"}}) {
+           {}, {"--show"}, {"--show", "--format=json"}, {"--clean", "all"}, {"--undo"}}) {
     auto options = session();
     options.arguments = mode;
     options.arguments.push_back("--directory=" + GetParam().directory);

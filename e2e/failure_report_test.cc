@@ -49,8 +49,10 @@ TEST_P(DismissTest, GivesBackTheGridUnderTheInactiveTitleUntilCtrlD) {
   ASSERT_EQ(term.waitExit(), exitedWith(1));
   EXPECT_TRUE(terminalGivenBack(term));
   EXPECT_NE(term.output().find(kTitlePop), std::string::npos) << "the user's title is not back";
-  // The save failed before any backup was kept: nothing to say of one.
-  EXPECT_EQ(term.standardError().find("no backup"), std::string::npos) << term.standardError();
+  // The save failed before any backup was kept: nothing to say of one;
+  // the terminal keeps a record of what the box said, in one line.
+  EXPECT_EQ(term.standardError(),
+            "quimbrel-clean: quimbrel.dat: Disk full. (I/O code 101 at 0001:0009)\n");
   expectFileAsItWas();
 }
 

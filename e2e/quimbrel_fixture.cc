@@ -150,6 +150,18 @@ std::string failureReport(std::string_view location, std::string_view message,
   return report;
 }
 
+std::string failureLine(std::string_view kind, std::string_view location, std::string_view message,
+                        std::string_view file) {
+  std::string line = "quimbrel-clean: ";
+  line.append(file).append(": ").append(message).append(" (").append(kind).append(" at ");
+  return line.append(location).append(")\n");
+}
+
+std::string ioFailureLine(int code, std::string_view location, std::string_view message,
+                          std::string_view file) {
+  return failureLine("I/O code " + std::to_string(code), location, message, file);
+}
+
 std::string titleFor(const std::string& programPath) {
   return fs::canonical(programPath).string().substr(0, 79);
 }

@@ -123,6 +123,17 @@ std::string failureReport(std::string_view location, std::string_view message,
                           std::string_view module = "quimbrel-clean",
                           std::string_view exception = "EInOutError");
 
+// The one line that --show, --clean and --undo write for a failure, and
+// the menu after its box:
+//   quimbrel-clean: quimbrel.dat: File not found. (I/O code 2 at 0001:0001)
+// `kind` is "I/O code N", "refused", "out of memory" or "write error".
+std::string failureLine(std::string_view kind, std::string_view location, std::string_view message,
+                        std::string_view file = "quimbrel.dat");
+
+// The same for an I/O failure with `code`.
+std::string ioFailureLine(int code, std::string_view location, std::string_view message,
+                          std::string_view file = "quimbrel.dat");
+
 // A key as a terminal sends it, named for the test's name and failures.
 struct NamedKey {
   const char* name;

@@ -1,8 +1,10 @@
 // The README shows the menu as the terminal shows it. This compares that
 // picture with the real screen, so that it never drifts from the program;
-// and it runs the README's loop over game directories as a shell would.
+// and it runs the README's examples for many game directories (a loop,
+// find, xargs, cron) as a shell would.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -74,47 +76,135 @@ TEST_F(ReadmeTest, MenuPictureIsTheScreenAsTheTerminalShowsIt) {
   EXPECT_EQ(term.waitExit(), exitedWith(0));
 }
 
-// The README's shell loop, from its "for d in" line to its "done".
-std::string readmeLoop() {
-  std::string loop;
-  bool inside = false;
+// The README's example for many directories under the marker
+// "<!-- fleet: NAME -->": the indented block that follows it, unindented,
+// with /srv/quimbrel, where the README keeps the games, made `games`.
+std::string fleetExample(std::string_view name, const fs::path& games) {
+  const std::string marker = "<!-- fleet: " + std::string(name) + " -->";
+  std::string example;
+  bool found = false;
   for (const std::string& line : readmeLines()) {
-    if (line.starts_with("    for d in ")) inside = true;
-    if (inside) loop += line.substr(4) + "\n";
-    if (inside && line == "    done") break;
-  }
-  return loop;
-}
-
-TEST_F(ReadmeTest, LoopOverGameDirectoriesCleansEachAndNamesTheOnesItCannot) {
-  std::string loop = readmeLoop();
-  ASSERT_NE(loop.find("--clean all"), std::string::npos) << "no loop in README.md:\n" << loop;
-  const std::string games = "/srv/quimbrel/";
-  ASSERT_NE(loop.find(games), std::string::npos) << loop;
-  loop.replace(loop.find(games), games.size(), (directory_ / "games").string() + "/");
-
-  writeSampleFile();
-  const std::string original = readDataFile();
-  for (const char* pupil : {"anna", "bram", "cato"}) {
-    fs::create_directories(directory_ / "games" / pupil);
-    if (std::string_view(pupil) != "bram") {
-      fs::copy_file(dataFile_, directory_ / "games" / pupil / "quimbrel.dat");
+    if (line == marker) {
+      found = true;
+    } else if (found && line.starts_with("    ")) {
+      example += line.substr(4) + "\n";
+    } else if (found && !example.empty()) {
+      break;
     }
   }
+  for (std::size_t at; (at = example.find("/srv/quimbrel")) != std::string::npos;) {
+    example.replace(at, std::string_view("/srv/quimbrel").size(), games.string());
+  }
+  return example;
+}
+
+// The lines of a text, sorted: parallel runs may write theirs in any order.
+std::vector<std::string> sortedLines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  std::sort(lines.begin(), lines.end());
+  return lines;
+}
+
+// Three pupils' game directories; bram's has no data file.
+class FleetTest : public QuimbrelTest {
+ protected:
+  void SetUp() override {
+    QuimbrelTest::SetUp();
+    games_ = directory_ / "games";
+    writeSampleFile();
+    original_ = readDataFile();
+    for (const char* pupil : {"anna", "bram", "cato"}) {
+      fs::create_directories(games_ / pupil);
+      if (std::string_view(pupil) != "bram") {
+        fs::copy_file(dataFile_, games_ / pupil / "quimbrel.dat");
+      }
+    }
+  }
+
+  // The example run by sh, finding the program as the installed one.
+  PlainRun runExample(std::string_view name) {
+    const std::string example = fleetExample(name, games_);
+    EXPECT_NE(example.find("quimbrel-clean"), std::string::npos)
+        << "no example \"" << name << "\" in README.md";
+    auto options = session();
+    options.program = "/bin/sh";
+    options.extraEnvironment = {
+        {"PATH", fs::path(programPath()).parent_path().string() + ":/usr/bin:/bin"}};
+    return runCommandLine({"-c", example}, options);
+  }
+
+  // Every list of anna's and cato's files is cleaned, as key 5 cleans.
+  void expectCleaned() {
+    for (const char* pupil : {"anna", "cato"}) {
+      EXPECT_TRUE(
+          sameFileBytes(afterKeys(original_, "5"), fileBytes(games_ / pupil / "quimbrel.dat")))
+          << pupil;
+    }
+  }
+
+  // What cleaning all four lists of `pupil` says, each line naming the file.
+  std::string cleanedLines(std::string_view pupil) const {
+    std::string lines;
+    for (const char* list : {"Adding", "Subtracting", "Multiplying", "Dividing"}) {
+      lines += (games_ / pupil / "quimbrel.dat").string() + ": High Score list of " + list +
+               " is clean now.\n";
+    }
+    return lines;
+  }
+
+  std::string bramsFailure() const {
+    return ioFailureLine(2, "0001:0001", "File not found.",
+                         (games_ / "bram").string() + "/quimbrel.dat");
+  }
+
+  fs::path games_;
+  std::string original_;
+};
+
+TEST_F(FleetTest, ShellLoopNamesEachDirectoryInEveryLine) {
+  const PlainRun run = runExample("loop");
+  EXPECT_EQ(run.status, exitedWith(0)) << run.standardError;
+  expectCleaned();
+  // The glob's directories end in a slash, which is not doubled.
+  EXPECT_EQ(run.standardOutput, cleanedLines("anna") + cleanedLines("cato"));
+  EXPECT_EQ(run.standardError, bramsFailure());
+}
+
+TEST_F(FleetTest, FindWithExecdirNamesEachDirectory) {
+  const PlainRun run = runExample("find");
+  EXPECT_EQ(run.status, exitedWith(0)) << run.standardError;
+  expectCleaned();
+  EXPECT_EQ(sortedLines(run.standardOutput),
+            sortedLines(cleanedLines("anna") + cleanedLines("cato")));
+  EXPECT_EQ(run.standardError, "") << "bram has no file for find to find";
+}
+
+TEST_F(FleetTest, XargsInParallelKeepsEachLineWhole) {
+  const PlainRun run = runExample("xargs");
+  EXPECT_EQ(run.status, exitedWith(123)) << "xargs says that a run failed: " << run.standardError;
+  expectCleaned();
+  EXPECT_EQ(sortedLines(run.standardOutput),
+            sortedLines(cleanedLines("anna") + cleanedLines("cato")));
+  EXPECT_EQ(run.standardError, bramsFailure());
+}
+
+// The crontab line's command, as cron hands it to sh: only the failure
+// reaches the mail.
+TEST_F(FleetTest, CronMailsOnlyTheFailures) {
+  const std::string entry = fleetExample("cron", games_);
+  const std::string schedule = "0 6 * * 1  ";
+  ASSERT_TRUE(entry.starts_with(schedule)) << entry;
   auto options = session();
   options.program = "/bin/sh";
   options.extraEnvironment = {
       {"PATH", fs::path(programPath()).parent_path().string() + ":/usr/bin:/bin"}};
-  const PlainRun run = runCommandLine({"-c", loop}, options);
-
+  const PlainRun run = runCommandLine({"-c", entry.substr(schedule.size())}, options);
   EXPECT_EQ(run.status, exitedWith(0)) << run.standardError;
-  const std::string cleaned = afterKeys(original, "5");
-  for (const char* pupil : {"anna", "cato"}) {
-    EXPECT_TRUE(sameFileBytes(cleaned, fileBytes(directory_ / "games" / pupil / "quimbrel.dat")))
-        << pupil;
-  }
-  EXPECT_EQ(run.standardError, failureReport("0001:0001", "File not found.") + "not cleaned: " +
-                                   (directory_ / "games" / "bram").string() + "/\n");
+  expectCleaned();
+  EXPECT_EQ(run.standardOutput, "");
+  EXPECT_EQ(run.standardError, bramsFailure());
 }
 
 }  // namespace

@@ -447,7 +447,10 @@ TEST_F(NoCursorPlacementTest, ReportsIoError105AndLeavesTheTerminalAsItWas) {
   options.extraEnvironment = {{"TERM", "dumb"}};
   TerminalSession term(options);
   ASSERT_EQ(term.waitExit(), exitedWith(1));
-  EXPECT_TRUE(term.standardError().ends_with("\nI/O error 105.\n")) << term.standardError();
+  EXPECT_TRUE(term.standardError().ends_with(
+      "\nI/O error 105.\nquimbrel-clean: the menu needs a terminal that can place the cursor; "
+      "--show and --clean work without one (see quimbrel-clean --help)\n"))
+      << term.standardError();
   EXPECT_EQ(term.output(), "");
   EXPECT_TRUE(terminalGivenBack(term));
 }
@@ -455,7 +458,9 @@ TEST_F(NoCursorPlacementTest, ReportsIoError105AndLeavesTheTerminalAsItWas) {
 using NoTerminalTest = QuimbrelTest;
 
 // With no terminal the first text of the menu cannot be written: the report
-// names code 105, and nothing goes to standard output.
+// names code 105, then a line points to what works without a terminal (a
+// cron job or `ssh host quimbrel-clean` meets this), and nothing goes to
+// standard output.
 TEST_F(NoTerminalTest, WithoutATerminalReportsIoError105AndEndsWithCode1) {
   writeSampleFile();
   const std::string original = readDataFile();
@@ -469,7 +474,10 @@ TEST_F(NoTerminalTest, WithoutATerminalReportsIoError105AndEndsWithCode1) {
   ASSERT_NE(secondEnd, std::string::npos) << report;
   EXPECT_EQ(report.substr(0, firstEnd + 1), "Exception EInOutError in\n");
   EXPECT_TRUE(report.substr(firstEnd + 1).starts_with("module quimbrel-clean at ")) << report;
-  EXPECT_EQ(report.substr(secondEnd + 1), "I/O error 105.\n");
+  EXPECT_EQ(report.substr(secondEnd + 1),
+            "I/O error 105.\n"
+            "quimbrel-clean: the menu needs a terminal that can place the cursor; --show and "
+            "--clean work without one (see quimbrel-clean --help)\n");
   EXPECT_TRUE(sameFileBytes(original, readDataFile()));
 }
 

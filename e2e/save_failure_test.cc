@@ -31,6 +31,7 @@ struct SaveFailure {
   Fault fault;
   std::string_view location;
   std::string_view message;
+  int code;
 
   friend void PrintTo(const SaveFailure& param, std::ostream* out) { *out << param.name; }
 };
@@ -130,9 +131,13 @@ TEST_P(SaveFailureTest, ReportsOverTheCleanLinesAndLeavesTheFileAsItWas) {
   term.type("\x04");
   ASSERT_EQ(term.waitExit(), exitedWith(1));
   EXPECT_TRUE(terminalGivenBack(term));
-  // The save failed before the backup was kept: there is nothing to say of
-  // it once the terminal is back.
-  EXPECT_EQ(term.standardError().find("no backup"), std::string::npos) << term.standardError();
+  // The report was in the box; once the terminal is back, the box's
+  // report in one line of its own. The save failed before the backup was
+  // kept: there is nothing to say of that.
+  EXPECT_EQ(term.standardError(),
+            "quimbrel-clean: quimbrel.dat: " + std::string(GetParam().message) + " (I/O code " +
+                std::to_string(GetParam().code) + " at " + std::string(GetParam().location) +
+                ")\n");
 
   if (GetParam().fault == Fault::DeletedInAClosedDirectory) {
     EXPECT_FALSE(fs::exists(dataFile_)) << "the save made a data file after all";
@@ -147,14 +152,15 @@ TEST_P(SaveFailureTest, ReportsOverTheCleanLinesAndLeavesTheFileAsItWas) {
 INSTANTIATE_TEST_SUITE_P(
     Faults, SaveFailureTest,
     ::testing::Values(SaveFailure{"DirectoryRemoved", Fault::DirectoryRemoved, "0001:0007",
-                                  "Invalid filename."},
+                                  "Invalid filename.", 3},
                       SaveFailure{"NoFreeDescriptor", Fault::NoFreeDescriptor, "0001:0005",
-                                  "Too many open files."},
+                                  "Too many open files.", 4},
                       SaveFailure{"DeletedInAClosedDirectory", Fault::DeletedInAClosedDirectory,
-                                  "0001:0007", "File access denied."},
-                      SaveFailure{"FileSizeLimit", Fault::FileSizeLimit, "0001:0009", "Disk full."},
+                                  "0001:0007", "File access denied.", 5},
+                      SaveFailure{"FileSizeLimit", Fault::FileSizeLimit, "0001:0009", "Disk full.",
+                                  101},
                       SaveFailure{"FileSizeLimitInPlace", Fault::FileSizeLimitInPlace, "0001:0031",
-                                  "Disk full."}),
+                                  "Disk full.", 101}),
     caseName);
 
 }  // namespace

@@ -73,14 +73,14 @@ Rank  Score  Extra  Name
    1  65281  32768  "\x00\x1B[2J\x7F\xE9!"
 )";
 
-// The listing's escapes undone: "\\" and "\xHH" back to their bytes.
+// The listing's escapes undone: "\\", "\"" and "\xHH" back to their bytes.
 std::string bytesOfVisible(std::string_view text) {
   std::string bytes;
   for (std::size_t i = 0; i < text.size(); ++i) {
     if (text[i] != '\\') {
       bytes += text[i];
-    } else if (text.substr(i, 2) == "\\\\") {
-      bytes += '\\';
+    } else if (text.substr(i, 2) == "\\\\" || text.substr(i, 2) == "\\\"") {
+      bytes += text[i + 1];
       ++i;
     } else {
       bytes += static_cast<char>(std::stoi(std::string(text.substr(i + 2, 2)), nullptr, 16));
@@ -192,7 +192,8 @@ TEST_F(ShowTest, ListsOddNamesWithEscapesAndSaysWhenTheLengthByteIsTooLarge) {
   const PlainRun run = runCommandLine({"--show"});
   ASSERT_EQ(run.status, exitedWith(0)) << run.standardError;
   EXPECT_TRUE(run.standardOutput.starts_with(kOddAddingAndSubtractingStart)) << run.standardOutput;
-  EXPECT_NE(run.standardOutput.find("\n   5    256  65535  \"C:\\\\\"x\"\n"), std::string::npos)
+  // The quote is escaped as the backslash is, so the closing quote ends the name.
+  EXPECT_NE(run.standardOutput.find("\n   5    256  65535  \"C:\\\\\\\"x\"\n"), std::string::npos)
       << run.standardOutput;
   for (const char c : run.standardOutput) {
     EXPECT_TRUE(c == '\n' || (c >= 0x20 && c <= 0x7E)) << "byte " << int{c} << " printed raw";
@@ -238,7 +239,7 @@ struct ShowCase {
 
 class ShowFileTest : public ShowTest, public ::testing::WithParamInterface<ShowCase> {};
 
-// The same report as the menu's own load gives, but for a file that may
+// The failure of the menu's own load, in one line, but for a file that may
 // only be read, which --show needs no more than.
 TEST_P(ShowFileTest, ReportsWhatKeepsItFromReadingTheFile) {
   auto options = session();
@@ -262,18 +263,17 @@ TEST_P(ShowFileTest, ReportsWhatKeepsItFromReadingTheFile) {
 INSTANTIATE_TEST_SUITE_P(
     Files, ShowFileTest,
     ::testing::Values(ShowCase{"Missing", DataFileFault::Missing, nullptr, 1,
-                               failureReport("0001:0001", "File not found.")},
+                               ioFailureLine(2, "0001:0001", "File not found.")},
                       ShowCase{"OneByteShort", DataFileFault::OneByteShort, nullptr, 1,
-                               failureReport("0001:0002", "Read beyond end of file.")},
+                               ioFailureLine(100, "0001:0002", "Read beyond end of file.")},
                       ShowCase{"Directory", DataFileFault::Directory, nullptr, 1,
-                               failureReport("0001:0001", "File access denied.")},
+                               ioFailureLine(5, "0001:0001", "File access denied.")},
                       ShowCase{"Unreadable", DataFileFault::Unreadable, nullptr, 1,
-                               failureReport("0001:0001", "File access denied.")},
+                               ioFailureLine(5, "0001:0001", "File access denied.")},
                       ShowCase{"ReadOnlyIsEnough", DataFileFault::ReadOnly, nullptr, 0, ""},
                       ShowCase{"ProgramNamedWithEscapes", DataFileFault::Missing,
                                "quimbrel\x1b]0;owned\x07-clean", 1,
-                               failureReport("0001:0001", "File not found.",
-                                             "quimbrel\\x1B]0;owned\\x07-clean")}),
+                               ioFailureLine(2, "0001:0001", "File not found.")}),
     caseName);
 
 }  // namespace

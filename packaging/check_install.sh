@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Installs the build into a scratch prefix and checks that exactly the
-# program, its manual page, its copyright file and its changelog land
-# there, that the program runs, that --strip strips it, and that the
-# README's uninstall (the install manifest) removes every file again.
+# program, its manual page, its bash completion (which bash-completion
+# loads from there), its copyright file and its changelog land there,
+# that the program runs, that --strip strips it, and that the README's
+# uninstall (the install manifest) removes every file again.
 #   check_install.sh <build directory>
 set -euo pipefail
 build=$1
@@ -13,6 +14,7 @@ cmake --install "$build" --prefix "$prefix" >/dev/null
 
 installed=$(cd "$prefix" && find . -type f | sort)
 expected="./bin/quimbrel-clean
+./share/bash-completion/completions/quimbrel-clean
 ./share/doc/quimbrel-clean/changelog.gz
 ./share/doc/quimbrel-clean/copyright
 ./share/man/man1/quimbrel-clean.1.gz"
@@ -34,6 +36,18 @@ if [ "$status" -ne 1 ] || [ "$(tail -n 1 <<<"$report")" != "File not found." ]; 
   echo "the installed program ended with code $status, saying:"
   echo "$report"
   exit 1
+fi
+
+# bash-completion finds the completion under the prefix, as it finds it
+# under ~/.local/share after an install into ~/.local.
+bash_completion=/usr/share/bash-completion/bash_completion
+if [ -f "$bash_completion" ]; then
+  loaded=$(XDG_DATA_DIRS="$prefix/share" bash --norc --noprofile -c \
+    "source $bash_completion; __load_completion quimbrel-clean && complete -p quimbrel-clean")
+  if [ "$loaded" != "complete -F _quimbrel_clean quimbrel-clean" ]; then
+    echo "bash-completion does not load the installed completion: $loaded"
+    exit 1
+  fi
 fi
 
 # The uninstall the README gives: every file that the install manifest

@@ -52,6 +52,7 @@ done
 
 files=$(dpkg-deb --contents "$deb" | awk '$1 !~ /^d/ {print $2, $6}' | sort)
 expected="root/root ./usr/bin/quimbrel-clean
+root/root ./usr/share/bash-completion/completions/quimbrel-clean
 root/root ./usr/share/doc/quimbrel-clean/changelog.gz
 root/root ./usr/share/doc/quimbrel-clean/copyright
 root/root ./usr/share/man/man1/quimbrel-clean.1.gz"

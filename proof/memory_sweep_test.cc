@@ -116,7 +116,9 @@ TEST_F(MemorySweepTest, EveryAllocationOfAMenuSessionFailingInTurn) {
       ++reported;
       EXPECT_NE(run.reportBox.find("EOutOfMemory"), std::string::npos) << run.reportBox;
       EXPECT_NE(run.reportBox.find("Out of memory."), std::string::npos) << run.reportBox;
-      EXPECT_EQ(error, "");
+      // The box's report, in one line once the terminal is back.
+      EXPECT_EQ(error,
+                "quimbrel-clean: quimbrel.dat: Out of memory. (out of memory at 0004:0001)\n");
       continue;
     }
     if (run.status == terminal_harness::exitedWith(1) && error == kOutOfMemoryReport) {

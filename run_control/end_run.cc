@@ -12,7 +12,8 @@
 namespace quimbrel {
 namespace {
 
-std::array<char, 256> gNotice;
+constexpr std::size_t kLongestNoticeLine = 1023;
+std::array<char, 4 * (kLongestNoticeLine + 1)> gNotice;
 std::size_t gNoticeSize = 0;
 
 // Runs the work and ends the run; the terminal is given back on return.
@@ -52,16 +53,29 @@ int endRun(RunConsole& console, int exitCode) noexcept {
 }
 
 void setEndNotice(std::string_view line) noexcept {
-  const std::size_t size = std::min(line.size(), gNotice.size() - 1);
-  std::memcpy(gNotice.data(), line.data(), size);
-  gNotice[size] = '\n';
-  gNoticeSize = line.empty() ? 0 : size + 1;
+  gNoticeSize = 0;
+  addEndNotice(line);
+}
+
+void addEndNotice(std::string_view line) noexcept {
+  if (line.ends_with('\n')) line.remove_suffix(1);
+  if (line.empty()) return;
+  const std::size_t size = std::min(line.size(), kLongestNoticeLine);
+  if (gNoticeSize + size + 1 > gNotice.size()) return;
+  std::memcpy(gNotice.data() + gNoticeSize, line.data(), size);
+  gNotice[gNoticeSize + size] = '\n';
+  gNoticeSize += size + 1;
+}
+
+void writeEndNotice() noexcept {
+  writeToStandardError({gNotice.data(), gNoticeSize});
+  gNoticeSize = 0;
 }
 
 int runToEnd(RunConsole& console, const std::function<void()>& work) noexcept {
   const int exitCode = runWorkToEnd(console, work);
   // After the terminal is given back, so that nothing wipes it.
-  writeToStandardError({gNotice.data(), gNoticeSize});
+  writeEndNotice();
   return exitCode;
 }
 

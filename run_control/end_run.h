@@ -68,10 +68,20 @@ int endRun(RunConsole& console, int exitCode) noexcept;
 // A line for standard error at the end of the run, written by runToEnd
 // after the terminal has been given back, so that it neither disturbs the
 // screen nor is wiped by it: what the user should know that the screen
-// does not say. Kept in a buffer of its own (at most 255 bytes, the rest
-// cut), so that writing it needs no memory; a later call replaces it. A
-// line feed is added.
+// does not say. Kept in a buffer of its own (at most 1023 bytes a line, the
+// rest cut), so that writing it needs no memory; a later call replaces
+// every line before. A line feed is added.
 void setEndNotice(std::string_view line) noexcept;
+
+// The same, but after the lines already there, as long as the buffer (four
+// lines of the longest) has room; a line feed that ends `line` is not
+// doubled.
+void addEndNotice(std::string_view line) noexcept;
+
+// Writes the end notice to standard error, allocating nothing, and clears
+// it. runToEnd calls it last; so does the last resort of running out of
+// memory.
+void writeEndNotice() noexcept;
 
 // Runs the run's work, which ends only by raising, and ends the run:
 // RunEnd with its exit code, IoFailure and std::bad_alloc through their

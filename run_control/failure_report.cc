@@ -12,6 +12,7 @@
 #include <new>
 
 #include "run_control/end_run.h"
+#include "run_control/failure_line.h"
 #include "run_control/own_executable.h"
 #include "run_control/terminal_safe_text.h"
 
@@ -37,6 +38,11 @@ std::array<char, 4352> gOutOfMemoryReport;
 std::size_t gOutOfMemoryReportLength = 0;
 bool gMemoryRanOut = false;
 RunConsole* gLastResort = nullptr;
+// setReportedFile's file, and its line for running out of memory, made in
+// advance; both empty until it is called.
+std::string* gReportedFile = nullptr;
+std::array<char, 4352> gOutOfMemoryLine;
+std::size_t gOutOfMemoryLineLength = 0;
 
 }  // namespace
 
@@ -51,9 +57,12 @@ void writeToStandardError(std::string_view text) {
 
 namespace {
 
-int report(RunConsole& console, std::string_view text) noexcept {
+// `line` is the failure's one line, for after a box; empty without a
+// reported file.
+int report(RunConsole& console, std::string_view text, std::string_view line) noexcept {
   if (console.isShown()) {
     console.showReport(kReportCaption, text);
+    addEndNotice(line);
   } else {
     writeToStandardError(text);
   }
@@ -76,6 +85,7 @@ void onNoMemory() {
   }
   const int exitCode = reportOutOfMemory(*gLastResort);
   gLastResort->remove();
+  writeEndNotice();
   std::_Exit(exitCode);
 }
 
@@ -109,19 +119,32 @@ void prepareOutOfMemoryReport() {
       std::min(static_cast<std::size_t>(std::max(length, 0)), gOutOfMemoryReport.size() - 1);
 }
 
+void setReportedFile(std::string_view file) {
+  static std::string reported;
+  reported = file;
+  gReportedFile = &reported;
+  gOutOfMemoryLineLength = outOfMemoryLine(file, gOutOfMemoryLine.data(), gOutOfMemoryLine.size());
+}
+
 int reportFailure(RunConsole& console, const IoFailure& failure,
                   FailureLocation location) noexcept {
   try {
     const std::string text = failureReportText("EInOutError", terminalSafeText(ownExecutableName()),
                                                location, failure.message());
-    return report(console, text);
+    const std::string line =
+        gReportedFile == nullptr
+            ? std::string()
+            : failureLine(*gReportedFile, failure.message(),
+                          "I/O code " + std::to_string(failure.code()), location);
+    return report(console, text, line);
   } catch (const std::bad_alloc&) {
     return reportOutOfMemory(console);
   }
 }
 
 int reportOutOfMemory(RunConsole& console) noexcept {
-  return report(console, std::string_view(gOutOfMemoryReport.data(), gOutOfMemoryReportLength));
+  return report(console, std::string_view(gOutOfMemoryReport.data(), gOutOfMemoryReportLength),
+                std::string_view(gOutOfMemoryLine.data(), gOutOfMemoryLineLength));
 }
 
 }  // namespace quimbrel

@@ -34,6 +34,14 @@ void writeToStandardError(std::string_view text);
 // all.
 void prepareOutOfMemoryReport();
 
+// The file the run works on, as the user named it and made visible
+// (cleaner/shown_path.h). From then on a report shown in a box over the
+// console is told once more, after the terminal is given back, as the
+// end notice's last line (failure_line.h), so that the terminal keeps a
+// record of it. Call before the run's work, after
+// prepareOutOfMemoryReport.
+void setReportedFile(std::string_view file);
+
 // Shows the report (a box over the console if it is shown, else on
 // standard error), then endRun(console, 1); returns its exit code.
 int reportFailure(RunConsole& console, const IoFailure& failure, FailureLocation location) noexcept;

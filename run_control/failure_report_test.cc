@@ -154,6 +154,43 @@ TEST(FailureEnd, RunningOutOfMemoryIsReportedLikeAFailure) {
             "title (Inactive /bin/q);keys off;served;");
 }
 
+// A report in a box leaves no trace once the screen is gone: with the file
+// the run works on, it is told again in one line after the console is
+// given back, behind the end notice already there; a report that went to
+// the error stream is not told twice.
+TEST(FailureEndDeathTest, ABoxsReportIsToldAgainInOneLineAfterTheConsoleIsGone) {
+  EXPECT_EXIT(
+      {
+        prepareOutOfMemoryReport();
+        setReportedFile("pupil 17/quimbrel.dat");
+        RecordingConsole console(/*shown=*/true, /*dismissReport=*/true, /*echo=*/true);
+        setEndNotice("no backup");
+        ::_exit(runToEnd(console, [] { throw IoFailure(101, 0x00010009); }));
+      },
+      ExitedWithCode(1),
+      ::testing::ContainsRegex(
+          "served;no backup\nquimbrel-clean: pupil 17/quimbrel.dat: Disk full\\. \\(I/O code "
+          "101 at 0001:0009\\)\n$"));
+  EXPECT_EXIT(
+      {
+        prepareOutOfMemoryReport();
+        setReportedFile("quimbrel.dat");
+        RecordingConsole console(/*shown=*/true, /*dismissReport=*/true, /*echo=*/true);
+        ::_exit(runToEnd(console, [] { throw std::bad_alloc(); }));
+      },
+      ExitedWithCode(1),
+      ::testing::ContainsRegex("served;quimbrel-clean: quimbrel.dat: Out of memory\\. \\(out "
+                               "of memory at 0004:0001\\)\n$"));
+  EXPECT_EXIT(
+      {
+        setReportedFile("quimbrel.dat");
+        RecordingConsole console(/*shown=*/false);
+        ::_exit(runToEnd(console, [] { throw IoFailure(2, 0x00010001); }));
+      },
+      ExitedWithCode(1),
+      StderrIs("Exception EInOutError in\nmodule unit_tests at 0001:0001.\nFile not found.\n"));
+}
+
 // Each end reaches runToEnd, which alone decides the exit code and what
 // the console shows afterwards.
 TEST(RunEnd, ExitCodesOfTheNormalAndTheInterruptEnd) {
@@ -222,10 +259,10 @@ TEST(RunEndDeathTest, TheEndNoticeComesAfterTheConsoleIsGone) {
       {
         RecordingConsole console(/*shown=*/true, /*dismissReport=*/true, /*echo=*/true);
         console.remove();  // closed by the user
-        setEndNotice(std::string(300, 'x'));
+        setEndNotice(std::string(1100, 'x'));
         ::_exit(runToEnd(console, [&] { interruptRun(console); }));
       },
-      ExitedWithCode(255), StderrIs("removed;" + std::string(255, 'x') + "\n"));
+      ExitedWithCode(255), StderrIs("removed;" + std::string(1023, 'x') + "\n"));
 }
 
 }  // namespace

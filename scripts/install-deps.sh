@@ -16,9 +16,12 @@ if [ "${1:-}" != --program ]; then
   # file make the Debian package, lintian and devscripts (hardening-check)
   # judge it; groff-base and mandoc lint the manual page; valgrind counts
   # the benchmark's instructions; jq reads back the JSON listing; strace
-  # makes each system call of a save fail in turn.
+  # makes each system call of a save fail in turn; bash-completion loads
+  # the completion in a bash, and ansible-core runs the Ansible module
+  # against this machine.
   packages+=(ninja-build clang libvterm-dev libgtest-dev libgmock-dev acl attr e2fsprogs
-    dpkg-dev file lintian devscripts groff-base mandoc valgrind jq strace)
+    dpkg-dev file lintian devscripts groff-base mandoc valgrind jq strace bash-completion
+    ansible-core)
 fi
 
 missing=()

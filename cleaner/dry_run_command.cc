@@ -1,0 +1,21 @@
+#include "cleaner/dry_run_command.h"
+
+#include <optional>
+
+#include "cleaner/command_report.h"
+#include "score_file/score_file.h"
+
+namespace quimbrel {
+
+int runCleanDryRun(std::span<const CleanTarget> targets, const ScriptOutput& output, std::FILE* out,
+                   std::FILE* err, FileSystem& fileSystem) {
+  return runCommand(output.file, OutputRole::Result, out, err, [&] {
+    const ScoreRecord loaded = loadScoreFile(fileSystem).record;
+    ScoreRecord cleaned = loaded;
+    cleanRecord(cleaned, targets);
+    return cleanReport(output, CleanMode::DryRun, listChanges(loaded, cleaned, targets), cleaned,
+                       std::nullopt);
+  });
+}
+
+}  // namespace quimbrel

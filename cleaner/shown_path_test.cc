@@ -1,0 +1,42 @@
+#include "cleaner/shown_path.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace quimbrel {
+namespace {
+
+TEST(ShownPathTest, JoinsTheDirectoriesAsTheyAreEnteredThenTheFile) {
+  const struct {
+    std::vector<std::string> directories;
+    const char* shown;
+  } cases[] = {
+      {{}, "quimbrel.dat"},
+      {{"pupil 17"}, "pupil 17/quimbrel.dat"},
+      {{"/srv/quimbrel/anna/"}, "/srv/quimbrel/anna/quimbrel.dat"},
+      {{"games", "one"}, "games/one/quimbrel.dat"},
+      // An absolute directory starts afresh, as chdir does.
+      {{"games", "/srv/q", "anna"}, "/srv/q/anna/quimbrel.dat"},
+      {{".", "../b"}, "./../b/quimbrel.dat"},
+      {{"/"}, "/quimbrel.dat"},
+      // A name that could drive a terminal is shown, not obeyed.
+      {{"\x1b[2J\xe9"}, "\\x1B[2J\\xE9/quimbrel.dat"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(shownPath(c.directories, "quimbrel.dat"), c.shown)
+        << testing::PrintToString(c.directories);
+  }
+  const std::vector<std::string> games = {"games", "one"};
+  EXPECT_EQ(shownPath(games, ""), "games/one");
+}
+
+TEST(ShownPathTest, NamesAFileBesideTheShownOne) {
+  EXPECT_EQ(shownBeside("pupil 17/quimbrel.dat", "quimbrel.dat~"), "pupil 17/quimbrel.dat~");
+  EXPECT_EQ(shownBeside("/quimbrel.dat", "quimbrel.dat~"), "/quimbrel.dat~");
+  EXPECT_EQ(shownBeside("quimbrel.dat", "quimbrel.dat.~2~"), "quimbrel.dat.~2~");
+}
+
+}  // namespace
+}  // namespace quimbrel

@@ -13,11 +13,12 @@ if [ "${1:-}" != --program ]; then
   # The tests: GoogleTest, libvterm for the terminal harness, Ninja and
   # Clang for the builds CI makes; acl, attr and e2fsprogs (setfacl,
   # setfattr, chattr) set up a file's guards. dpkg-dev (dpkg-shlibdeps) and
-  # file make the Debian package, lintian and devscripts (hardening-check)
-  # judge it; groff-base and mandoc lint the manual page; valgrind counts
-  # the benchmark's instructions; jq reads back the JSON listing.
+  # file make the Debian package, debhelper builds it the maintainer's way,
+  # lintian and devscripts (hardening-check) judge it; groff-base and
+  # mandoc lint the manual page; valgrind counts the benchmark's
+  # instructions; jq reads back the JSON listing.
   packages+=(ninja-build clang libvterm-dev libgtest-dev libgmock-dev acl attr e2fsprogs
-    dpkg-dev file lintian devscripts groff-base mandoc valgrind jq)
+    dpkg-dev file debhelper lintian devscripts groff-base mandoc valgrind jq)
 fi
 
 missing=()

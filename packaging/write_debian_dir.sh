@@ -22,10 +22,16 @@ mkdir -p "$tree/debian/source"
 echo '3.0 (quilt)' >"$tree/debian/source/format"
 cp "$copyright" "$tree/debian/copyright"
 
+# dh as it comes; only a build that runs no tests (nocheck) builds none.
 cat >"$tree/debian/rules" <<'EOF_RULES'
 #!/usr/bin/make -f
 %:
 	dh $@ --buildsystem=cmake
+
+ifneq (,$(filter nocheck,$(DEB_BUILD_OPTIONS)))
+override_dh_auto_configure:
+	dh_auto_configure -- -DBUILD_TESTING=OFF
+endif
 EOF_RULES
 chmod 755 "$tree/debian/rules"
 

@@ -12,6 +12,10 @@ generator=$2
 compiler=$3
 source "$(dirname "$0")/leave_outer_build.sh"
 leave_outer_build
+# The package of the README's commands, with the compiler's own flags: an
+# outer build's -g would put each build's directory into the debugging
+# information, and so into the program's build ID.
+unset CFLAGS CXXFLAGS CPPFLAGS LDFLAGS
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/quimbrel-reproducible.XXXXXX")
 trap 'rm -rf "$scratch"' EXIT
 export SOURCE_DATE_EPOCH=1797940800

@@ -92,7 +92,8 @@ class UnreachableDirectoryTest : public DirectoryOptionTest,
 // terminal or any file is touched.
 TEST_P(UnreachableDirectoryTest, IsAUsageErrorWithTheSystemsReason) {
   fs::create_directory(directory_ / "closed");
-  fs::permissions(directory_ / "closed", fs::perms(0700));
+  // Closed to everyone: a test that is not root runs the program as itself.
+  fs::permissions(directory_ / "closed", fs::perms::none);
   std::ofstream(directory_ / "plain-file") << "not a directory";
   const std::string usage = "quimbrel-clean: cannot change to '" + GetParam().shown +
                             "': " + GetParam().reason +

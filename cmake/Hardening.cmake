@@ -1,10 +1,11 @@
 # The hardening that Debian's dpkg-buildflags gives a package, for every
 # target of the project: position-independent executables, the strong stack
 # protector, fortified libc calls where the compiler optimises, and
-# read-only relocations bound at start; and, where the compiler offers it,
-# the stack clash protection that newer Debian releases add. (Control flow
-# protection is left out: it takes effect only when every object linked in
-# has it, and the C library's start files do not.)
+# read-only relocations bound at start; and, where the compiler offers
+# them, the stack clash and control flow protection that newer Debian
+# releases add. (Control flow protection takes effect only when every
+# object linked in has it, the C library's start files too; Debian 12's
+# have not, so there the program carries the instructions but not the mark.)
 include(CheckCXXCompilerFlag)
 include(CheckPIESupported)
 
@@ -15,6 +16,10 @@ add_compile_options(-fstack-protector-strong)
 check_cxx_compiler_flag(-fstack-clash-protection QUIMBREL_HAS_STACK_CLASH_PROTECTION)
 if(QUIMBREL_HAS_STACK_CLASH_PROTECTION)
   add_compile_options(-fstack-clash-protection)
+endif()
+check_cxx_compiler_flag(-fcf-protection QUIMBREL_HAS_CF_PROTECTION)
+if(QUIMBREL_HAS_CF_PROTECTION)
+  add_compile_options(-fcf-protection)
 endif()
 
 # Fortification needs the optimiser. Flags that already choose a level

@@ -167,6 +167,26 @@ TEST_F(BackupSetupTest, UndoWorksOnAFullDisk) {
   EXPECT_TRUE(sameFileBytes(afterKeys(original_, "5"), readBackupFile()));
 }
 
+// A user's own file with set-id bits keeps them: the kernel clears them
+// from the new file when its owner, without root's rights, writes the
+// record into it.
+TEST_F(BackupSetupTest, AnOwnersSaveKeepsTheFilesSetIdBits) {
+  SessionOptions pupil = session();
+  runUnprivileged(pupil);
+  ASSERT_NO_FATAL_FAILURE();
+  ASSERT_EQ(::chmod(dataFile_.c_str(), 06750), 0);
+  const PlainRun clean = runCommandLine({"--clean", "1"}, pupil);
+  ASSERT_EQ(clean.status, exitedWith(0)) << clean.standardError;
+  EXPECT_EQ(statOf(dataFile_).st_mode & 07777, 06750u);
+  EXPECT_TRUE(sameFileBytes(afterKeys(original_, "1"), readDataFile()));
+  const PlainRun inPlace = runCommandLine({"--clean", "2"}, [&] {
+    fs::create_hard_link(dataFile_, directory_ / "twin.dat");
+    return pupil;
+  }());
+  ASSERT_EQ(inPlace.status, exitedWith(0)) << inPlace.standardError;
+  EXPECT_EQ(statOf(backupFile()).st_mode & 07777, 06750u) << "the backup's copy lost them";
+}
+
 // The leftovers a save removes are the running user's own: root's run in
 // a shared directory leaves another user's files alone, whatever their
 // names.

@@ -106,7 +106,8 @@ class UnreachableDirectoryTest : public DirectoryOptionTest,
 // would not help: the command line was right.
 TEST_P(UnreachableDirectoryTest, IsNamedWithTheSystemsReasonInOneLine) {
   fs::create_directory(directory_ / "closed");
-  fs::permissions(directory_ / "closed", fs::perms(0700));
+  // Closed to everyone: a test that is not root runs the program as itself.
+  fs::permissions(directory_ / "closed", fs::perms::none);
   std::ofstream(directory_ / "plain-file") << "not a directory";
   const std::string usage =
       "quimbrel-clean: cannot change to '" + GetParam().shown + "': " + GetParam().reason + "\n";

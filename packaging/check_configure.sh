@@ -7,10 +7,19 @@
 # developer build refuses to go on without the libraries.
 #   check_configure.sh <source dir> <C++ compiler>
 set -euo pipefail
+source "$(dirname "$0")/leave_outer_build.sh"
+leave_outer_build
 source_dir=$1
 compiler=$2
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/quimbrel-configure.XXXXXX")
 trap 'rm -rf "$scratch"' EXIT
+# A packager's flags, Debian's where no outer build gave its own: single
+# warnings made errors among them, which must not be taken for ours.
+if [ -z "${CXXFLAGS+set}" ] && command -v dpkg-buildflags >/dev/null; then
+  CXXFLAGS=$(dpkg-buildflags --get CXXFLAGS)
+  LDFLAGS=$(dpkg-buildflags --get LDFLAGS)
+  export CXXFLAGS LDFLAGS
+fi
 without_libraries=(-DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON -DCMAKE_DISABLE_FIND_PACKAGE_Vterm=ON
   -DCMAKE_CXX_COMPILER="$compiler")
 
@@ -32,8 +41,9 @@ grep -q '^CMAKE_GENERATOR:INTERNAL=Unix Makefiles$' "$scratch/plain/CMakeCache.t
 "$scratch/plain/quimbrel-clean" --version >/dev/null
 [ ! -e "$scratch/plain/unit_tests" ] || { echo "the tests were built"; exit 1; }
 # A packager's compiler may warn where ours does not: that must not stop
-# the build.
-if grep -rl --include=flags.make -e -Werror "$scratch/plain"; then
+# the build. The packager's own flags may make single warnings errors
+# (Debian's -Werror=format-security): those are theirs to choose.
+if grep -rlE --include=flags.make -e '-Werror( |$)' "$scratch/plain"; then
   echo "the packager's build makes warnings errors"
   exit 1
 fi

@@ -12,7 +12,9 @@ generator=$2
 compiler=$3
 installed_program_test=$4
 source "$(dirname "$0")/need_tools.sh"
+source "$(dirname "$0")/leave_outer_build.sh"
 need_tools "$5" lintian hardening-check dpkg-shlibdeps readelf
+leave_outer_build
 
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/quimbrel-package.XXXXXX")
 trap 'rm -rf "$scratch"' EXIT
@@ -68,8 +70,17 @@ fi
 
 dpkg -x "$deb" "$scratch/root"
 program=$scratch/root/usr/bin/quimbrel-clean
-# Control flow protection is not among Debian's flags yet (see cmake/Hardening.cmake).
-hardening-check --nocfprotection "$program" || fail "the program lacks some of Debian's hardening"
+# Control flow protection takes effect only when every object linked in has
+# it, the C library's start files among them: where a program built with it
+# still lacks the mark, the tool chain cannot give it, and hardening-check
+# is told not to ask for it.
+cf_protection=()
+echo 'int main() {}' >"$scratch/probe.cc"
+if ! "$compiler" -fcf-protection "$scratch/probe.cc" -o "$scratch/probe" >/dev/null 2>&1 ||
+  ! readelf --notes "$scratch/probe" | grep -q 'x86 feature: IBT, SHSTK'; then
+  cf_protection=(--nocfprotection)
+fi
+hardening-check "${cf_protection[@]}" "$program" || fail "the program lacks some of Debian's hardening"
 readelf --dynamic "$program" | grep -q 'Shared library: \[libstdc++.so.6\]' ||
   fail "the program does not link the shared C++ runtime"
 

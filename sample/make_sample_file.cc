@@ -4,15 +4,33 @@
 // a dump shows which bytes a reset writes and which it keeps.
 //
 //   make_sample_file <path>
+//   make_sample_file --help
+// A path that starts with '-' is refused as a usage error (exit code 2), so
+// that a mistyped option never becomes a file of that name.
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "score_file/score_record.h"
 
+namespace {
+
+constexpr const char* kUsage =
+    "Usage: make_sample_file PATH\n"
+    "Writes a sample Quimbrel data file of 2231 bytes at PATH, for trying\n"
+    "quimbrel-clean on. A PATH that starts with '-' is given as ./-name.\n";
+
+}  // namespace
+
 int main(int argc, char** argv) {
   using namespace quimbrel;
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: make_sample_file <path>\n");
+  if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
+    std::fputs(kUsage, stdout);
+    return std::fflush(stdout) == 0 ? 0 : 1;
+  }
+  if (argc != 2 || argv[1][0] == '-') {
+    if (argc == 2) std::fprintf(stderr, "make_sample_file: not a path: '%s'\n", argv[1]);
+    std::fputs(kUsage, stderr);
     return 2;
   }
   ScoreRecord record;

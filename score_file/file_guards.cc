@@ -15,7 +15,25 @@ bool noFlagsHere(int error) {
 
 constexpr int kCopiedFlags = FS_FL_USER_MODIFIABLE & ~(FS_IMMUTABLE_FL | FS_APPEND_FL);
 
+// The permission bits a file made for the one `fromStatus` describes gets,
+// made by (or given to) `owner`: no set-id bit for another owner's, or it
+// would run as its maker.
+mode_t permissionsFor(const struct stat& fromStatus, uid_t owner) {
+  mode_t mode = fromStatus.st_mode & 07777;
+  if (owner != fromStatus.st_uid) mode &= ~static_cast<mode_t>(S_ISUID | S_ISGID);
+  return mode;
+}
+
 }  // namespace
+
+int keepSetIdBitsAfterWrite(FileSystem& fs, const struct stat& fromStatus, int to) {
+  if ((fromStatus.st_mode & (S_ISUID | S_ISGID)) == 0) return 0;
+  struct stat now;
+  if (fs.fstat(to, &now) != 0) return errno;
+  const mode_t wanted = permissionsFor(fromStatus, now.st_uid);
+  if ((now.st_mode & 07777) == wanted || fs.fchmod(to, wanted) == 0) return 0;
+  return errno;
+}
 
 std::optional<GuardFailure> copyGuards(FileSystem& fs, int from, const struct stat& fromStatus,
                                        int to) {
@@ -41,8 +59,7 @@ std::optional<GuardFailure> copyGuards(FileSystem& fs, int from, const struct st
   // sticky bits that the list does not carry; the same bits again
   // otherwise. A file made by another user than the old one's owner (root
   // making a backup, say) gets no set-id bit: it would run as its maker.
-  mode_t mode = fromStatus.st_mode & 07777;
-  if (toStatus.st_uid != fromStatus.st_uid) mode &= ~static_cast<mode_t>(S_ISUID | S_ISGID);
+  const mode_t mode = permissionsFor(fromStatus, toStatus.st_uid);
   if (fs.copyPermissions(from, to) != 0 || fs.fchmod(to, mode) != 0) {
     return GuardFailure{TemporaryStep::KeepPermissions, errno};
   }

@@ -23,6 +23,11 @@ struct GuardFailure {
 // only to a file of the same owner. Immutable and append-only are not
 // copied: a file with either cannot be replaced, and the rename says so.
 // Returns the first step that failed, with its errno.
+// The kernel clears a file's set-id bits when someone without the right to
+// keep them writes into it: after the record is in, puts back the ones that
+// copyGuards gave `to` from `fromStatus`. 0, or the errno.
+int keepSetIdBitsAfterWrite(FileSystem& fileSystem, const struct stat& fromStatus, int to);
+
 std::optional<GuardFailure> copyGuards(FileSystem& fileSystem, int from,
                                        const struct stat& fromStatus, int to);
 

@@ -186,6 +186,11 @@ void BackupKeeper::keepCopy(int loadedFd, const struct stat* loaded) {
   if (const int error = pwriteAll(fs_, copy.fd(), &asLoaded_, kRecordSize, done); error != 0) {
     return notKept(reasonFor(writeFailureCode(error)));
   }
+  if (loaded != nullptr) {
+    if (const int error = keepSetIdBitsAfterWrite(fs_, *loaded, copy.fd()); error != 0) {
+      return notKept(reasonFor(otherFailureCode(error)));
+    }
+  }
   if (fs_.fsync(copy.fd()) != 0) return notKept(reasonFor(writeFailureCode(errno)));
   if (!makeRoom()) return;
   if (const int error = copy.takeFreeName(); error != 0) {

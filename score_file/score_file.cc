@@ -93,6 +93,11 @@ Outcome saveThroughNewFile(FileSystem& fs, SaveTarget& target, const ScoreRecord
     if (giveWay(TemporaryStep::Write, error)) return Outcome::WriteInPlace;
     fail(writeFailureCode(error), FileCheck::NewFileWrite);
   }
+  if (old != nullptr) {
+    if (const int error = keepSetIdBitsAfterWrite(fs, old->status, temporary.fd()); error != 0) {
+      fail(otherFailureCode(error), FileCheck::NewFileGuards);
+    }
+  }
   if (fs.fsync(temporary.fd()) != 0) {
     if (giveWay(TemporaryStep::Flush, errno)) return Outcome::WriteInPlace;
     fail(writeFailureCode(errno), FileCheck::NewFileFlush);

@@ -13,15 +13,15 @@ if [ "${1:-}" != --program ]; then
   # The tests: GoogleTest, libvterm for the terminal harness, Ninja and
   # Clang for the builds CI makes; acl, attr and e2fsprogs (setfacl,
   # setfattr, chattr) set up a file's guards. dpkg-dev (dpkg-shlibdeps) and
-  # file make the Debian package, lintian and devscripts (hardening-check)
-  # judge it; groff-base and mandoc lint the manual page; valgrind counts
-  # the benchmark's instructions; jq reads back the JSON listing; strace
-  # makes each system call of a save fail in turn; bash-completion loads
-  # the completion in a bash, and ansible-core runs the Ansible module
-  # against this machine.
+  # file make the Debian package, debhelper builds it the maintainer's way,
+  # lintian and devscripts (hardening-check) judge it; groff-base and
+  # mandoc lint the manual page; valgrind counts the benchmark's
+  # instructions; jq reads back the JSON listing; strace makes each system
+  # call of a save fail in turn; bash-completion loads the completion in a
+  # bash, and ansible-core runs the Ansible module against this machine.
   packages+=(ninja-build clang libvterm-dev libgtest-dev libgmock-dev acl attr e2fsprogs
-    dpkg-dev file lintian devscripts groff-base mandoc valgrind jq strace bash-completion
-    ansible-core)
+    dpkg-dev file debhelper lintian devscripts groff-base mandoc valgrind jq strace
+    bash-completion ansible-core)
 fi
 
 missing=()

@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
 # Installs what is missing for the program alone (not the tests' tool
-# chain), builds, writes a sample data file into a new scratch directory and
-# runs the cleaner there. The sample stays behind for a look with xxd.
+# chain), builds the program and the sample maker (not the tests), writes a
+# sample data file into a new scratch directory and runs the cleaner there.
+# The sample stays behind for a look with xxd.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh --program
-scripts/build.sh
-build_dir=$(pwd)/${BUILD_DIR:-build}
+TARGETS="quimbrel-clean make_sample_file" scripts/build.sh
+build_dir=$(cd "${BUILD_DIR:-build}" && pwd)
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/quimbrel-sample.XXXXXX")
 "$build_dir/make_sample_file" "$scratch/quimbrel.dat"
 cp "$scratch/quimbrel.dat" "$scratch/quimbrel.dat.before"

@@ -61,7 +61,9 @@ void cleanRecord(ScoreRecord& record, std::span<const CleanTarget> targets) {
 int runClean(std::span<const CleanTarget> targets, BackupChoice backup, const ScriptOutput& output,
              std::FILE* out, std::FILE* err, FileSystem& fileSystem) {
   return runCommand(output.file, OutputRole::Confirmation, out, err, [&] {
-    auto [record, target] = loadScoreFile(fileSystem);
+    LoadedScoreFile file = loadScoreFile(fileSystem);
+    ScoreRecord& record = file.record;
+    SaveTarget& target = file.target;
     const ScoreRecord loaded = record;
     cleanRecord(record, targets);
     const auto report = [&](const std::optional<std::string>& backupKept) {

@@ -174,6 +174,7 @@ TEST_F(BackupSetupTest, AnOwnersSaveKeepsTheFilesSetIdBits) {
   SessionOptions pupil = session();
   runUnprivileged(pupil);
   ASSERT_NO_FATAL_FAILURE();
+  ASSERT_EQ(::chown(directory_.c_str(), kNobody, kNogroup), 0);
   ASSERT_EQ(::chmod(dataFile_.c_str(), 06750), 0);
   const PlainRun clean = runCommandLine({"--clean", "1"}, pupil);
   ASSERT_EQ(clean.status, exitedWith(0)) << clean.standardError;

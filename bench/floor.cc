@@ -10,8 +10,10 @@
 // full-screen mode through ncurses the way quimbrel-clean does (newterm on
 // standard output and input, raw, no echo, the alternate screen that newterm
 // enters), draws the ten menu lines, and waits with the caret at column 8,
-// row 20. Each of the keys 1 to 5 saves the bytes as read; 9 or Esc gives
-// the terminal back and ends.
+// row 20. Each of the keys 1 to 5 draws the lines any cleaner must show
+// before its save (the list's clean line and its confirmation line; for 5,
+// all four of each) in one refresh, then saves the bytes as read; 9 or Esc
+// gives the terminal back and ends.
 //
 // The first save of a run keeps the loaded file as the backup: the bytes go
 // to a new file with the old one's permissions, access control list and
@@ -25,8 +27,7 @@
 // after that. --undo exchanges the two names and flushes the directory.
 //
 // Not the program: nothing here checks more than a benchmark needs, the
-// group and the inode flags are left as a new file gets them, and a command
-// writes no lines.
+// group and the inode flags are left as a new file gets them.
 #include <acl/libacl.h>
 #include <attr/libattr.h>
 #include <curses.h>
@@ -153,6 +154,22 @@ void undo() {
   flushDirectory();
 }
 
+// The command's lines, as the program writes them before its save.
+void drawCommandLines(int key) {
+  const auto place = [](int row, std::string_view text) {
+    mvaddnstr(row - 1, 7, text.data(), static_cast<int>(text.size()));
+  };
+  const int first = key == '5' ? 1 : key - '0';
+  const int last = key == '5' ? 4 : first;
+  for (int list = first; list <= last; ++list) {
+    place(8 + list, quimbrel_testing::kCleanTexts[list - 1]);
+    place(15 + list, key == '5' ? quimbrel_testing::kAllListsConfirmTexts[list - 1]
+                                : quimbrel_testing::kConfirmTexts[list - 1]);
+  }
+  move(19, 7);
+  refresh();
+}
+
 int runMenu() {
   load();
   SCREEN* screen = newterm(nullptr, stdout, stdin);
@@ -171,6 +188,7 @@ int runMenu() {
     const int key = getch();
     if (key == '9' || key == 27 || key == ERR) break;
     if (key >= '1' && key <= '5') {
+      drawCommandLines(key);
       saved ? save() : saveWithBackup();
       saved = true;
     }

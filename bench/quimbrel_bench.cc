@@ -447,7 +447,7 @@ int main(int argc, char** argv) {
   const Options options = parse(argc, argv);
   const std::vector<Subject> subjects = {
       {"quimbrel-clean", QUIMBREL_CLEAN_PATH, quimbrel_e2e::kAfter1, quimbrel_e2e::kAfter5, true},
-      {"floor", FLOOR_PATH, quimbrel_e2e::kMenu, quimbrel_e2e::kMenu, false},
+      {"floor", FLOOR_PATH, quimbrel_e2e::kAfter1, quimbrel_e2e::kAfter5, false},
   };
   const fs::path scratch = makeScratch();
   int status = 0;

@@ -33,10 +33,14 @@ std::optional<ScoreRecord> recordIn(const std::string& name, FileSystem& fileSys
 int runUndo(int number, const ScriptOutput& output, std::FILE* out, std::FILE* err,
             FileSystem& fileSystem) {
   return runCommand(output.file, OutputRole::Confirmation, out, err, [&] {
-    // What each list holds now and what it will hold; a data file that
-    // cannot be read (gone, emptied) changes in every list.
-    const std::optional<ScoreRecord> before = recordIn(kScoreFileName, fileSystem);
-    const std::optional<ScoreRecord> after = recordIn(backupName(number), fileSystem);
+    // For JSON, what each list holds now and what it will hold; a data file
+    // that cannot be read (gone, emptied) changes in every list. The text
+    // says none of it, and reads neither.
+    const bool json = output.format == ListingFormat::Json;
+    const std::optional<ScoreRecord> before =
+        json ? recordIn(kScoreFileName, fileSystem) : std::nullopt;
+    const std::optional<ScoreRecord> after =
+        json ? recordIn(backupName(number), fileSystem) : std::nullopt;
     // Its few steps run to their end together.
     const SignalsHeldWhileSaving held;
     UndoOutcome outcome;

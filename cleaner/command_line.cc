@@ -53,7 +53,7 @@ const DocumentedOption kOptions[] = {
     {{"no-backup", no_argument, nullptr, kNoBackup},
      '\0',
      "",
-     "make no backup quimbrel.dat~ before cleaning"},
+     "keep no backup this time (with the menu, --clean)"},
     {{"undo", optional_argument, nullptr, kUndo},
      '\0',
      "[=N]",
@@ -306,12 +306,13 @@ std::string helpText() {
       "With --format=json, --clean and --undo print one JSON object that says\n"
       "which lists changed and, as \"changed\", whether the file did.\n"
       "\n"
-      "Before the first save of a run, from the menu or --clean, the file as it\n"
-      "was loaded is kept in quimbrel.dat~ beside it (unless --no-backup is\n"
-      "given); later saves of the run leave it alone. --undo swaps quimbrel.dat\n"
-      "and quimbrel.dat~, bringing back the lists from before that run; a second\n"
-      "--undo swaps them back. --show says whether there is a backup and from\n"
-      "when.\n"
+      "Each run that changes the file, from the menu or --clean, keeps it as it\n"
+      "was loaded as the newest backup, quimbrel.dat~ (unless --no-backup is\n"
+      "given); the one before moves to quimbrel.dat.~2~, and so on, ten in all.\n"
+      "A run that changes nothing writes nothing. --undo swaps quimbrel.dat and\n"
+      "quimbrel.dat~ (--undo=N: backup N), bringing back the lists from before\n"
+      "that run; the same command again swaps them back. --show lists the\n"
+      "backups and their times.\n"
       "\n"
       "Examples:\n"
       "  " +
@@ -331,7 +332,8 @@ std::string helpText() {
       "  quimbrel-clean: FILE: MESSAGE. (I/O code N at PPPP:CCCC)\n"
       "\n"
       "Exit status: 0 when the menu was left with 9 or Esc, or --show, --clean or\n"
-      "--undo did their work, 1 after a failure or with no backup to take,\n"
+      "--undo did their work, 1 after a failure or a refusal (no backup to take,\n"
+      "or none that can be kept),\n"
       "2 for a wrong command line or a DIR that cannot be entered, 255 after\n"
       "Ctrl+C in the menu.\n"
       "\n"

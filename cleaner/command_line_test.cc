@@ -279,7 +279,7 @@ TEST(CommandLineTextTest, HelpListsEveryOptionAndPointsToTheManual) {
            "      --backup[=N]       with --show: list backup N (1, the newest) instead",
            "      --clean[=LIST]     clean the LISTs, save once, and exit",
            "  -n, --dry-run          with --clean: say what would change, write nothing",
-           "      --no-backup        make no backup quimbrel.dat~ before cleaning",
+           "      --no-backup        keep no backup this time (with the menu, --clean)",
            "      --undo[=N]         swap quimbrel.dat and backup N (1), and exit",
            "      --format=FORMAT    with --show, --clean, --undo: text or json",
            "  -h, --help             show this help and exit",

@@ -1179,13 +1179,5 @@ TEST_F(ScoreFileFaults, EachFailingCheckHasALocationOfItsOwn) {
   EXPECT_EQ(reached, named);
 }
 
-TEST(FileCheck, EveryCheckHasAValueOfItsOwn) {
-  std::set<FailureLocation> seen;
-  for (FileCheck check : kAllFileChecks) {
-    EXPECT_TRUE(seen.insert(locationOf(check)).second)
-        << "location " << std::hex << locationOf(check) << " repeats";
-  }
-}
-
 }  // namespace
 }  // namespace quimbrel

@@ -11,7 +11,7 @@
 
 #include "score_file/backup_history.h"
 #include "score_file/file_system.h"
-#include "score_file/score_file.h"
+#include "score_file/save_target.h"
 #include "score_file/score_record.h"
 
 namespace quimbrel {

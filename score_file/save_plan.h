@@ -9,7 +9,7 @@
 #include <optional>
 #include <string>
 
-#include "score_file/score_file.h"
+#include "score_file/save_target.h"
 
 namespace quimbrel {
 

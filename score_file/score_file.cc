@@ -356,6 +356,14 @@ LoadedScoreFile loadScoreFile(FileSystem& fs, LoadAccess access, const std::stri
   return loaded;
 }
 
+LoadedScoreFile loadBackup(const BackupState& usable, LoadAccess access, FileSystem& fs) {
+  LoadedScoreFile backup = loadScoreFile(fs, access, usable.name);
+  if (backup.target.link || backup.target.file != identityOf(usable.status)) {
+    fail(io_code::kFileReplaced, FileCheck::BackupChanged);
+  }
+  return backup;
+}
+
 void saveScoreFile(const ScoreRecord& record, SaveTarget& target, FileSystem& fs) {
   save(fs, target, record, nullptr);
 }

@@ -18,16 +18,10 @@
 namespace quimbrel_e2e {
 namespace {
 
-struct stat statOf(const fs::path& path) {
-  struct stat status {};
-  EXPECT_EQ(::lstat(path.c_str(), &status), 0) << path;
-  return status;
-}
-
 class BackupSetupTest : public SampleFileTest {
  protected:
   void SetUp() override {
-    if (::geteuid() != 0) GTEST_SKIP() << "only root can make these setups";
+    if (!runningAsRoot()) GTEST_SKIP() << "only root can make these setups";
     SampleFileTest::SetUp();
   }
   void TearDown() override {

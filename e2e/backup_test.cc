@@ -327,7 +327,7 @@ TEST_F(BackupTest, ALinkUnderTheBackupsNameIsNeverWrittenThrough) {
 // their choosing, or something else, under the backup's name: --undo and
 // --show --backup refuse it, --clean cleans nothing, and it stays theirs.
 TEST_F(BackupTest, WhatAnotherPlayerPutsUnderABackupsNameIsRefused) {
-  if (::geteuid() != 0) GTEST_SKIP() << "only root can act as another user";
+  if (!runningAsRoot()) GTEST_SKIP() << "only root can act as another user";
   SessionOptions options = session();
   runUnprivileged(options);
   ASSERT_NO_FATAL_FAILURE();
@@ -383,7 +383,7 @@ TEST_F(BackupTest, WhatAnotherPlayerPutsUnderABackupsNameIsRefused) {
 // the data file is: its mode, group and access control list.
 TEST_F(BackupTest, TheBackupCarriesTheDataFilesGuards) {
   if (outputOf("command -v setfacl getfacl").empty()) GTEST_SKIP() << "no setfacl or getfacl";
-  if (::geteuid() == 0) {
+  if (runningAsRoot()) {
     ASSERT_EQ(::chown(dataFile_.c_str(), 0, kNogroup), 0);
   }
   ASSERT_EQ(::chmod(dataFile_.c_str(), 0640), 0);

@@ -28,10 +28,6 @@
 namespace quimbrel_e2e {
 namespace {
 
-bool runningAsRoot() {
-  return ::geteuid() == 0;
-}
-
 bool toolAvailable(const std::string& tool) {
   return std::system(("command -v " + tool + " >/dev/null 2>&1").c_str()) == 0;
 }

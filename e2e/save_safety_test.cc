@@ -8,7 +8,6 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/inotify.h>
-#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -315,11 +314,6 @@ TEST_F(RemovedDirectoryTest, LoadReportsInvalidFilename) {
 // volume), and a disk too full for a second copy.
 class InPlaceSetupTest : public QuimbrelTest {
  protected:
-  void TearDown() override {
-    if (!mounted_.empty()) ::umount2(mounted_.c_str(), MNT_DETACH);
-    QuimbrelTest::TearDown();
-  }
-
   // Runs key 1, then 9, in `work`; the file must then hold the record of
   // key 1.
   void saveAndCheck(const fs::path& work, const fs::path& bytesAt) {
@@ -332,7 +326,7 @@ class InPlaceSetupTest : public QuimbrelTest {
     EXPECT_EQ(temporaryFilesIn(work), std::vector<std::string>{});
   }
 
-  fs::path mounted_;
+  TestMounts mounts_;
 };
 
 TEST_F(InPlaceSetupTest, BindMountedFileIsSavedInPlace) {
@@ -342,10 +336,9 @@ TEST_F(InPlaceSetupTest, BindMountedFileIsSavedInPlace) {
   const fs::path volume = directory_ / "volume.dat";
   fs::rename(dataFile_, volume);
   std::ofstream(work / "quimbrel.dat") << "";
-  if (::mount(volume.c_str(), (work / "quimbrel.dat").c_str(), nullptr, MS_BIND, nullptr) != 0) {
+  if (!mounts_.bind(volume, work / "quimbrel.dat")) {
     GTEST_SKIP() << "this machine lets the test mount nothing";
   }
-  mounted_ = work / "quimbrel.dat";
   saveAndCheck(work, volume);
 }
 
@@ -353,10 +346,9 @@ TEST_F(InPlaceSetupTest, FullDiskIsSavedInPlace) {
   const fs::path work = directory_ / "small";
   fs::create_directory(work);
   // One page: the data file fills it, a second copy finds no room.
-  if (::mount("tmpfs", work.c_str(), "tmpfs", 0, "size=4k,mode=0755") != 0) {
+  if (!mounts_.smallDisk(work, "4k")) {
     GTEST_SKIP() << "this machine lets the test mount no file system";
   }
-  mounted_ = work;
   dataFile_ = work / "quimbrel.dat";
   writeSampleFile();
   saveAndCheck(work, dataFile_);

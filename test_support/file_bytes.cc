@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 #include <system_error>
 
 namespace quimbrel_testing {
@@ -43,6 +44,13 @@ std::vector<std::string> directoryEntries(const std::filesystem::path& directory
   }
   std::sort(names.begin(), names.end());
   return names;
+}
+
+std::vector<std::string> linesOf(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
 }
 
 std::string outputOf(const std::string& command) {

@@ -1,5 +1,5 @@
 // Reading what the tests look at: a file's bytes and status, a directory's
-// names, a command's output.
+// names, a text's lines, a command's output.
 #pragma once
 
 #include <sys/stat.h>
@@ -25,6 +25,9 @@ struct stat statOf(const std::filesystem::path& path);
 
 // The names in `directory`, sorted.
 std::vector<std::string> directoryEntries(const std::filesystem::path& directory);
+
+// The lines of `text`, without their line feeds.
+std::vector<std::string> linesOf(const std::string& text);
 
 // What the shell command writes to its standard output (its standard error
 // goes nowhere); empty when it fails.

@@ -43,7 +43,7 @@ inline constexpr std::array kAllCleanerChecks = {
 #undef QUIMBREL_CLEANER_CHECK_VALUE
 };
 
-// How many values `check` has, its own first.
+// How many values `check` takes: its own and those that follow it.
 constexpr std::size_t valueCount(CleanerCheck check) {
   switch (check) {
 #define QUIMBREL_CLEANER_CHECK_COUNT(name, first, count) \

@@ -37,7 +37,8 @@ int runUndo(int number, const ScriptOutput& output, std::FILE* out, std::FILE* e
         json ? recordIn(kScoreFileName, fileSystem) : std::nullopt;
     const std::optional<ScoreRecord> after =
         json ? recordIn(backupName(number), fileSystem) : std::nullopt;
-    // Its few steps run to their end together.
+    // Signals wait until the exchange is done, so that its few steps are
+    // never cut in the middle.
     const SignalsHeldWhileSaving held;
     UndoOutcome outcome;
     try {

@@ -221,19 +221,19 @@ TEST_F(SharedDirectoryTest, OtherUserOpensNoTemporaryFile) {
   EXPECT_EQ(status.st_gid, kNogroup);
 }
 
-// The guards of the data file, as the tools that set them show them.
-std::string guardsOf(const fs::path& file) {
+// The protection of the data file, as the tools that set them show it.
+std::string protectionOf(const fs::path& file) {
   return outputOf("getfacl --absolute-names --numeric " + file.string()) +
          outputOf("getfattr --absolute-names -d " + file.string()) +
          outputOf("lsattr " + file.string());
 }
 
-using GuardsTest = QuimbrelTest;
+using ProtectionTest = QuimbrelTest;
 
 // A file with an access control list (whose mask is not the group's own
 // bits), a user attribute and inode flags: a save that replaces the file
 // gives the new one all of them, no more and no less.
-TEST_F(GuardsTest, AccessControlListAttributesAndFlagsSurviveTheSave) {
+TEST_F(ProtectionTest, AccessControlListAttributesAndFlagsSurviveTheSave) {
   for (const char* tool : {"setfacl", "getfacl", "setfattr", "getfattr", "chattr", "lsattr"}) {
     if (!toolAvailable(tool)) GTEST_SKIP() << tool << " is not installed";
   }
@@ -247,7 +247,7 @@ TEST_F(GuardsTest, AccessControlListAttributesAndFlagsSurviveTheSave) {
   if (std::system(("chattr +d +A " + file + " 2>/dev/null").c_str()) != 0) {
     GTEST_SKIP() << "the file system of " << file << " has no inode flags";
   }
-  const std::string before = guardsOf(dataFile_);
+  const std::string before = protectionOf(dataFile_);
   ASSERT_NE(before.find("user:65534:rw-"), std::string::npos) << before;
   ASSERT_NE(before.find("user.quimbrel.class"), std::string::npos) << before;
   struct stat old = {};
@@ -259,7 +259,7 @@ TEST_F(GuardsTest, AccessControlListAttributesAndFlagsSurviveTheSave) {
   struct stat now = {};
   ASSERT_EQ(::stat(file.c_str(), &now), 0);
   EXPECT_NE(now.st_ino, old.st_ino) << "written in place, not replaced";
-  EXPECT_EQ(guardsOf(dataFile_), before);
+  EXPECT_EQ(protectionOf(dataFile_), before);
   EXPECT_EQ(now.st_mode, old.st_mode);
   EXPECT_EQ(temporaryFilesIn(directory_), std::vector<std::string>{});
 }

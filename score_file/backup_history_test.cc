@@ -246,7 +246,7 @@ TEST_F(BackupHistoryTest, AFailedStepKeepsNoBackupAndLosesNothing) {
 }
 
 // A file system without hard links: the backup is a new file with the
-// record as loaded and the data file's guards.
+// record as loaded and the data file's protection.
 TEST_F(BackupHistoryTest, WithoutHardLinksTheBackupIsACopy) {
   const ino_t loaded = statOf(kData).st_ino;
   TestingFileSystem fileSystem({failing(FsCall::Link, EPERM)});
@@ -279,7 +279,7 @@ TEST_F(BackupHistoryTest, ADataFileReplacedBeforeTheLinkIsNotTakenForTheBackup) 
 }
 
 // Written in place (a file with a second name, or behind a link), the data
-// file keeps its inode, so the backup is a copy with its guards, on the
+// file keeps its inode, so the backup is a copy with its protection, on the
 // disk before the data file is touched.
 TEST_F(BackupHistoryTest, WrittenInPlaceTheBackupIsACopyMadeFirst) {
   for (const bool throughLink : {false, true}) {

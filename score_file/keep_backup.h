@@ -42,7 +42,7 @@ class BackupKeeper {
   // instead, flushed with its name before this returns.
   void beforeWritingInPlace(int loadedFd, const struct stat& loaded);
 
-  // Keeps a copy of the record as loaded, with the guards of `loadedFd`
+  // Keeps a copy of the record as loaded, with the protection of `loadedFd`
   // (whose fstat is `loaded`) or, without one, the default permissions.
   void keepCopy(int loadedFd, const struct stat* loaded);
 

@@ -94,11 +94,12 @@ struct SaveOutcome {
 // whole save costs two flushes (the new file, then the directory once both
 // names are set); where the record is written in place, or no hard link
 // can be made, the backup is a new file holding `asLoaded` with the data
-// file's guards (root gives it the data file's owner too), flushed before
-// the data file is touched. Room is made first: each backup moves one
-// number up, the tenth goes. A backup name held by anything that is not a
-// backup of this program's (inspectBackup) keeps the backup from being
-// made. Raises IoFailure as saveScoreFile does, and BackupNotKept as said.
+// file's protection (file_protection.h; its owner only where root runs
+// the program), flushed before the data file is touched. Room is made
+// first: each backup moves one number up, the tenth goes. A backup name
+// held by anything that is not a backup of this program's (inspectBackup)
+// keeps the backup from being made. Raises IoFailure as saveScoreFile
+// does, and BackupNotKept as said.
 SaveOutcome saveKeepingBackup(const ScoreRecord& record, const ScoreRecord& asLoaded,
                               SaveTarget& target, BackupNeed need,
                               FileSystem& fileSystem = systemFileSystem());

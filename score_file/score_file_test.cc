@@ -528,7 +528,7 @@ TEST_F(ScoreFileTest, LinkWhoseFileIsGoneGetsNoNewFile) {
 
 // --- Nothing readable in between, no leftovers ---
 
-TEST_F(ScoreFileTest, NewFileHasItsGuardsBeforeTheFirstByte) {
+TEST_F(ScoreFileTest, NewFileHasItsProtectionBeforeTheFirstByte) {
   ::umask(0);  // the creation alone must keep others out
   writeFileBytes(kData, randomBytes(2231, 46));
   ASSERT_EQ(::chmod(kData, 0640), 0);
@@ -858,11 +858,11 @@ const std::vector<SaveCase>& saveCases() {
       {"flock ENOLCK", E, {failing(C::Flock, ENOLCK, 1, kTemp)}, 0, "", New},
       {"flock EIO", E, {failing(C::Flock, EIO, 1, kTemp)}, 1005, "create", Old},
 
-      {"fchmod EIO", E, {failing(C::Fchmod, EIO, 1, kTemp)}, 1005, "guards", Old},
+      {"fchmod EIO", E, {failing(C::Fchmod, EIO, 1, kTemp)}, 1005, "protection", Old},
       {"fchmod EIO, no file", M, {failing(C::Fchmod, EIO, 1, kTemp)}, 1005, "mode, no file", Old},
-      {"acl EIO", E, {failing(C::CopyPermissions, EIO, 1, kTemp)}, 1005, "guards", Old},
-      {"attributes EIO", E, {failing(C::CopyAttributes, EIO, 1, kTemp)}, 1005, "guards", Old},
-      {"flags EIO", E, {failing(C::GetInodeFlags, EIO, 1, kData)}, 1005, "guards", Old},
+      {"acl EIO", E, {failing(C::CopyPermissions, EIO, 1, kTemp)}, 1005, "protection", Old},
+      {"attributes EIO", E, {failing(C::CopyAttributes, EIO, 1, kTemp)}, 1005, "protection", Old},
+      {"flags EIO", E, {failing(C::GetInodeFlags, EIO, 1, kData)}, 1005, "protection", Old},
       // What a new file cannot be given, writing in place keeps.
       {"fchmod EPERM", E, {failing(C::Fchmod, EPERM, 1, kTemp)}, 0, "", New},
       {"acl EPERM", E, {failing(C::CopyPermissions, EPERM, 1, kTemp)}, 0, "", New},

@@ -1,5 +1,7 @@
-// What guards a file against other users, carried over from the file that
-// is replaced onto the new file that replaces it.
+// A file's protection: its owner and group, mode, access control list,
+// extended attributes and inode flags, all that decides who may read or
+// change it. A new file that replaces the data file, or keeps a copy of it
+// as a backup, is given the old file's before any byte of the record.
 #pragma once
 
 #include <sys/stat.h>
@@ -11,7 +13,7 @@
 
 namespace quimbrel {
 
-struct GuardFailure {
+struct ProtectionFailure {
   TemporaryStep step;
   int error;
 };
@@ -25,10 +27,10 @@ struct GuardFailure {
 // Returns the first step that failed, with its errno.
 // The kernel clears a file's set-id bits when someone without the right to
 // keep them writes into it: after the record is in, puts back the ones that
-// copyGuards gave `to` from `fromStatus`. 0, or the errno.
+// copyProtection gave `to` from `fromStatus`. 0, or the errno.
 int keepSetIdBitsAfterWrite(FileSystem& fileSystem, const struct stat& fromStatus, int to);
 
-std::optional<GuardFailure> copyGuards(FileSystem& fileSystem, int from,
-                                       const struct stat& fromStatus, int to);
+std::optional<ProtectionFailure> copyProtection(FileSystem& fileSystem, int from,
+                                                const struct stat& fromStatus, int to);
 
 }  // namespace quimbrel

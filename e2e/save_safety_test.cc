@@ -315,14 +315,16 @@ TEST_F(RemovedDirectoryTest, LoadReportsInvalidFilename) {
 class InPlaceSetupTest : public QuimbrelTest {
  protected:
   // Runs key 1, then 9, in `work`; the file must then hold the record of
-  // key 1.
+  // key 1, written into its own inode.
   void saveAndCheck(const fs::path& work, const fs::path& bytesAt) {
     const std::string expected = afterKeys(fileBytes(bytesAt), "1");
+    const ino_t inode = statOf(bytesAt).st_ino;
     auto options = session();
     options.workingDirectory = work.string();
     TerminalSession term(options);
     ASSERT_NO_FATAL_FAILURE(cleanThenLeave(term, "1", kAfter1));
     EXPECT_TRUE(sameFileBytes(expected, fileBytes(bytesAt)));
+    EXPECT_EQ(statOf(bytesAt).st_ino, inode) << "not written in place";
     EXPECT_EQ(temporaryFilesIn(work), std::vector<std::string>{});
   }
 

@@ -6,6 +6,7 @@
 #include <new>
 #include <utility>
 
+#include "cleaner/cleaner_failures.h"
 #include "cleaner/command_output.h"
 #include "cleaner/command_report.h"
 #include "cleaner/reset_tables.h"
@@ -16,13 +17,6 @@
 #include "score_file/score_file.h"
 
 namespace quimbrel {
-namespace {
-
-// Refusals of this file.
-constexpr FailureLocation kNoBackupKept = failureLocation(ProgramPart::Cleaner, 0x0901);
-
-}  // namespace
-
 std::optional<CleanTarget> parseCleanTarget(std::string_view word) {
   static constexpr std::array<std::pair<std::string_view, CleanTarget>, 10> kWords = {{
       {"adding", CleanTarget::Adding},
@@ -84,7 +78,7 @@ int runClean(std::span<const CleanTarget> targets, BackupChoice backup, const Sc
     } catch (const BackupNotKept& notKept) {
       throw CommandRefusal{"Nothing was cleaned: no backup can be kept in " + kept + " (" +
                                notKept.reason + "); --no-backup cleans without one",
-                           kNoBackupKept};
+                           locationOf(CleanerCheck::NoBackupForClean)};
     }
     return report(kept);
   });

@@ -6,8 +6,6 @@
 #include <cerrno>
 #include <csignal>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -103,7 +101,7 @@ const ScriptOutput kHere{};
 
 TEST_F(RunCleanTest, SavesOnceAndSaysWhatItCleanedInWhichFile) {
   const Image image = randomImage(22);
-  writeFile(std::string(image.begin(), image.end()) + "behind the record");
+  writeDataFile(bytesOf(image) + "behind the record");
   TestingFileSystem fs;
   const std::vector<CleanTarget> targets = {T::Subtracting, T::Dividing};
 
@@ -114,7 +112,7 @@ TEST_F(RunCleanTest, SavesOnceAndSaysWhatItCleanedInWhichFile) {
   EXPECT_EQ(err_.text(), "");
   EXPECT_EQ(fs.calls(FsCall::Rename), 1) << "one save for all the lists";
   const Image expected = imageOf(afterKeys(recordOf(image), "24"));
-  EXPECT_EQ(readFile(), std::string(expected.begin(), expected.end()));
+  EXPECT_EQ(readDataFile(), bytesOf(expected));
 }
 
 // The backup is the file as loaded; where it cannot be kept, nothing is
@@ -122,14 +120,14 @@ TEST_F(RunCleanTest, SavesOnceAndSaysWhatItCleanedInWhichFile) {
 // are clean already are not written again, and keep no backup.
 TEST_F(RunCleanTest, KeepsTheFileAsLoadedOrCleansNothing) {
   const Image image = randomImage(25);
-  const std::string loaded(image.begin(), image.end());
-  writeFile(loaded);
+  const std::string loaded = bytesOf(image);
+  writeDataFile(loaded);
   const std::vector<CleanTarget> targets = {T::All};
   const Image expected = imageOf(afterKeys(recordOf(image), "5"));
   EXPECT_EQ(runClean(targets, BackupChoice::Make, kHere, out_.file(), err_.file()), 0);
   EXPECT_EQ(err_.text(), "");
   EXPECT_EQ(fileBytes("quimbrel.dat~"), loaded);
-  EXPECT_EQ(readFile(), std::string(expected.begin(), expected.end()));
+  EXPECT_EQ(readDataFile(), bytesOf(expected));
 
   TestingFileSystem again;
   EXPECT_EQ(runClean(targets, BackupChoice::Make, kHere, out_.file(), err_.file(), again), 0);
@@ -139,7 +137,7 @@ TEST_F(RunCleanTest, KeepsTheFileAsLoadedOrCleansNothing) {
 
   std::filesystem::remove("quimbrel.dat~");
   std::filesystem::create_directory("quimbrel.dat~");
-  writeFile(loaded);
+  writeDataFile(loaded);
   MemoryStream out;
   MemoryStream err;
   EXPECT_EQ(runClean(targets, BackupChoice::Make, kHere, out.file(), err.file()), 1);
@@ -148,9 +146,9 @@ TEST_F(RunCleanTest, KeepsTheFileAsLoadedOrCleansNothing) {
             "quimbrel-clean: quimbrel.dat: Nothing was cleaned: no backup can be kept in "
             "quimbrel.dat~ (quimbrel.dat~ is a directory, not a file); --no-backup cleans without "
             "one. (refused at 0002:0901)\n");
-  EXPECT_EQ(readFile(), loaded);
+  EXPECT_EQ(readDataFile(), loaded);
   EXPECT_EQ(runClean(targets, BackupChoice::None, kHere, out.file(), err.file()), 0);
-  EXPECT_EQ(readFile(), std::string(expected.begin(), expected.end()));
+  EXPECT_EQ(readDataFile(), bytesOf(expected));
 }
 
 struct CleanFailure {
@@ -177,11 +175,11 @@ TEST_F(RunCleanTest, AFailureIsOneLineOnStandardErrorAndLeavesTheFile) {
        "I/O error 1005. (I/O code 1005 at 0001:"},
   };
   const Image image = randomImage(23);
-  const std::string bytes(image.begin(), image.end());
+  const std::string bytes = bytesOf(image);
   for (const CleanFailure& failure : failures) {
     SCOPED_TRACE(failure.what);
     std::filesystem::remove("quimbrel.dat");
-    if (failure.withFile) writeFile(bytes);
+    if (failure.withFile) writeDataFile(bytes);
     TestingFileSystem fs(failure.faults);
     MemoryStream out;
     MemoryStream err;
@@ -196,7 +194,7 @@ TEST_F(RunCleanTest, AFailureIsOneLineOnStandardErrorAndLeavesTheFile) {
     EXPECT_TRUE(report.ends_with(")\n")) << report;
     EXPECT_EQ(std::count(report.begin(), report.end(), '\n'), 1) << report;
     if (failure.withFile) {
-      EXPECT_EQ(readFile(), bytes);
+      EXPECT_EQ(readDataFile(), bytes);
     } else {
       EXPECT_FALSE(std::filesystem::exists("quimbrel.dat"));
     }
@@ -209,7 +207,7 @@ TEST_F(RunCleanTest, AFailureIsOneLineOnStandardErrorAndLeavesTheFile) {
 // signal, as it would have at once, so that a shell's loop stops too.
 TEST_F(RunCleanTest, AnInterruptDuringTheSavesActsAfterThemAndTheirLines) {
   const Image image = randomImage(24);
-  writeFile(std::string(image.begin(), image.end()));
+  writeDataFile(bytesOf(image));
   EXPECT_EXIT(
       {
         TestingFileSystem fs;
@@ -221,17 +219,15 @@ TEST_F(RunCleanTest, AnInterruptDuringTheSavesActsAfterThemAndTheirLines) {
       ::testing::KilledBySignal(SIGINT),
       "^pupil 17/quimbrel.dat: High Score list of Adding is clean now.\n(.*\n){3}$");
   const Image expected = imageOf(afterKeys(recordOf(image), "5"));
-  EXPECT_EQ(readFile(), std::string(expected.begin(), expected.end()));
-  std::ifstream backup("quimbrel.dat~", std::ios::binary);
-  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(backup), {}),
-            std::string(image.begin(), image.end()));
+  EXPECT_EQ(readDataFile(), bytesOf(expected));
+  EXPECT_EQ(fileBytes("quimbrel.dat~"), bytesOf(image));
 }
 
 // The work is done: a script that takes the exit code for the file's
 // state must not clean again, nor believe the file as it was.
 TEST_F(RunCleanTest, AFailedWriteOfTheLinesIsSaidButTheCleaningStands) {
   const Image image = randomImage(24);
-  writeFile(std::string(image.begin(), image.end()));
+  writeDataFile(bytesOf(image));
   std::FILE* full = std::fopen("/dev/full", "w");
   ASSERT_NE(full, nullptr);
   const std::vector<CleanTarget> targets = {T::Adding};
@@ -242,7 +238,7 @@ TEST_F(RunCleanTest, AFailedWriteOfTheLinesIsSaidButTheCleaningStands) {
             "quimbrel-clean: pupil 17/quimbrel.dat: Done, but its report to standard output "
             "failed: No space left on device. (write error at 0002:0602)\n");
   const Image expected = imageOf(afterKeys(recordOf(image), "1"));
-  EXPECT_EQ(readFile(), std::string(expected.begin(), expected.end()));
+  EXPECT_EQ(readDataFile(), bytesOf(expected));
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "test_support/file_bytes.h"
 #include "test_support/scratch_directory.h"
 
 namespace quimbrel {
@@ -331,11 +332,6 @@ TEST(CommandLineTextTest, ADirectoryThatCannotBeEnteredIsNamedAsReached) {
             "quimbrel-clean: cannot change to 'x': Permission denied\n");
 }
 
-std::string fileText(const char* path) {
-  std::ifstream in(path);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
 // The option names that --help lists ("-h", "--help", ...).
 std::vector<std::string> optionsInHelp() {
   std::vector<std::string> names;
@@ -368,11 +364,11 @@ bool hasWord(const std::string& text, const std::string& word) {
 // Each option of --help has its entry in the manual's OPTIONS (where a
 // dash is written "\-") and in the README's table of command lines.
 TEST(CommandLineTextTest, EveryOptionIsInTheManualAndTheReadme) {
-  const std::string manual = fileText(MANUAL_PATH);
+  const std::string manual = quimbrel_testing::fileBytes(MANUAL_PATH);
   const std::size_t start = manual.find("\n.SH OPTIONS\n");
   ASSERT_NE(start, std::string::npos) << "no OPTIONS in " << MANUAL_PATH;
   const std::string options = manual.substr(start, manual.find("\n.SH ", start + 1) - start);
-  const std::string readme = fileText(README_PATH);
+  const std::string readme = quimbrel_testing::fileBytes(README_PATH);
   const std::vector<std::string> names = optionsInHelp();
   ASSERT_EQ(names, (std::vector<std::string>{"-C", "--directory", "--show", "--backup", "--clean",
                                              "-n", "--dry-run", "--no-backup", "--undo", "--format",

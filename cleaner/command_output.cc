@@ -5,16 +5,13 @@
 #include <cstring>
 #include <new>
 
+#include "cleaner/cleaner_failures.h"
 #include "console/held_signals.h"
 #include "run_control/end_run.h"
 #include "run_control/failure_line.h"
 
 namespace quimbrel {
 namespace {
-
-// Checks of this file.
-constexpr FailureLocation kResultWriteCheck = failureLocation(ProgramPart::Cleaner, 0x0601);
-constexpr FailureLocation kConfirmationWriteCheck = failureLocation(ProgramPart::Cleaner, 0x0602);
 
 // Within runCommand, a hold's end leaves the signals held; runCommand
 // puts back the mask it started with once the output is written.
@@ -80,11 +77,11 @@ int runCommand(std::string_view file, OutputRole role, std::FILE* out, std::FILE
   const std::string reason = std::strerror(errno);
   if (role == OutputRole::Result) {
     writeReport(err, failureLine(file, "Standard output failed: " + reason, kWriteErrorKind,
-                                 kResultWriteCheck));
+                                 locationOf(CleanerCheck::ResultWrite)));
     return kExitFailure;
   }
   writeReport(err, failureLine(file, "Done, but its report to standard output failed: " + reason,
-                               kWriteErrorKind, kConfirmationWriteCheck));
+                               kWriteErrorKind, locationOf(CleanerCheck::ConfirmationWrite)));
   return kExitNormal;
 }
 

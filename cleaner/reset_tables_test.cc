@@ -58,7 +58,7 @@ std::size_t indexOf(ListKind kind) {
 // The bytes a reset of list `kind` with `defaults` must leave, worked out
 // by the data file's model.
 Image expectedAfterReset(const Image& image, ListKind kind, Defaults defaults) {
-  std::string bytes(image.begin(), image.end());
+  std::string bytes = bytesOf(image);
   writeDefaults(bytes, static_cast<int>(indexOf(kind)) + 1, defaults);
   Image expected;
   std::memcpy(expected.data(), bytes.data(), expected.size());

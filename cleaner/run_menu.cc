@@ -1,5 +1,6 @@
 #include "cleaner/run_menu.h"
 
+#include "cleaner/cleaner_failures.h"
 #include "cleaner/menu_screen.h"
 #include "cleaner/reset_tables.h"
 #include "run_control/end_run.h"
@@ -9,20 +10,20 @@
 namespace quimbrel {
 namespace {
 
-// Checks of this file: one per menu line, then one per line a command writes.
-constexpr uint16_t kMenuLineCheck = 0x0100;      // + index of the menu line
-constexpr uint16_t kCleanLineCheck = 0x0200;     // + list number
-constexpr uint16_t kConfirmLineCheck = 0x0300;   // + list number
-constexpr uint16_t kAllListsLineCheck = 0x0400;  // + list number
-constexpr uint16_t kPromptCheck = 0x0500;
+// One failure location for each line of the menu and of each list.
+static_assert(valueCount(CleanerCheck::MenuLine) == kMenuLines.size());
+static_assert(valueCount(CleanerCheck::CleanedLine) == kAllListKinds.size());
+static_assert(valueCount(CleanerCheck::ConfirmLine) == kAllListKinds.size());
+static_assert(valueCount(CleanerCheck::AllListsConfirmLine) == kAllListKinds.size());
 
-void writeAt(TextConsole& console, int column, int row, std::string_view text, uint16_t check) {
+void writeAt(TextConsole& console, int column, int row, std::string_view text,
+             FailureLocation location) {
   console.moveCursor(static_cast<int16_t>(column), static_cast<int16_t>(row));
-  checkIoCode(console.writeText(text), failureLocation(ProgramPart::Cleaner, check));
+  checkIoCode(console.writeText(text), location);
 }
 
-uint16_t checkFor(uint16_t base, ListKind kind) {
-  return static_cast<uint16_t>(base + listNumber(kind));
+FailureLocation locationFor(CleanerCheck check, ListKind kind) {
+  return locationOf(check, static_cast<std::size_t>(kind));
 }
 
 }  // namespace
@@ -42,11 +43,11 @@ void runMenu(TextConsole& console, BackupChoice backup, FileSystem& fileSystem) 
 
   for (std::size_t i = 0; i < kMenuLines.size(); ++i) {
     const ScreenLine& line = kMenuLines[i];
-    writeAt(console, line.column, line.row, line.text, static_cast<uint16_t>(kMenuLineCheck + i));
+    writeAt(console, line.column, line.row, line.text, locationOf(CleanerCheck::MenuLine, i));
   }
 
   for (;;) {
-    writeAt(console, kPromptColumn, kPromptRow, "", kPromptCheck);
+    writeAt(console, kPromptColumn, kPromptRow, "", locationOf(CleanerCheck::Prompt));
     const char key = readMenuKey(console, kMenuKeys);
     if (key == '9' || key == '\x1b') console.closeConsole();
 
@@ -54,19 +55,19 @@ void runMenu(TextConsole& console, BackupChoice backup, FileSystem& fileSystem) 
       for (ListKind kind : kAllListKinds) resetList(record, kind, allListsTable(kind));
       for (ListKind kind : kAllListKinds) {
         writeAt(console, kCommandColumn, listLineRow(kind), cleanLine(kind),
-                checkFor(kCleanLineCheck, kind));
+                locationFor(CleanerCheck::CleanedLine, kind));
       }
       for (ListKind kind : kAllListKinds) {
         writeAt(console, kCommandColumn, confirmationRow(kind), allListsConfirmLine(kind),
-                checkFor(kAllListsLineCheck, kind));
+                locationFor(CleanerCheck::AllListsConfirmLine, kind));
       }
     } else {
       const auto kind = static_cast<ListKind>(key - '1');
       resetList(record, kind, singleListTable(kind));
       writeAt(console, kCommandColumn, listLineRow(kind), cleanLine(kind),
-              checkFor(kCleanLineCheck, kind));
+              locationFor(CleanerCheck::CleanedLine, kind));
       writeAt(console, kCommandColumn, confirmationRow(kind), confirmLine(kind),
-              checkFor(kConfirmLineCheck, kind));
+              locationFor(CleanerCheck::ConfirmLine, kind));
     }
     console.showWritten();  // the command's lines are on the screen before the save
     // A command that leaves the lists as they are writes nothing.

@@ -190,6 +190,7 @@ TEST_F(RunMenuTest, AFailedWriteEndsTheRunBeforeTheSave) {
     ADD_FAILURE() << "the failure did not raise";
   } catch (const IoFailure& failure) {
     EXPECT_EQ(failure.code(), 105);
+    EXPECT_EQ(failure.location(), 0x00020302u);  // list 2's confirmation line
   }
   Log expected = {"key 2"};
   append(expected, moveAndWrite(8, 10, cleanLine(ListKind::Subtracting)));

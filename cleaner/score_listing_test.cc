@@ -11,9 +11,12 @@
 #include <vector>
 
 #include "score_file/testing_record_image.h"
+#include "test_support/file_bytes.h"
 
 namespace quimbrel {
 namespace {
+
+using quimbrel_testing::linesOf;
 
 using namespace std::string_view_literals;
 
@@ -25,13 +28,6 @@ void setEntry(ScoreEntry& entry, uint16_t score, uint8_t length, std::string_vie
   entry.name.chars.fill('#');
   std::memcpy(entry.name.chars.data(), chars.data(), std::min(chars.size(), kNameCapacity));
   entry.extra.set(extra);
-}
-
-std::vector<std::string> linesOf(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  return lines;
 }
 
 // Where entry `rank` of list `kind` stands among the lines of the text:

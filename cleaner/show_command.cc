@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "cleaner/cleaner_failures.h"
 #include "cleaner/command_output.h"
 #include "cleaner/score_listing.h"
 #include "cleaner/shown_path.h"
@@ -11,9 +12,6 @@
 namespace quimbrel {
 
 namespace {
-
-// Refusals of this file.
-constexpr FailureLocation kNoBackupToShow = failureLocation(ProgramPart::Cleaner, 0x0701);
 
 // Why there is no backup to use: "quimbrel.dat~ does not exist".
 std::string whyNoBackup(const BackupState& backup, std::string_view name) {
@@ -68,7 +66,7 @@ int runShow(const ScriptOutput& output, ShowSource source, int number, std::FILE
       const BackupState backup = inspectBackup(number, data.owner, data.file, fileSystem);
       if (backup.kind != BackupState::Usable) {
         throw CommandRefusal{"No backup to show: " + whyNoBackup(backup, backup.name),
-                             kNoBackupToShow};
+                             locationOf(CleanerCheck::NoBackupToShow)};
       }
       const ScoreRecord record = loadBackup(backup, LoadAccess::ReadOnly, fileSystem).record;
       return json ? listingJson(record, shownBackup) : listingText(record);

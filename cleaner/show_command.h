@@ -20,13 +20,13 @@ enum class ShowSource { DataFile, Backup };
 // After the data file's lists: its backups and from when (`history` as
 // inspectHistory gives it), each named by its path beside `shownFile`, the
 // data file's path as the user would name it (shown_path.h). Text, after a
-// blank line, the newest first:
-//   "Backup: games/quimbrel.dat~ of 2026-12-22 17:49:48 +0000 (quimbrel-clean --undo brings it
-//   back)" "Backup: none (games/quimbrel.dat~ does not exist)" "Backup: none (games/quimbrel.dat~
-//   is a symbolic link, not a file)"
+// blank line, one line for the newest, one of
+//   Backup: g/quimbrel.dat~ of 2026-12-22 17:49:48 +0000 (quimbrel-clean --undo brings it back)
+//   Backup: none (g/quimbrel.dat~ does not exist)
+//   Backup: none (g/quimbrel.dat~ is a symbolic link, not a file)
 // then one line for each older one that exists:
-//   "Backup 2: games/quimbrel.dat.~2~ of 2026-12-21 09:00:00 +0000 (quimbrel-clean --undo=2 brings
-//   it back)" "Backup 3: none (games/quimbrel.dat.~3~ is a directory, not a file)"
+//   Backup 2: g/quimbrel.dat.~2~ of 2026-12-21 09:00:00 +0000 (quimbrel-clean --undo=2 brings ...)
+//   Backup 3: none (g/quimbrel.dat.~3~ is a directory, not a file)
 // JSON, as the members "backup": {"file": "games/quimbrel.dat~", "time":
 // "2026-12-22T17:49:48+00:00"}, or null with no usable newest backup, and
 // "backups": the usable ones, newest first, each {"number": 1, "file":

@@ -18,8 +18,8 @@ class RunShowTest : public CommandRunTest {};
 
 TEST_F(RunShowTest, ListsTheFileInEitherFormatAndWritesNothing) {
   const Image image = randomImage(31);
-  const std::string bytes = std::string(image.begin(), image.end()) + "behind";
-  writeFile(bytes);
+  const std::string bytes = bytesOf(image) + "behind";
+  writeDataFile(bytes);
   for (const ListingFormat format : {ListingFormat::Text, ListingFormat::Json}) {
     MemoryStream out;
     MemoryStream err;
@@ -36,7 +36,7 @@ TEST_F(RunShowTest, ListsTheFileInEitherFormatAndWritesNothing) {
     EXPECT_EQ(fs.calls(FsCall::Pwrite) + fs.calls(FsCall::Rename) + fs.calls(FsCall::Ftruncate), 0);
     EXPECT_TRUE(fs.openDescriptors().empty());
   }
-  EXPECT_EQ(readFile(), bytes);
+  EXPECT_EQ(readDataFile(), bytes);
 }
 
 TEST_F(RunShowTest, AFailedLoadIsOneLineOnStandardError) {
@@ -64,7 +64,7 @@ TEST_F(RunShowTest, AFailedLoadIsOneLineOnStandardError) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     std::filesystem::remove("quimbrel.dat");
-    if (!c.bytes.empty()) writeFile(c.bytes);
+    if (!c.bytes.empty()) writeDataFile(c.bytes);
     TestingFileSystem fs(c.faults);
     MemoryStream out;
     MemoryStream err;

@@ -5,7 +5,8 @@
 namespace quimbrel {
 namespace {
 
-// `next` reached from `path`, as chdir and open reach it.
+// Appends the step `next` to `path` as chdir and open take it: an
+// absolute `next` starts afresh.
 void appendStep(std::string& path, std::string_view next) {
   if (path.empty() || next.starts_with('/')) {
     path = next;

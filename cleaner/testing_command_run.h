@@ -8,11 +8,9 @@
 #include <unistd.h>
 
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 
+#include "test_support/file_bytes.h"
 #include "test_support/scratch_directory.h"
 
 namespace quimbrel {
@@ -42,13 +40,11 @@ class MemoryStream {
 
 class CommandRunTest : public ::testing::Test {
  protected:
-  static void writeFile(const std::string& bytes) {
-    std::ofstream("quimbrel.dat", std::ios::binary | std::ios::trunc) << bytes;
+  // The data file in the test's directory.
+  static void writeDataFile(const std::string& bytes) {
+    quimbrel_testing::writeFileBytes("quimbrel.dat", bytes);
   }
-  static std::string readFile() {
-    std::ifstream in("quimbrel.dat", std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
-  }
+  static std::string readDataFile() { return quimbrel_testing::fileBytes("quimbrel.dat"); }
 
   MemoryStream out_;
   MemoryStream err_;

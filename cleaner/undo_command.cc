@@ -3,6 +3,7 @@
 #include <optional>
 #include <string>
 
+#include "cleaner/cleaner_failures.h"
 #include "cleaner/command_output.h"
 #include "cleaner/command_report.h"
 #include "cleaner/shown_path.h"
@@ -13,11 +14,6 @@
 
 namespace quimbrel {
 namespace {
-
-// Refusals of this file (0x0803, a backup of another user's, is one of
-// 0x0802's reasons now).
-constexpr FailureLocation kNoBackup = failureLocation(ProgramPart::Cleaner, 0x0801);
-constexpr FailureLocation kBackupRefused = failureLocation(ProgramPart::Cleaner, 0x0802);
 
 // The record under `name`, where it can be read: what the report compares.
 std::optional<ScoreRecord> recordIn(const std::string& name, FileSystem& fileSystem) {
@@ -41,15 +37,18 @@ int runUndo(int number, const ScriptOutput& output, std::FILE* out, std::FILE* e
         json ? recordIn(kScoreFileName, fileSystem) : std::nullopt;
     const std::optional<ScoreRecord> after =
         json ? recordIn(backupName(number), fileSystem) : std::nullopt;
-    // Its few steps run to their end together.
+    // Signals wait until the exchange is done, so that its few steps are
+    // never cut in the middle.
     const SignalsHeldWhileSaving held;
     UndoOutcome outcome;
     try {
       outcome = undoScoreFile(number, fileSystem);
     } catch (const UndoRefused& refused) {
-      if (refused.noBackup) throw CommandRefusal{"Nothing to undo: " + refused.reason, kNoBackup};
+      if (refused.noBackup)
+        throw CommandRefusal{"Nothing to undo: " + refused.reason,
+                             locationOf(CleanerCheck::NothingToUndo)};
       throw CommandRefusal{"Cannot undo: " + refused.reason + "; nothing was changed",
-                           kBackupRefused};
+                           locationOf(CleanerCheck::UndoRefused)};
     }
     std::vector<ListChange> changes;
     if (before && after) {

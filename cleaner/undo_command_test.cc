@@ -15,6 +15,7 @@
 #include "score_file/testing_file_system.h"
 #include "score_file/testing_record_image.h"
 #include "test_support/file_bytes.h"
+#include "test_support/test_user.h"
 
 namespace quimbrel {
 namespace {
@@ -25,15 +26,11 @@ using quimbrel_testing::writeFileBytes;
 const ScriptOutput kHere{};
 const ScriptOutput kPupil{.file = "pupil 17/quimbrel.dat"};
 
-std::string bytesOf(const Image& image) {
-  return {image.begin(), image.end()};
-}
-
 class RunUndoTest : public CommandRunTest {
  protected:
   void SetUp() override {
     CommandRunTest::SetUp();
-    writeFile(bytesOf(randomImage(51)));
+    writeDataFile(bytesOf(randomImage(51)));
     writeFileBytes(backupName(1), bytesOf(randomImage(52)));
     writeFileBytes(backupName(2), bytesOf(randomImage(53)));
   }
@@ -49,7 +46,7 @@ TEST_F(RunUndoTest, SaysWhatWasDoneAndHowToTakeItBack) {
             "pupil 17/quimbrel.dat: swapped with its backup pupil 17/quimbrel.dat.~2~; --undo=2 "
             "again swaps them back.\n");
   EXPECT_EQ(err_.text(), "");
-  EXPECT_EQ(readFile(), bytesOf(randomImage(53)));
+  EXPECT_EQ(readDataFile(), bytesOf(randomImage(53)));
 
   std::filesystem::remove("quimbrel.dat");
   MemoryStream out;
@@ -99,7 +96,7 @@ TEST_F(RunUndoTest, RefusesInOneLineAndChangesNothing) {
     EXPECT_EQ(runUndo(c.number, kHere, out.file(), err.file()), 1);
     EXPECT_EQ(out.text(), "");
     EXPECT_EQ(err.text(), c.line);
-    EXPECT_EQ(readFile(), bytesOf(randomImage(51)));
+    EXPECT_EQ(readDataFile(), bytesOf(randomImage(51)));
     EXPECT_EQ(fileBytes(kBackupFileName), bytesOf(randomImage(52)));
   }
 }
@@ -107,17 +104,18 @@ TEST_F(RunUndoTest, RefusesInOneLineAndChangesNothing) {
 // Someone who is neither this user nor the data file's owner could have
 // put it there, to choose what the data file gets.
 TEST_F(RunUndoTest, RefusesABackupOfAnotherUser) {
-  if (::geteuid() != 0) GTEST_SKIP() << "only root can give a file to another user";
+  if (!quimbrel_testing::runningAsRoot())
+    GTEST_SKIP() << "only root can give a file to another user";
   ASSERT_EQ(::chown(kBackupFileName, 65534, 65534), 0);
   EXPECT_EQ(runUndo(1, kHere, out_.file(), err_.file()), 1);
   EXPECT_EQ(err_.text(),
             "quimbrel-clean: quimbrel.dat: Cannot undo: the backup quimbrel.dat~ is a file of "
             "another user's; nothing was changed. (refused at 0002:0802)\n");
-  EXPECT_EQ(readFile(), bytesOf(randomImage(51)));
+  EXPECT_EQ(readDataFile(), bytesOf(randomImage(51)));
   // The data file's owner's backup is theirs to bring back.
   ASSERT_EQ(::chown("quimbrel.dat", 65534, 65534), 0);
   EXPECT_EQ(runUndo(1, kHere, out_.file(), err_.file()), 0);
-  EXPECT_EQ(readFile(), bytesOf(randomImage(52)));
+  EXPECT_EQ(readDataFile(), bytesOf(randomImage(52)));
 }
 
 // A failure is one line that names the file, and leaves each name its file.
@@ -128,7 +126,7 @@ TEST_F(RunUndoTest, AFailureIsOneLineAndChangesNothing) {
   EXPECT_TRUE(err_.text().starts_with(
       "quimbrel-clean: pupil 17/quimbrel.dat: I/O error 1005. (I/O code 1005 at 0001:"))
       << err_.text();
-  EXPECT_EQ(readFile(), bytesOf(randomImage(51)));
+  EXPECT_EQ(readDataFile(), bytesOf(randomImage(51)));
   EXPECT_EQ(fileBytes(kBackupFileName), bytesOf(randomImage(52)));
 }
 
@@ -147,7 +145,7 @@ TEST_P(RunUndoSignalTest, ASignalDuringTheUndoActsAfterIt) {
         ::_exit(0);  // not reached: the held signal acts as the undo ends
       },
       ::testing::KilledBySignal(signal), "^quimbrel.dat: the lists of its backup");
-  EXPECT_EQ(readFile(), bytesOf(randomImage(52)));
+  EXPECT_EQ(readDataFile(), bytesOf(randomImage(52)));
   EXPECT_EQ(fileBytes(kBackupFileName), bytesOf(randomImage(51)));
 }
 

@@ -3,7 +3,6 @@
 // a pupil's link to a file of root's, a small disk that is full, another
 // user's files with the names of leftovers, and what the saves cost.
 #include <gtest/gtest.h>
-#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -18,21 +17,11 @@
 namespace quimbrel_e2e {
 namespace {
 
-struct stat statOf(const fs::path& path) {
-  struct stat status {};
-  EXPECT_EQ(::lstat(path.c_str(), &status), 0) << path;
-  return status;
-}
-
 class BackupSetupTest : public SampleFileTest {
  protected:
   void SetUp() override {
-    if (::geteuid() != 0) GTEST_SKIP() << "only root can make these setups";
+    if (!runningAsRoot()) GTEST_SKIP() << "only root can make these setups";
     SampleFileTest::SetUp();
-  }
-  void TearDown() override {
-    if (!mounted_.empty()) ::umount2(mounted_.c_str(), MNT_DETACH);
-    SampleFileTest::TearDown();
   }
 
   // The directory and the data file are the pupil's (nobody's), the data
@@ -43,7 +32,7 @@ class BackupSetupTest : public SampleFileTest {
     ASSERT_EQ(::chmod(dataFile_.c_str(), 0600), 0);
   }
 
-  fs::path mounted_;
+  TestMounts mounts_;
 };
 
 // Root's loop over the pupils' directories cleans a pupil's file: nothing
@@ -144,10 +133,9 @@ TEST_F(BackupSetupTest, UndoWorksOnAFullDisk) {
   const fs::path small = directory_ / "small";
   fs::create_directory(small);
   // Two pages: the data file and its backup fill them.
-  if (::mount("tmpfs", small.c_str(), "tmpfs", 0, "size=8k,mode=0755") != 0) {
+  if (!mounts_.smallDisk(small, "8k")) {
     GTEST_SKIP() << "this machine lets the test mount no file system";
   }
-  mounted_ = small;
   dataFile_ = small / "quimbrel.dat";
   writeDataFile(afterKeys(original_, "5"));
   std::ofstream(backupFile(), std::ios::binary) << original_;

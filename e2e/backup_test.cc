@@ -1,7 +1,7 @@
 // The backup quimbrel.dat~ and --undo, as a user meets them: a key pressed
 // by mistake is undone and redone, --clean and --no-backup, a backup that
 // cannot be made, a backup that --undo refuses, a link planted under the
-// backup's name, the data file's guards on the backup, and what --show
+// backup's name, the data file's protection on the backup, and what --show
 // says of it.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -327,7 +327,7 @@ TEST_F(BackupTest, ALinkUnderTheBackupsNameIsNeverWrittenThrough) {
 // their choosing, or something else, under the backup's name: --undo and
 // --show --backup refuse it, --clean cleans nothing, and it stays theirs.
 TEST_F(BackupTest, WhatAnotherPlayerPutsUnderABackupsNameIsRefused) {
-  if (::geteuid() != 0) GTEST_SKIP() << "only root can act as another user";
+  if (!runningAsRoot()) GTEST_SKIP() << "only root can act as another user";
   SessionOptions options = session();
   runUnprivileged(options);
   ASSERT_NO_FATAL_FAILURE();
@@ -379,11 +379,11 @@ TEST_F(BackupTest, WhatAnotherPlayerPutsUnderABackupsNameIsRefused) {
   EXPECT_EQ(temporaryFilesIn(directory_), std::vector<std::string>{});
 }
 
-// The backup holds the same scores as the data file, so it is guarded as
+// The backup holds the same scores as the data file, so it is protected as
 // the data file is: its mode, group and access control list.
-TEST_F(BackupTest, TheBackupCarriesTheDataFilesGuards) {
+TEST_F(BackupTest, TheBackupCarriesTheDataFilesProtection) {
   if (outputOf("command -v setfacl getfacl").empty()) GTEST_SKIP() << "no setfacl or getfacl";
-  if (::geteuid() == 0) {
+  if (runningAsRoot()) {
     ASSERT_EQ(::chown(dataFile_.c_str(), 0, kNogroup), 0);
   }
   ASSERT_EQ(::chmod(dataFile_.c_str(), 0640), 0);

@@ -2,9 +2,6 @@
 
 #include <unistd.h>
 
-#include <fstream>
-#include <iterator>
-
 #include "e2e/screens.h"
 
 namespace quimbrel_e2e {
@@ -56,9 +53,7 @@ void QuimbrelTest::writeSampleFile() {
 }
 
 void QuimbrelTest::writeDataFile(const std::string& bytes) {
-  std::ofstream out(dataFile_, std::ios::binary | std::ios::trunc);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  ASSERT_TRUE(out.good()) << "cannot write " << dataFile_;
+  ASSERT_TRUE(writeFileBytes(dataFile_, bytes)) << "cannot write " << dataFile_;
 }
 
 std::string QuimbrelTest::readDataFile() const {
@@ -125,7 +120,7 @@ void QuimbrelTest::runCopyNamed(SessionOptions& options, const std::string& file
 }
 
 void QuimbrelTest::runUnprivileged(SessionOptions& options) {
-  if (::geteuid() != 0) return;
+  if (!runningAsRoot()) return;
   runCopyNamed(options, "quimbrel-clean");
   if (fs::exists(dataFile_)) {
     ASSERT_EQ(::chown(dataFile_.c_str(), kNobody, kNogroup), 0) << "cannot give away " << dataFile_;

@@ -15,6 +15,7 @@
 #include "test_support/faults.h"
 #include "test_support/file_bytes.h"
 #include "test_support/file_image.h"
+#include "test_support/mounts.h"
 #include "test_support/random_bytes.h"
 #include "test_support/scratch_directory.h"
 #include "test_support/terminal_given_back.h"

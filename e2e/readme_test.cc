@@ -22,10 +22,7 @@ constexpr std::string_view kEnd = "<!-- menu screen: end -->";
 constexpr int kColumns = 80;
 
 std::vector<std::string> readmeLines() {
-  std::ifstream in(README_PATH);
-  std::vector<std::string> lines;
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  return lines;
+  return linesOf(fileBytes(README_PATH));
 }
 
 // The picture between the markers: a fenced block that frames the 80 x 25
@@ -100,9 +97,7 @@ std::string fleetExample(std::string_view name, const fs::path& games) {
 
 // The lines of a text, sorted: parallel runs may write theirs in any order.
 std::vector<std::string> sortedLines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  std::vector<std::string> lines = linesOf(text);
   std::sort(lines.begin(), lines.end());
   return lines;
 }

@@ -8,7 +8,6 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/inotify.h>
-#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -27,10 +26,6 @@
 
 namespace quimbrel_e2e {
 namespace {
-
-bool runningAsRoot() {
-  return ::geteuid() == 0;
-}
 
 bool toolAvailable(const std::string& tool) {
   return std::system(("command -v " + tool + " >/dev/null 2>&1").c_str()) == 0;
@@ -226,19 +221,19 @@ TEST_F(SharedDirectoryTest, OtherUserOpensNoTemporaryFile) {
   EXPECT_EQ(status.st_gid, kNogroup);
 }
 
-// The guards of the data file, as the tools that set them show them.
-std::string guardsOf(const fs::path& file) {
+// The protection of the data file, as the tools that set them show it.
+std::string protectionOf(const fs::path& file) {
   return outputOf("getfacl --absolute-names --numeric " + file.string()) +
          outputOf("getfattr --absolute-names -d " + file.string()) +
          outputOf("lsattr " + file.string());
 }
 
-using GuardsTest = QuimbrelTest;
+using ProtectionTest = QuimbrelTest;
 
 // A file with an access control list (whose mask is not the group's own
 // bits), a user attribute and inode flags: a save that replaces the file
 // gives the new one all of them, no more and no less.
-TEST_F(GuardsTest, AccessControlListAttributesAndFlagsSurviveTheSave) {
+TEST_F(ProtectionTest, AccessControlListAttributesAndFlagsSurviveTheSave) {
   for (const char* tool : {"setfacl", "getfacl", "setfattr", "getfattr", "chattr", "lsattr"}) {
     if (!toolAvailable(tool)) GTEST_SKIP() << tool << " is not installed";
   }
@@ -252,7 +247,7 @@ TEST_F(GuardsTest, AccessControlListAttributesAndFlagsSurviveTheSave) {
   if (std::system(("chattr +d +A " + file + " 2>/dev/null").c_str()) != 0) {
     GTEST_SKIP() << "the file system of " << file << " has no inode flags";
   }
-  const std::string before = guardsOf(dataFile_);
+  const std::string before = protectionOf(dataFile_);
   ASSERT_NE(before.find("user:65534:rw-"), std::string::npos) << before;
   ASSERT_NE(before.find("user.quimbrel.class"), std::string::npos) << before;
   struct stat old = {};
@@ -264,7 +259,7 @@ TEST_F(GuardsTest, AccessControlListAttributesAndFlagsSurviveTheSave) {
   struct stat now = {};
   ASSERT_EQ(::stat(file.c_str(), &now), 0);
   EXPECT_NE(now.st_ino, old.st_ino) << "written in place, not replaced";
-  EXPECT_EQ(guardsOf(dataFile_), before);
+  EXPECT_EQ(protectionOf(dataFile_), before);
   EXPECT_EQ(now.st_mode, old.st_mode);
   EXPECT_EQ(temporaryFilesIn(directory_), std::vector<std::string>{});
 }
@@ -319,24 +314,21 @@ TEST_F(RemovedDirectoryTest, LoadReportsInvalidFilename) {
 // volume), and a disk too full for a second copy.
 class InPlaceSetupTest : public QuimbrelTest {
  protected:
-  void TearDown() override {
-    if (!mounted_.empty()) ::umount2(mounted_.c_str(), MNT_DETACH);
-    QuimbrelTest::TearDown();
-  }
-
   // Runs key 1, then 9, in `work`; the file must then hold the record of
-  // key 1.
+  // key 1, written into its own inode.
   void saveAndCheck(const fs::path& work, const fs::path& bytesAt) {
     const std::string expected = afterKeys(fileBytes(bytesAt), "1");
+    const ino_t inode = statOf(bytesAt).st_ino;
     auto options = session();
     options.workingDirectory = work.string();
     TerminalSession term(options);
     ASSERT_NO_FATAL_FAILURE(cleanThenLeave(term, "1", kAfter1));
     EXPECT_TRUE(sameFileBytes(expected, fileBytes(bytesAt)));
+    EXPECT_EQ(statOf(bytesAt).st_ino, inode) << "not written in place";
     EXPECT_EQ(temporaryFilesIn(work), std::vector<std::string>{});
   }
 
-  fs::path mounted_;
+  TestMounts mounts_;
 };
 
 TEST_F(InPlaceSetupTest, BindMountedFileIsSavedInPlace) {
@@ -346,10 +338,9 @@ TEST_F(InPlaceSetupTest, BindMountedFileIsSavedInPlace) {
   const fs::path volume = directory_ / "volume.dat";
   fs::rename(dataFile_, volume);
   std::ofstream(work / "quimbrel.dat") << "";
-  if (::mount(volume.c_str(), (work / "quimbrel.dat").c_str(), nullptr, MS_BIND, nullptr) != 0) {
+  if (!mounts_.bind(volume, work / "quimbrel.dat")) {
     GTEST_SKIP() << "this machine lets the test mount nothing";
   }
-  mounted_ = work / "quimbrel.dat";
   saveAndCheck(work, volume);
 }
 
@@ -357,10 +348,9 @@ TEST_F(InPlaceSetupTest, FullDiskIsSavedInPlace) {
   const fs::path work = directory_ / "small";
   fs::create_directory(work);
   // One page: the data file fills it, a second copy finds no room.
-  if (::mount("tmpfs", work.c_str(), "tmpfs", 0, "size=4k,mode=0755") != 0) {
+  if (!mounts_.smallDisk(work, "4k")) {
     GTEST_SKIP() << "this machine lets the test mount no file system";
   }
-  mounted_ = work;
   dataFile_ = work / "quimbrel.dat";
   writeSampleFile();
   saveAndCheck(work, dataFile_);

@@ -90,13 +90,6 @@ std::string bytesOfVisible(std::string_view text) {
   return bytes;
 }
 
-std::vector<std::string> linesOf(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  return lines;
-}
-
 class ShowTest : public QuimbrelTest {
  protected:
   // Every entry as jq reads it out of the JSON: list, rank, score, extra,

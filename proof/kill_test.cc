@@ -77,19 +77,6 @@ class DirectoryEvents {
   int seen_ = 0;
 };
 
-// The name a save gives its temporary file: ".quimbrel.dat." (or, for the
-// backup, ".quimbrel.dat~.") and twelve letters or digits.
-bool isTemporaryName(const std::string& name) {
-  for (const std::string prefix : {".quimbrel.dat.", ".quimbrel.dat~."}) {
-    if (name.size() == prefix.size() + 12 && name.starts_with(prefix) &&
-        std::all_of(name.begin() + static_cast<long>(prefix.size()), name.end(),
-                    [](char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0; })) {
-      return true;
-    }
-  }
-  return false;
-}
-
 class KillTest : public quimbrel_e2e::QuimbrelTest, public ::testing::WithParamInterface<KillCase> {
  protected:
   void killOnce(uint32_t seed) {

@@ -1,5 +1,7 @@
 #include "proof/proof_support.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <exception>
 
@@ -50,6 +52,17 @@ std::string randomDataFile(std::mt19937& random, std::size_t size) {
     }
   }
   return file;
+}
+
+bool isTemporaryName(const std::string& name) {
+  for (const std::string prefix : {".quimbrel.dat.", ".quimbrel.dat~."}) {
+    if (name.size() == prefix.size() + 12 && name.starts_with(prefix) &&
+        std::all_of(name.begin() + static_cast<long>(prefix.size()), name.end(),
+                    [](char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0; })) {
+      return true;
+    }
+  }
+  return false;
 }
 
 void emptyDirectory(const std::filesystem::path& directory) {

@@ -1,6 +1,6 @@
 // What the proof tests share: reproducible seeds, random data files, the
-// directory's contents, whether the terminal was given back, and the
-// failure report's screen.
+// directory's contents and the temporary files' names, whether the
+// terminal was given back, and the failure report's screen.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -33,6 +33,10 @@ void forEachSeed(std::string_view test, int shard, int count,
 // A data file of `size` random bytes in which every name's length byte is
 // above 20, so that a name reaches into the bytes behind it.
 std::string randomDataFile(std::mt19937& random, std::size_t size);
+
+// Whether `name` is one a save gives its temporary file: ".quimbrel.dat."
+// (or, for the backup, ".quimbrel.dat~.") and twelve letters or digits.
+bool isTemporaryName(const std::string& name);
 
 // Removes everything in `directory`, keeping the directory.
 void emptyDirectory(const std::filesystem::path& directory);

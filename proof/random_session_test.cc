@@ -75,7 +75,7 @@ class RandomSessionTest : public quimbrel_e2e::QuimbrelTest,
       typed += "\n  burst " + ::testing::PrintToString(typing.bytes);
       SCOPED_TRACE("typed:" + typed);
       term.typeWhileStopped(typing.bytes);
-      model.takeIn(typing.characters);
+      model.receive(typing.characters);
       ASSERT_NO_FATAL_FAILURE(expectLikeModel(term, model, showings));
     }
 
@@ -84,30 +84,30 @@ class RandomSessionTest : public quimbrel_e2e::QuimbrelTest,
       switch (between(0, 4)) {
         case 0:
           term.type("9");
-          model.takeIn("9");
+          model.receive("9");
           break;
         case 1:
           term.type("\x1b");
-          model.takeIn("\x1b");
+          model.receive("\x1b");
           break;
         case 2:
           term.type(between(0, 1) == 0 ? "\x03" : "\x1c");
-          model.takeIn("\x03");
+          model.receive("\x03");
           ASSERT_NO_FATAL_FAILURE(expectLikeModel(term, model, showings));
           break;
         default:
           term.signal(between(0, 1) == 0 ? SIGTERM : SIGHUP);
-          model.closed();
+          model.endedBySignal();
           break;
       }
     }
     if (model.state() == RunModel::State::Inactive) {
       if (between(0, 1) == 0) {
         term.type("\x04");
-        model.takeIn("\x04");
+        model.receive("\x04");
       } else {
         term.signal(SIGHUP);
-        model.closed();
+        model.endedBySignal();
       }
     }
 

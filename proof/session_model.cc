@@ -171,7 +171,7 @@ Typing randomTyping(std::mt19937& random, int keys, const TypingChances& chances
   return Generator(random).typing(keys, chances);
 }
 
-void RunModel::takeIn(std::string_view characters) {
+void RunModel::receive(std::string_view characters) {
   waitedAgain_ = false;
   if (state_ == State::Ended) return;
   if (state_ == State::Waiting) {
@@ -201,7 +201,7 @@ void RunModel::takeIn(std::string_view characters) {
   if (characters.find(kCtrlD) != std::string_view::npos) state_ = State::Ended;
 }
 
-void RunModel::closed() {
+void RunModel::endedBySignal() {
   if (state_ == State::Ended) return;
   state_ = State::Ended;
   exitCode_ = 255;

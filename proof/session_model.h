@@ -42,15 +42,15 @@ class RunModel {
 
   explicit RunModel(std::string file) : file_(std::move(file)) {}
 
-  // One burst, taken in at once: an interrupt character in it ends the run
+  // One burst, received at once: an interrupt character in it ends the run
   // at once (no command of the burst runs) and leaves the console inactive,
   // where Ctrl+D later in the burst closes it. Otherwise the first 64
   // characters go to the type-ahead and the rest are lost; the command keys
   // among them run in order, up to 9 or ESC. While inactive, only Ctrl+D
   // does anything: it closes the console.
-  void takeIn(std::string_view characters);
-  // SIGTERM or SIGHUP: the console is closed.
-  void closed();
+  void receive(std::string_view characters);
+  // SIGTERM or SIGHUP: the run ends at once, with exit code 255.
+  void endedBySignal();
 
   State state() const { return state_; }
   int exitCode() const { return exitCode_; }

@@ -42,17 +42,6 @@ std::string backupName(int number) {
   return number == 1 ? "quimbrel.dat~" : "quimbrel.dat.~" + std::to_string(number) + "~";
 }
 
-bool isTemporaryName(const std::string& name) {
-  for (const std::string prefix : {".quimbrel.dat.", ".quimbrel.dat~."}) {
-    if (name.size() == prefix.size() + 12 && name.starts_with(prefix) &&
-        std::all_of(name.begin() + static_cast<long>(prefix.size()), name.end(),
-                    [](char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0; })) {
-      return true;
-    }
-  }
-  return false;
-}
-
 // What a scenario starts from and what it may end in.
 struct Scenario {
   const char* name;

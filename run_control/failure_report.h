@@ -8,6 +8,7 @@
 
 #include "run_control/end_run.h"
 #include "run_control/io_failure.h"
+#include "run_control/run_control_failures.h"
 
 namespace quimbrel {
 
@@ -22,7 +23,7 @@ std::string failureReportText(std::string_view className, std::string_view modul
                               FailureLocation location, std::string_view message);
 
 // Where running out of memory is reported from.
-inline constexpr FailureLocation kOutOfMemoryLocation = failureLocation(ProgramPart::RunControl, 1);
+inline constexpr FailureLocation kOutOfMemoryLocation = locationOf(RunControlCheck::OutOfMemory);
 
 // Writes all of `text` to standard error, allocating nothing; gives up
 // where the stream is gone.

@@ -9,6 +9,7 @@
 #include "run_control/io_failure.h"
 #include "score_file/descriptor.h"
 #include "score_file/file_failures.h"
+#include "score_file/score_record.h"
 
 namespace quimbrel {
 namespace {
@@ -86,14 +87,6 @@ std::vector<BackupState> inspectHistory(FileSystem& fs) {
     history.push_back(inspectBackup(number, data.owner, data.file, fs));
   }
   return history;
-}
-
-LoadedScoreFile loadBackup(const BackupState& usable, LoadAccess access, FileSystem& fs) {
-  LoadedScoreFile backup = loadScoreFile(fs, access, usable.name);
-  if (backup.target.link || backup.target.file != identityOf(usable.status)) {
-    fail(io_code::kFileReplaced, FileCheck::BackupChanged);
-  }
-  return backup;
 }
 
 std::string noBackupNotice(std::string_view reason) {

@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "score_file/file_system.h"
-#include "score_file/score_file.h"
+#include "score_file/save_target.h"
 
 namespace quimbrel {
 
@@ -25,6 +25,19 @@ inline constexpr const char* kBackupFileName = "quimbrel.dat~";
 
 // Whether a run that changes the file keeps a backup (--no-backup: None).
 enum class BackupChoice { Make, None };
+
+// Whether the first save of a run that changes the file may go ahead
+// without its backup.
+enum class BackupNeed {
+  WhereItCan,  // the menu: the save goes ahead, and the reason is kept
+  Required,    // --clean, --undo: no backup, no save
+};
+
+// Raised by saveKeepingBackup, with BackupNeed::Required, where the backup
+// cannot be kept: nothing has been written into the data file.
+struct BackupNotKept {
+  std::string reason;  // "quimbrel.dat~ is a symbolic link, not a file", "Disk full"
+};
 
 // The name of backup `number` (1 to kBackupCount) of the data file
 // `dataName`: "quimbrel.dat~", "quimbrel.dat.~2~", ...
@@ -67,12 +80,6 @@ DataFileNow lookAtDataFile(FileSystem& fileSystem = systemFileSystem(),
 
 // Every backup's name, newest first, Missing where nothing has it.
 std::vector<BackupState> inspectHistory(FileSystem& fileSystem = systemFileSystem());
-
-// Loads a usable backup as loadScoreFile loads the data file and checks that
-// it is still the file inspected. Raises IoFailure as loadScoreFile does;
-// 151 when the name has changed since the look.
-LoadedScoreFile loadBackup(const BackupState& usable, LoadAccess access,
-                           FileSystem& fileSystem = systemFileSystem());
 
 // The line for standard error when a run keeps no backup although one was
 // asked for: "quimbrel-clean: no backup was made in quimbrel.dat~: Disk full".

@@ -20,6 +20,7 @@
 #include "score_file/testing_record_image.h"
 #include "test_support/file_bytes.h"
 #include "test_support/scratch_directory.h"
+#include "test_support/test_user.h"
 
 namespace quimbrel {
 namespace {
@@ -27,19 +28,11 @@ namespace {
 namespace fs = std::filesystem;
 using quimbrel_testing::directoryEntries;
 using quimbrel_testing::fileBytes;
+using quimbrel_testing::runningAsRoot;
+using quimbrel_testing::statOf;
 using quimbrel_testing::writeFileBytes;
 
 constexpr const char* kData = "quimbrel.dat";
-
-std::string bytesOf(const Image& image) {
-  return {image.begin(), image.end()};
-}
-
-struct stat statOf(const std::string& name) {
-  struct stat status = {};
-  EXPECT_EQ(::lstat(name.c_str(), &status), 0) << name;
-  return status;
-}
 
 // Every name in the directory with the bytes it holds ("(directory)" and
 // the like for what is no regular file).
@@ -52,10 +45,6 @@ std::map<std::string, std::string> contents() {
                                               : "(not a file)";
   }
   return all;
-}
-
-bool runningAsRoot() {
-  return ::geteuid() == 0;
 }
 
 // In a scratch working directory of its own, with a data file of random
@@ -257,7 +246,7 @@ TEST_F(BackupHistoryTest, AFailedStepKeepsNoBackupAndLosesNothing) {
 }
 
 // A file system without hard links: the backup is a new file with the
-// record as loaded and the data file's guards.
+// record as loaded and the data file's protection.
 TEST_F(BackupHistoryTest, WithoutHardLinksTheBackupIsACopy) {
   const ino_t loaded = statOf(kData).st_ino;
   TestingFileSystem fileSystem({failing(FsCall::Link, EPERM)});
@@ -290,7 +279,7 @@ TEST_F(BackupHistoryTest, ADataFileReplacedBeforeTheLinkIsNotTakenForTheBackup) 
 }
 
 // Written in place (a file with a second name, or behind a link), the data
-// file keeps its inode, so the backup is a copy with its guards, on the
+// file keeps its inode, so the backup is a copy with its protection, on the
 // disk before the data file is touched.
 TEST_F(BackupHistoryTest, WrittenInPlaceTheBackupIsACopyMadeFirst) {
   for (const bool throughLink : {false, true}) {

@@ -22,7 +22,7 @@ namespace quimbrel {
   X(SaveOpenLoaded, 0x0005)         \
   X(SaveStatLoaded, 0x0006)         \
   X(NewFileCreate, 0x0007)          \
-  X(NewFileGuards, 0x0008)          \
+  X(NewFileProtection, 0x0008)      \
   X(NewFileWrite, 0x0009)           \
   X(NewFileFlush, 0x000A)           \
   X(NewFileClose, 0x000B)           \

@@ -8,7 +8,7 @@
 #include "run_control/io_failure.h"
 #include "score_file/descriptor.h"
 #include "score_file/file_failures.h"
-#include "score_file/file_guards.h"
+#include "score_file/file_protection.h"
 #include "score_file/temporary_file.h"
 
 namespace quimbrel {
@@ -173,7 +173,7 @@ void BackupKeeper::keepCopy(int loadedFd, const struct stat* loaded) {
     return notKept(reasonFor(openFailureCode(error, /*creating=*/true)));
   }
   if (loaded != nullptr) {
-    if (const auto failed = copyGuards(fs_, loadedFd, *loaded, copy.fd())) {
+    if (const auto failed = copyProtection(fs_, loadedFd, *loaded, copy.fd())) {
       return notKept(reasonFor(openFailureCode(failed->error, /*creating=*/true)));
     }
   } else {

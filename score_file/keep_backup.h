@@ -11,7 +11,7 @@
 
 #include "score_file/backup_history.h"
 #include "score_file/file_system.h"
-#include "score_file/score_file.h"
+#include "score_file/save_target.h"
 #include "score_file/score_record.h"
 
 namespace quimbrel {
@@ -42,7 +42,7 @@ class BackupKeeper {
   // instead, flushed with its name before this returns.
   void beforeWritingInPlace(int loadedFd, const struct stat& loaded);
 
-  // Keeps a copy of the record as loaded, with the guards of `loadedFd`
+  // Keeps a copy of the record as loaded, with the protection of `loadedFd`
   // (whose fstat is `loaded`) or, without one, the default permissions.
   void keepCopy(int loadedFd, const struct stat* loaded);
 

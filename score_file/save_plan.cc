@@ -4,32 +4,32 @@
 
 namespace quimbrel {
 
-NameNow classifyName(const struct stat& status, const std::optional<std::string>& linkText,
-                     const SaveTarget& target) {
+NameAtSave classifyName(const struct stat& status, const std::optional<std::string>& linkText,
+                        const SaveTarget& target) {
   const FileIdentity now = identityOf(status);
-  if (S_ISDIR(status.st_mode)) return NameNow::Directory;
+  if (S_ISDIR(status.st_mode)) return NameAtSave::Directory;
   if (S_ISREG(status.st_mode)) {
-    return target.file == now ? NameNow::LoadedFile : NameNow::SomethingElse;
+    return target.file == now ? NameAtSave::LoadedFile : NameAtSave::SomethingElse;
   }
   if (S_ISLNK(status.st_mode) && target.link && linkText &&
       *target.link == LinkIdentity{now, *linkText}) {
-    return NameNow::LinkedFile;
+    return NameAtSave::LinkedFile;
   }
-  return NameNow::SomethingElse;
+  return NameAtSave::SomethingElse;
 }
 
 SaveMethod chooseSaveMethod(const SaveFindings& findings) {
   switch (findings.name) {
-    case NameNow::Nothing:
+    case NameAtSave::Nothing:
       return SaveMethod::NewFile;
-    case NameNow::Directory:
+    case NameAtSave::Directory:
       return SaveMethod::RefuseDirectory;
-    case NameNow::SomethingElse:
+    case NameAtSave::SomethingElse:
       return SaveMethod::RefuseReplaced;
-    case NameNow::LinkedFile:
+    case NameAtSave::LinkedFile:
       // The link stays what the user made it; the file behind it is written.
       return SaveMethod::InPlace;
-    case NameNow::LoadedFile:
+    case NameAtSave::LoadedFile:
       // A new file would not be the other names' file, and would belong to
       // this user, not to the old file's owner.
       if (findings.hardLinks > 1 || !findings.keepsOwner) return SaveMethod::InPlace;

@@ -1,6 +1,6 @@
 // How a save writes the record, decided from what its checks found: one
-// small function for the choice, and one for when the way through a new
-// file gives way to writing in place.
+// small function for the choice, and one for whether a failed step of the
+// way through a new file can still be saved by writing in place.
 #pragma once
 
 #include <sys/stat.h>
@@ -9,13 +9,13 @@
 #include <optional>
 #include <string>
 
-#include "score_file/score_file.h"
+#include "score_file/save_target.h"
 
 namespace quimbrel {
 
 // What the target's name denotes at the save, against what it denoted at
 // the load.
-enum class NameNow {
+enum class NameAtSave {
   Nothing,        // no such name: the file was deleted
   LoadedFile,     // the regular file that was loaded
   LinkedFile,     // the same, unchanged symbolic link as at the load
@@ -24,11 +24,11 @@ enum class NameNow {
 };
 
 // `status` is the name's lstat; `linkText` its text where it is a link.
-NameNow classifyName(const struct stat& status, const std::optional<std::string>& linkText,
-                     const SaveTarget& target);
+NameAtSave classifyName(const struct stat& status, const std::optional<std::string>& linkText,
+                        const SaveTarget& target);
 
 struct SaveFindings {
-  NameNow name = NameNow::Nothing;
+  NameAtSave name = NameAtSave::Nothing;
   // Of the loaded file, where the name denotes it.
   nlink_t hardLinks = 1;
   // A new file can be given its owner: it is this user's, or this user is
@@ -37,7 +37,7 @@ struct SaveFindings {
 };
 
 enum class SaveMethod {
-  ThroughTemporary,  // a new file takes the old one's guards and replaces it
+  ThroughTemporary,  // a new file takes the old one's protection and replaces it
   InPlace,           // the record is written into the existing file
   NewFile,           // a new file with the default permissions
   RefuseDirectory,   // code 5

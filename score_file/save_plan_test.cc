@@ -27,24 +27,26 @@ TEST(ClassifyName, TellsTheLoadedFileAndTheSameLinkFromAnythingElse) {
     const SaveTarget& target;
     struct stat status;
     std::optional<std::string> text;
-    NameNow expected;
+    NameAtSave expected;
   } cases[] = {
-      {"the loaded file", plain, statusOf(S_IFREG, 1, 10), {}, NameNow::LoadedFile},
-      {"another file", plain, statusOf(S_IFREG, 1, 11), {}, NameNow::SomethingElse},
-      {"same inode, other device", plain, statusOf(S_IFREG, 2, 10), {}, NameNow::SomethingElse},
-      {"a link put there", plain, statusOf(S_IFLNK, 1, 20), sameText, NameNow::SomethingElse},
-      {"a FIFO", plain, statusOf(S_IFIFO, 1, 10), {}, NameNow::SomethingElse},
-      {"a device", plain, statusOf(S_IFBLK, 1, 10), {}, NameNow::SomethingElse},
-      {"a directory", plain, statusOf(S_IFDIR, 1, 10), {}, NameNow::Directory},
-      {"the same link", linked, statusOf(S_IFLNK, 1, 20), sameText, NameNow::LinkedFile},
-      {"a new link, same text", linked, statusOf(S_IFLNK, 1, 21), sameText, NameNow::SomethingElse},
-      {"the link, other text", linked, statusOf(S_IFLNK, 1, 20), otherText, NameNow::SomethingElse},
+      {"the loaded file", plain, statusOf(S_IFREG, 1, 10), {}, NameAtSave::LoadedFile},
+      {"another file", plain, statusOf(S_IFREG, 1, 11), {}, NameAtSave::SomethingElse},
+      {"same inode, other device", plain, statusOf(S_IFREG, 2, 10), {}, NameAtSave::SomethingElse},
+      {"a link put there", plain, statusOf(S_IFLNK, 1, 20), sameText, NameAtSave::SomethingElse},
+      {"a FIFO", plain, statusOf(S_IFIFO, 1, 10), {}, NameAtSave::SomethingElse},
+      {"a device", plain, statusOf(S_IFBLK, 1, 10), {}, NameAtSave::SomethingElse},
+      {"a directory", plain, statusOf(S_IFDIR, 1, 10), {}, NameAtSave::Directory},
+      {"the same link", linked, statusOf(S_IFLNK, 1, 20), sameText, NameAtSave::LinkedFile},
+      {"a new link, same text", linked, statusOf(S_IFLNK, 1, 21), sameText,
+       NameAtSave::SomethingElse},
+      {"the link, other text", linked, statusOf(S_IFLNK, 1, 20), otherText,
+       NameAtSave::SomethingElse},
       {"the loaded file, without its link",
        linked,
        statusOf(S_IFREG, 1, 10),
        {},
-       NameNow::LoadedFile},
-      {"nothing was loaded", SaveTarget{}, statusOf(S_IFREG, 1, 10), {}, NameNow::SomethingElse},
+       NameAtSave::LoadedFile},
+      {"nothing was loaded", SaveTarget{}, statusOf(S_IFREG, 1, 10), {}, NameAtSave::SomethingElse},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(classifyName(c.status, c.text, c.target), c.expected) << c.what;
@@ -56,13 +58,13 @@ TEST(ChooseSaveMethod, ReplacesOnlyAFileOfThisUserWithOneName) {
     SaveFindings findings;
     SaveMethod expected;
   } cases[] = {
-      {{NameNow::LoadedFile, 1, true}, SaveMethod::ThroughTemporary},
-      {{NameNow::LoadedFile, 2, true}, SaveMethod::InPlace},
-      {{NameNow::LoadedFile, 1, false}, SaveMethod::InPlace},
-      {{NameNow::LinkedFile, 1, true}, SaveMethod::InPlace},
-      {{NameNow::Nothing, 1, true}, SaveMethod::NewFile},
-      {{NameNow::Directory, 1, true}, SaveMethod::RefuseDirectory},
-      {{NameNow::SomethingElse, 1, true}, SaveMethod::RefuseReplaced},
+      {{NameAtSave::LoadedFile, 1, true}, SaveMethod::ThroughTemporary},
+      {{NameAtSave::LoadedFile, 2, true}, SaveMethod::InPlace},
+      {{NameAtSave::LoadedFile, 1, false}, SaveMethod::InPlace},
+      {{NameAtSave::LinkedFile, 1, true}, SaveMethod::InPlace},
+      {{NameAtSave::Nothing, 1, true}, SaveMethod::NewFile},
+      {{NameAtSave::Directory, 1, true}, SaveMethod::RefuseDirectory},
+      {{NameAtSave::SomethingElse, 1, true}, SaveMethod::RefuseReplaced},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(chooseSaveMethod(c.findings), c.expected)

@@ -9,7 +9,7 @@
 #include "score_file/backup_history.h"
 #include "score_file/descriptor.h"
 #include "score_file/file_failures.h"
-#include "score_file/file_guards.h"
+#include "score_file/file_protection.h"
 #include "score_file/in_place.h"
 #include "score_file/keep_backup.h"
 #include "score_file/save_plan.h"
@@ -22,8 +22,9 @@ namespace {
 // read from it; the open never makes it the controlling terminal.
 constexpr int kOpenFlags = O_NONBLOCK | O_CLOEXEC | O_NOCTTY;
 
-// The text of `name` where `status`, its lstat, is a link's; raises at
-// `check` where the link cannot be read.
+// Where `name` is a symbolic link (`status` is its lstat), the text it
+// holds; nothing for any other file. Raises at `check` where the link
+// cannot be read.
 std::optional<std::string> textIfLink(FileSystem& fs, const std::string& name,
                                       const struct stat& status, FileCheck check) {
   if (!S_ISLNK(status.st_mode)) return std::nullopt;
@@ -40,9 +41,9 @@ int writeRecord(FileSystem& fs, int fd, const ScoreRecord& record) {
   return pwriteAll(fs, fd, &record, kRecordSize, done);
 }
 
-// The loaded file or the one behind the link, open with its status: for
-// the way through a new file to take its guards or give way to writing in
-// place.
+// The loaded file or the one behind the link, open with its status: what
+// a new file copies its protection from, and what is written in place
+// where no new file can be made.
 struct OpenFile {
   Descriptor file;
   struct stat status;
@@ -50,7 +51,7 @@ struct OpenFile {
 
 enum class Outcome { Saved, WriteInPlace };
 
-// Makes a new file beside the name, gives it the old file's guards (or,
+// Makes a new file beside the name, gives it the old file's protection (or,
 // with no old file, the default permissions), writes and flushes the
 // record, lets `keeper` keep the old file as the backup, renames the new
 // file over the name, then flushes the directory. Raises IoFailure, or,
@@ -58,7 +59,8 @@ enum class Outcome { Saved, WriteInPlace };
 // succeed; the new file is gone then.
 Outcome saveThroughNewFile(FileSystem& fs, SaveTarget& target, const ScoreRecord& record,
                            const OpenFile* old, BackupKeeper* keeper) {
-  auto giveWay = [&](TemporaryStep step, int error) {
+  // Whether a failed step can still be saved by writing into the old file.
+  auto canWriteInPlaceInstead = [&](TemporaryStep step, int error) {
     return old != nullptr && inPlaceServesAfter(step, error);
   };
   // Opened before anything is made, so that a failure here leaves all as
@@ -71,13 +73,13 @@ Outcome saveThroughNewFile(FileSystem& fs, SaveTarget& target, const ScoreRecord
 
   TemporaryFile temporary(fs, target.name);
   if (const int error = temporary.create(); error != 0) {
-    if (giveWay(TemporaryStep::Create, error)) return Outcome::WriteInPlace;
+    if (canWriteInPlaceInstead(TemporaryStep::Create, error)) return Outcome::WriteInPlace;
     fail(openFailureCode(error, /*creating=*/true), FileCheck::NewFileCreate);
   }
   if (old != nullptr) {
-    if (const auto failed = copyGuards(fs, old->file.get(), old->status, temporary.fd())) {
-      if (giveWay(failed->step, failed->error)) return Outcome::WriteInPlace;
-      fail(otherFailureCode(failed->error), FileCheck::NewFileGuards);
+    if (const auto failed = copyProtection(fs, old->file.get(), old->status, temporary.fd())) {
+      if (canWriteInPlaceInstead(failed->step, failed->error)) return Outcome::WriteInPlace;
+      fail(otherFailureCode(failed->error), FileCheck::NewFileProtection);
     }
   } else {
     // The permissions that a plain creation gives, set before the record
@@ -90,23 +92,23 @@ Outcome saveThroughNewFile(FileSystem& fs, SaveTarget& target, const ScoreRecord
   }
 
   if (const int error = writeRecord(fs, temporary.fd(), record); error != 0) {
-    if (giveWay(TemporaryStep::Write, error)) return Outcome::WriteInPlace;
+    if (canWriteInPlaceInstead(TemporaryStep::Write, error)) return Outcome::WriteInPlace;
     fail(writeFailureCode(error), FileCheck::NewFileWrite);
   }
   if (old != nullptr) {
     if (const int error = keepSetIdBitsAfterWrite(fs, old->status, temporary.fd()); error != 0) {
-      fail(otherFailureCode(error), FileCheck::NewFileGuards);
+      fail(otherFailureCode(error), FileCheck::NewFileProtection);
     }
   }
   if (fs.fsync(temporary.fd()) != 0) {
-    if (giveWay(TemporaryStep::Flush, errno)) return Outcome::WriteInPlace;
+    if (canWriteInPlaceInstead(TemporaryStep::Flush, errno)) return Outcome::WriteInPlace;
     fail(writeFailureCode(errno), FileCheck::NewFileFlush);
   }
   struct stat made;
   if (fs.fstat(temporary.fd(), &made) != 0) fail(otherFailureCode(errno), FileCheck::NewFileStat);
   if (keeper != nullptr && old != nullptr) keeper->keepLoadedFile(old->file.get(), old->status);
   if (const int error = temporary.replaceName(); error != 0) {
-    if (giveWay(TemporaryStep::Rename, error)) return Outcome::WriteInPlace;
+    if (canWriteInPlaceInstead(TemporaryStep::Rename, error)) return Outcome::WriteInPlace;
     fail(openFailureCode(error, /*creating=*/true), FileCheck::NewFileRename);
   }
   // From now on the name is this file's, and no link's.
@@ -179,7 +181,7 @@ OpenFile openLinkedFile(FileSystem& fs, const SaveTarget& target) {
     fail(otherFailureCode(errno), FileCheck::SaveCheckLink);
   }
   const auto text = textIfLink(fs, target.name, link, FileCheck::SaveCheckLinkText);
-  if (classifyName(link, text, target) != NameNow::LinkedFile) {
+  if (classifyName(link, text, target) != NameAtSave::LinkedFile) {
     fail(io_code::kFileReplaced, FileCheck::SaveLinkChanged);
   }
   return linked;
@@ -195,9 +197,10 @@ bool inSharedDirectory(FileSystem& fs, uid_t owner) {
          (directory.st_uid != owner && directory.st_uid != 0);
 }
 
-// The names of the file `status` describes (its lstat under `name`), but
-// for the newest backup: a save killed between giving the loaded file the
-// backup's name and renaming the new file over it leaves both to it.
+// How many names the file under `name` has (`status` is its lstat), not
+// counting the newest backup's: a save killed between giving the loaded
+// file the backup's name and renaming the new file over it leaves the file
+// with both.
 nlink_t namesBesidesNewestBackup(FileSystem& fs, const std::string& name,
                                  const struct stat& status) {
   if (status.st_nlink != 2) return status.st_nlink;
@@ -228,12 +231,12 @@ void save(FileSystem& fs, SaveTarget& target, const ScoreRecord& record, BackupK
   if (fs.lstat(target.name.c_str(), &named) == 0) {
     findings.name =
         classifyName(named, textIfLink(fs, target.name, named, FileCheck::SaveReadLink), target);
-    if (findings.name == NameNow::LoadedFile) {
+    if (findings.name == NameAtSave::LoadedFile) {
       findings.hardLinks = namesBesidesNewestBackup(fs, target.name, named);
     }
     findings.keepsOwner = named.st_uid == fs.geteuid() || fs.geteuid() == 0;
-    const bool followed = findings.name == NameNow::LinkedFile ||
-                          (findings.name == NameNow::LoadedFile && findings.hardLinks > 1);
+    const bool followed = findings.name == NameAtSave::LinkedFile ||
+                          (findings.name == NameAtSave::LoadedFile && findings.hardLinks > 1);
     if (followed && sharedLink(fs, target.name, named)) {
       fail(io_code::kSharedLink, FileCheck::SaveSharedLink);
     }
@@ -256,8 +259,8 @@ void save(FileSystem& fs, SaveTarget& target, const ScoreRecord& record, BackupK
       saveThroughNewFile(fs, target, record, nullptr, nullptr);
       return;
     case SaveMethod::InPlace: {
-      OpenFile old = findings.name == NameNow::LinkedFile ? openLinkedFile(fs, target)
-                                                          : openLoadedFile(fs, target);
+      OpenFile old = findings.name == NameAtSave::LinkedFile ? openLinkedFile(fs, target)
+                                                             : openLoadedFile(fs, target);
       if (keeper != nullptr) {
         keeper->lookAtHistory(identityOf(old.status), old.status.st_uid, /*oneName=*/false);
         keeper->beforeWritingInPlace(old.file.get(), old.status);
@@ -354,6 +357,14 @@ LoadedScoreFile loadScoreFile(FileSystem& fs, LoadAccess access, const std::stri
   }
   if (file.close() != 0) fail(otherFailureCode(errno), FileCheck::LoadClose);
   return loaded;
+}
+
+LoadedScoreFile loadBackup(const BackupState& usable, LoadAccess access, FileSystem& fs) {
+  LoadedScoreFile backup = loadScoreFile(fs, access, usable.name);
+  if (backup.target.link || backup.target.file != identityOf(usable.status)) {
+    fail(io_code::kFileReplaced, FileCheck::BackupChanged);
+  }
+  return backup;
 }
 
 void saveScoreFile(const ScoreRecord& record, SaveTarget& target, FileSystem& fs) {

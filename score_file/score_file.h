@@ -5,52 +5,14 @@
 // file but the one that was loaded.
 #pragma once
 
-#include <sys/stat.h>
-#include <sys/types.h>
-
-#include <optional>
 #include <string>
 
+#include "score_file/backup_history.h"
 #include "score_file/file_system.h"
+#include "score_file/save_target.h"
 #include "score_file/score_record.h"
 
 namespace quimbrel {
-
-inline constexpr const char* kScoreFileName = "quimbrel.dat";
-
-// A file by its device and inode.
-struct FileIdentity {
-  dev_t device = 0;
-  ino_t inode = 0;
-  bool operator==(const FileIdentity&) const = default;
-};
-
-// The file that `status`, an fstat or lstat, describes.
-inline FileIdentity identityOf(const struct stat& status) {
-  return {status.st_dev, status.st_ino};
-}
-
-// A symbolic link: its own identity and its text.
-struct LinkIdentity {
-  FileIdentity link;
-  std::string text;
-  bool operator==(const LinkIdentity&) const = default;
-};
-
-// A name in the current directory and what a save may write there: the
-// regular file that was loaded, and the link through which the name
-// reached it, if it was one. Without `file` the name stood for nothing,
-// and only a new file may be made there.
-struct SaveTarget {
-  std::string name = kScoreFileName;
-  std::optional<FileIdentity> file;
-  std::optional<LinkIdentity> link;
-  // The owner of `file`: a file that has taken its place behind an
-  // unchanged link must have the same.
-  uid_t fileOwner = 0;
-  // The first save of the run has removed what killed runs left behind.
-  bool leftoversRemoved = false;
-};
 
 struct LoadedScoreFile {
   ScoreRecord record;
@@ -77,6 +39,12 @@ enum class LoadAccess { ReadWrite, ReadOnly };
 LoadedScoreFile loadScoreFile(FileSystem& fileSystem = systemFileSystem(),
                               LoadAccess access = LoadAccess::ReadWrite,
                               const std::string& name = kScoreFileName);
+
+// Loads a usable backup as loadScoreFile loads the data file and checks that
+// it is still the file inspected. Raises IoFailure as loadScoreFile does;
+// 151 when the name has changed since the look.
+LoadedScoreFile loadBackup(const BackupState& usable, LoadAccess access,
+                           FileSystem& fileSystem = systemFileSystem());
 
 // Writes the whole record under `target.name` so that the name holds
 // either exactly the new 2231 bytes or, on any failure or crash, exactly
@@ -113,19 +81,6 @@ LoadedScoreFile loadScoreFile(FileSystem& fileSystem = systemFileSystem(),
 void saveScoreFile(const ScoreRecord& record, SaveTarget& target,
                    FileSystem& fileSystem = systemFileSystem());
 
-// Whether the first save of a run that changes the file may go ahead
-// without its backup.
-enum class BackupNeed {
-  WhereItCan,  // the menu: the save goes ahead, and the reason is kept
-  Required,    // --clean, --undo: no backup, no save
-};
-
-// Raised by saveKeepingBackup, with BackupNeed::Required, where the backup
-// cannot be kept: nothing has been written into the data file.
-struct BackupNotKept {
-  std::string reason;  // "quimbrel.dat~ is a symbolic link, not a file", "Disk full"
-};
-
 struct SaveOutcome {
   bool backupKept = false;
   std::string backupProblem{};  // why not, where it was not kept
@@ -139,11 +94,12 @@ struct SaveOutcome {
 // whole save costs two flushes (the new file, then the directory once both
 // names are set); where the record is written in place, or no hard link
 // can be made, the backup is a new file holding `asLoaded` with the data
-// file's guards (root gives it the data file's owner too), flushed before
-// the data file is touched. Room is made first: each backup moves one
-// number up, the tenth goes. A backup name held by anything that is not a
-// backup of this program's (inspectBackup) keeps the backup from being
-// made. Raises IoFailure as saveScoreFile does, and BackupNotKept as said.
+// file's protection (file_protection.h; its owner only where root runs
+// the program), flushed before the data file is touched. Room is made
+// first: each backup moves one number up, the tenth goes. A backup name
+// held by anything that is not a backup of this program's (inspectBackup)
+// keeps the backup from being made. Raises IoFailure as saveScoreFile
+// does, and BackupNotKept as said.
 SaveOutcome saveKeepingBackup(const ScoreRecord& record, const ScoreRecord& asLoaded,
                               SaveTarget& target, BackupNeed need,
                               FileSystem& fileSystem = systemFileSystem());

@@ -1,7 +1,6 @@
 #include "score_file/score_file.h"
 
 #include <acl/libacl.h>
-#include <dirent.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/acl.h>
@@ -13,9 +12,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <deque>
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <optional>
 #include <random>
@@ -26,15 +23,23 @@
 #include "run_control/io_failure.h"
 #include "score_file/file_failures.h"
 #include "score_file/testing_file_system.h"
+#include "score_file/testing_record_image.h"
+#include "test_support/file_bytes.h"
 #include "test_support/file_image.h"
 #include "test_support/random_bytes.h"
 #include "test_support/scratch_directory.h"
+#include "test_support/test_user.h"
 
 namespace quimbrel {
 namespace {
 
+using quimbrel_testing::directoryEntries;
+using quimbrel_testing::fileBytesIfPresent;
 using quimbrel_testing::randomBytes;
+using quimbrel_testing::runningAsRoot;
 using quimbrel_testing::sameFileBytes;
+using quimbrel_testing::statOf;
+using quimbrel_testing::writeFileBytes;
 
 constexpr const char* kData = "quimbrel.dat";
 constexpr const char* kTemp = ".quimbrel.dat.*";  // any temporary file
@@ -44,39 +49,6 @@ ScoreRecord recordOf(const std::string& bytes) {
   ScoreRecord record;
   std::memcpy(&record, bytes.data(), sizeof record);
   return record;
-}
-
-std::string bytesOf(const ScoreRecord& record) {
-  return std::string(reinterpret_cast<const char*>(&record), sizeof record);
-}
-
-void writeFile(const std::string& name, const std::string& bytes) {
-  std::ofstream(name, std::ios::binary | std::ios::trunc) << bytes;
-}
-
-std::optional<std::string> readFile(const std::string& name) {
-  std::ifstream in(name, std::ios::binary);
-  if (!in) return std::nullopt;
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-// The names in the current directory, "." and ".." left out.
-std::set<std::string> directoryEntries() {
-  std::set<std::string> names;
-  if (DIR* dir = ::opendir(".")) {
-    while (const dirent* entry = ::readdir(dir)) {
-      const std::string name = entry->d_name;
-      if (name != "." && name != "..") names.insert(name);
-    }
-    ::closedir(dir);
-  }
-  return names;
-}
-
-struct stat statOf(const char* name) {
-  struct stat status = {};
-  EXPECT_EQ(::lstat(name, &status), 0) << name << ": " << std::strerror(errno);
-  return status;
 }
 
 mode_t permissionsOf(const char* name) {
@@ -112,51 +84,45 @@ void saveHere(const ScoreRecord& record, FileSystem& fs = systemFileSystem()) {
   saveScoreFile(record, target, fs);
 }
 
-bool runningAsRoot() {
-  return ::geteuid() == 0;
-}
-
 // Each test runs in a fresh empty directory of its own, its working
-// directory for the test; the one before is restored afterwards.
+// directory for the test; the one before is restored afterwards, and so
+// is the umask.
 class ScoreFileTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char* cwd = ::getcwd(nullptr, 0);
-    ASSERT_NE(cwd, nullptr);
-    previous_ = cwd;
-    std::free(cwd);
     umask_ = ::umask(022);
     ::umask(umask_);
-    enterFreshDirectory();
   }
 
-  void TearDown() override {
-    EXPECT_EQ(::chdir(previous_.c_str()), 0);
-    ::umask(umask_);
-  }
+  void TearDown() override { ::umask(umask_); }
 
-  void enterFreshDirectory() { ASSERT_EQ(::chdir(made_.emplace_back("unit").path().c_str()), 0); }
+  // Enters another fresh empty directory, inside the test's own.
+  void enterFreshDirectory() {
+    const std::string fresh = scratch_.path() / ("fresh-" + std::to_string(++fresh_));
+    ASSERT_EQ(::mkdir(fresh.c_str(), 0700), 0);
+    ASSERT_EQ(::chdir(fresh.c_str()), 0);
+  }
 
  private:
   mode_t umask_ = 022;
-  std::string previous_;
-  std::deque<quimbrel_testing::ScratchDirectory> made_;
+  quimbrel_testing::ScratchWorkingDirectory scratch_{"unit"};
+  int fresh_ = 0;
 };
 
 // --- Loading and saving real files ---
 
 TEST_F(ScoreFileTest, LoadOfAMissingFileFailsWithTwo) {
   EXPECT_EQ(codeOf(failureOf([] { loadScoreFile(); })), 2);
-  EXPECT_TRUE(directoryEntries().empty());  // not created
+  EXPECT_TRUE(directoryEntries(".").empty());  // not created
 }
 
 TEST_F(ScoreFileTest, LoadOfAShortFileFailsWith100) {
   for (std::size_t size : {0u, 1u, 2230u}) {
     SCOPED_TRACE(size);
     const std::string bytes = randomBytes(size, 1);
-    writeFile(kData, bytes);
+    writeFileBytes(kData, bytes);
     EXPECT_EQ(codeOf(failureOf([] { loadScoreFile(); })), 100);
-    EXPECT_TRUE(sameFileBytes(bytes, readFile(kData)));
+    EXPECT_TRUE(sameFileBytes(bytes, fileBytesIfPresent(kData)));
   }
 }
 
@@ -164,51 +130,51 @@ TEST_F(ScoreFileTest, LoadReadsTheFirst2231BytesAndChangesNothing) {
   for (std::size_t size : {2231u, 3000u}) {
     SCOPED_TRACE(size);
     const std::string bytes = randomBytes(size, 2);
-    writeFile(kData, bytes);
+    writeFileBytes(kData, bytes);
     const ScoreRecord record = loadScoreFile().record;
     EXPECT_TRUE(sameFileBytes(bytes.substr(0, 2231), bytesOf(record)));
-    EXPECT_TRUE(sameFileBytes(bytes, readFile(kData)));
+    EXPECT_TRUE(sameFileBytes(bytes, fileBytesIfPresent(kData)));
   }
 }
 
 TEST_F(ScoreFileTest, SaveLeavesExactlyTheRecord) {
   for (std::size_t size : {2231u, 3000u}) {
     SCOPED_TRACE(size);
-    writeFile(kData, randomBytes(size, 3));
+    writeFileBytes(kData, randomBytes(size, 3));
     const std::string record = randomBytes(2231, 4);
     saveHere(recordOf(record));
-    EXPECT_TRUE(sameFileBytes(record, readFile(kData)));
-    EXPECT_EQ(directoryEntries(), std::set<std::string>{kData});
+    EXPECT_TRUE(sameFileBytes(record, fileBytesIfPresent(kData)));
+    EXPECT_EQ(directoryEntries("."), std::vector<std::string>{kData});
   }
 }
 
 // Each save leaves the name to a file of its own making, which the next
 // save of the run takes for the loaded one.
 TEST_F(ScoreFileTest, SavesInARowFollowTheFileTheyMade) {
-  writeFile(kData, randomBytes(2231, 50));
+  writeFileBytes(kData, randomBytes(2231, 50));
   LoadedScoreFile loaded = loadScoreFile();
   ASSERT_EQ(::unlink(kData), 0);  // the first save makes it anew
   for (uint32_t seed : {51u, 52u, 53u}) {
     const std::string record = randomBytes(2231, seed);
     saveScoreFile(recordOf(record), loaded.target);
-    EXPECT_TRUE(sameFileBytes(record, readFile(kData)));
+    EXPECT_TRUE(sameFileBytes(record, fileBytesIfPresent(kData)));
   }
 }
 
 TEST_F(ScoreFileTest, LoadedBytesGoBackUnchanged) {
   const std::string bytes = randomBytes(2231, 5);
-  writeFile(kData, bytes);
+  writeFileBytes(kData, bytes);
   saveHere(loadScoreFile().record);
-  EXPECT_TRUE(sameFileBytes(bytes, readFile(kData)));
+  EXPECT_TRUE(sameFileBytes(bytes, fileBytesIfPresent(kData)));
 }
 
 TEST_F(ScoreFileTest, SaveRecreatesAFileDeletedAfterTheLoad) {
   const std::string bytes = randomBytes(2231, 6);
-  writeFile(kData, bytes);
+  writeFileBytes(kData, bytes);
   const ScoreRecord record = loadScoreFile().record;
   ASSERT_EQ(::unlink(kData), 0);
   saveHere(record);
-  EXPECT_TRUE(sameFileBytes(bytes, readFile(kData)));
+  EXPECT_TRUE(sameFileBytes(bytes, fileBytesIfPresent(kData)));
   EXPECT_TRUE(S_ISREG(statOf(kData).st_mode));
 }
 
@@ -225,7 +191,7 @@ TEST_F(ScoreFileTest, NewFileGetsTheDefaultPermissions) {
 TEST_F(ScoreFileTest, SaveKeepsThePermissionBits) {
   for (mode_t mode : {0640, 0600, 0606}) {
     SCOPED_TRACE(mode);
-    writeFile(kData, randomBytes(2231, 8));
+    writeFileBytes(kData, randomBytes(2231, 8));
     ASSERT_EQ(::chmod(kData, mode), 0);
     saveHere(recordOf(randomBytes(2231, 9)));
     EXPECT_EQ(permissionsOf(kData), mode);
@@ -235,13 +201,13 @@ TEST_F(ScoreFileTest, SaveKeepsThePermissionBits) {
 TEST_F(ScoreFileTest, ReadOnlyFileIsRefusedByLoadAndSave) {
   if (runningAsRoot()) GTEST_SKIP() << "file modes do not bind root";
   const std::string bytes = randomBytes(2231, 10);
-  writeFile(kData, bytes);
+  writeFileBytes(kData, bytes);
   ASSERT_EQ(::chmod(kData, 0444), 0);
   EXPECT_EQ(codeOf(failureOf([] { loadScoreFile(); })), 5);
   // The failed load leaves the save no file of its own to write into.
   EXPECT_EQ(codeOf(failureOf([] { saveHere(recordOf(randomBytes(2231, 11))); })), 151);
-  EXPECT_TRUE(sameFileBytes(bytes, readFile(kData)));
-  EXPECT_EQ(directoryEntries(), std::set<std::string>{kData});
+  EXPECT_TRUE(sameFileBytes(bytes, fileBytesIfPresent(kData)));
+  EXPECT_EQ(directoryEntries("."), std::vector<std::string>{kData});
 }
 
 TEST_F(ScoreFileTest, DirectoryOfThatNameIsRefusedByLoadAndSave) {
@@ -249,19 +215,19 @@ TEST_F(ScoreFileTest, DirectoryOfThatNameIsRefusedByLoadAndSave) {
   EXPECT_EQ(codeOf(failureOf([] { loadScoreFile(); })), 5);
   EXPECT_EQ(codeOf(failureOf([] { saveHere(recordOf(randomBytes(2231, 12))); })), 5);
   EXPECT_TRUE(S_ISDIR(statOf(kData).st_mode));
-  EXPECT_EQ(directoryEntries(), std::set<std::string>{kData});
+  EXPECT_EQ(directoryEntries("."), std::vector<std::string>{kData});
 }
 
 // A run that writes nothing asks only to read, and otherwise fails as the
 // menu's load does, with the same code at the same place.
 TEST_F(ScoreFileTest, ReadOnlyLoadNeedsOnlyReadAccess) {
   const std::string bytes = randomBytes(3000, 14);
-  writeFile(kData, bytes);
+  writeFileBytes(kData, bytes);
   ASSERT_EQ(::chmod(kData, 0444), 0);
   EXPECT_TRUE(
       sameFileBytes(bytes.substr(0, 2231),
                     bytesOf(loadScoreFile(systemFileSystem(), LoadAccess::ReadOnly).record)));
-  EXPECT_TRUE(sameFileBytes(bytes, readFile(kData)));
+  EXPECT_TRUE(sameFileBytes(bytes, fileBytesIfPresent(kData)));
 }
 
 TEST_F(ScoreFileTest, ReadOnlyLoadFailsAsTheMenusLoadDoes) {
@@ -274,7 +240,7 @@ TEST_F(ScoreFileTest, ReadOnlyLoadFailsAsTheMenusLoadDoes) {
   };
   const Setup setups[] = {
       {"no file", [] {}, 2},
-      {"a short file", [] { writeFile(kData, randomBytes(2230, 15)); }, 100},
+      {"a short file", [] { writeFileBytes(kData, randomBytes(2230, 15)); }, 100},
       {"a directory", [] { ASSERT_EQ(::mkdir(kData, 0755), 0); }, 5},
   };
   for (const Setup& setup : setups) {
@@ -311,13 +277,13 @@ TEST_F(ScoreFileTest, SaveIntoAVanishedWorkingDirectoryFailsWithThree) {
 
 TEST_F(ScoreFileTest, SymbolicLinkIsWrittenThrough) {
   ASSERT_EQ(::mkdir("elsewhere", 0755), 0);
-  writeFile("elsewhere/real.dat", randomBytes(3000, 14));
+  writeFileBytes("elsewhere/real.dat", randomBytes(3000, 14));
   ASSERT_EQ(::symlink("elsewhere/real.dat", kData), 0);
   const std::string record = randomBytes(2231, 15);
   saveHere(recordOf(record));
   EXPECT_TRUE(S_ISLNK(statOf(kData).st_mode));
-  EXPECT_TRUE(sameFileBytes(record, readFile("elsewhere/real.dat")));
-  EXPECT_EQ(directoryEntries(), (std::set<std::string>{"elsewhere", kData}));
+  EXPECT_TRUE(sameFileBytes(record, fileBytesIfPresent("elsewhere/real.dat")));
+  EXPECT_EQ(directoryEntries("."), (std::vector<std::string>{"elsewhere", kData}));
 }
 
 // --- Only the loaded file, only regular files ---
@@ -362,8 +328,8 @@ TEST_F(ScoreFileTest, SaveWritesNothingWhenTheNameNowDenotesSomethingElse) {
     enterFreshDirectory();
     ASSERT_EQ(::mkdir("elsewhere", 0755), 0);
     const std::string victim = randomBytes(3000, 40);
-    writeFile("elsewhere/victim", victim);
-    writeFile(kData, randomBytes(2231, 41));
+    writeFileBytes("elsewhere/victim", victim);
+    writeFileBytes(kData, randomBytes(2231, 41));
     LoadedScoreFile loaded = loadScoreFile();
     ASSERT_EQ(::unlink(kData), 0);
     switch (swap) {
@@ -385,17 +351,17 @@ TEST_F(ScoreFileTest, SaveWritesNothingWhenTheNameNowDenotesSomethingElse) {
     }
     const struct stat before = statOf(kData);
     EXPECT_EQ(codeOf(failureOf([&] { saveScoreFile(loaded.record, loaded.target); })), 151);
-    EXPECT_TRUE(sameFileBytes(victim, readFile("elsewhere/victim")));
+    EXPECT_TRUE(sameFileBytes(victim, fileBytesIfPresent("elsewhere/victim")));
     EXPECT_FALSE(std::filesystem::exists("elsewhere/made"));
     EXPECT_EQ(statOf(kData).st_ino, before.st_ino);
-    EXPECT_EQ(directoryEntries(), (std::set<std::string>{"elsewhere", kData}));
+    EXPECT_EQ(directoryEntries("."), (std::vector<std::string>{"elsewhere", kData}));
   }
 }
 
 // The same, in the moment between the save's look at the name and its open.
 TEST_F(ScoreFileTest, SaveWritesNothingWhenTheNameChangesUnderIt) {
-  writeFile("victim", randomBytes(3000, 54));
-  writeFile(kData, randomBytes(2231, 55));
+  writeFileBytes("victim", randomBytes(3000, 54));
+  writeFileBytes(kData, randomBytes(2231, 55));
   LoadedScoreFile loaded = loadScoreFile();
   TestingFileSystem fs;
   fs.before(FsCall::Open, kData, [] {
@@ -403,7 +369,7 @@ TEST_F(ScoreFileTest, SaveWritesNothingWhenTheNameChangesUnderIt) {
     ASSERT_EQ(::symlink("victim", kData), 0);
   });
   EXPECT_EQ(codeOf(failureOf([&] { saveScoreFile(loaded.record, loaded.target, fs); })), 151);
-  EXPECT_TRUE(sameFileBytes(randomBytes(3000, 54), readFile("victim")));
+  EXPECT_TRUE(sameFileBytes(randomBytes(3000, 54), fileBytesIfPresent("victim")));
   EXPECT_TRUE(fs.openDescriptors().empty());
 }
 
@@ -411,7 +377,7 @@ TEST_F(ScoreFileTest, SaveWritesNothingWhenTheNameChangesUnderIt) {
 // randomBytes(2231, 42).
 LoadedScoreFile loadThroughALink() {
   EXPECT_EQ(::mkdir("game", 0755), 0);
-  writeFile("game/real.dat", randomBytes(2231, 42));
+  writeFileBytes("game/real.dat", randomBytes(2231, 42));
   EXPECT_EQ(::symlink("game/real.dat", kData), 0);
   return loadScoreFile();
 }
@@ -420,7 +386,7 @@ LoadedScoreFile loadThroughALink() {
 // over the old one.
 LoadedScoreFile loadThroughALinkThenRewriteBehindIt(const std::string& written) {
   LoadedScoreFile loaded = loadThroughALink();
-  writeFile("game/new.dat", written);
+  writeFileBytes("game/new.dat", written);
   EXPECT_EQ(::rename("game/new.dat", "game/real.dat"), 0);
   return loaded;
 }
@@ -429,7 +395,7 @@ TEST_F(ScoreFileTest, UnchangedLinkKeepsWorkingWhenTheFileBehindItIsReplaced) {
   LoadedScoreFile loaded = loadThroughALinkThenRewriteBehindIt(randomBytes(2231, 43));
   const std::string record = randomBytes(2231, 44);
   saveScoreFile(recordOf(record), loaded.target);
-  EXPECT_TRUE(sameFileBytes(record, readFile("game/real.dat")));
+  EXPECT_TRUE(sameFileBytes(record, fileBytesIfPresent("game/real.dat")));
   EXPECT_TRUE(S_ISLNK(statOf(kData).st_mode));
 }
 
@@ -444,7 +410,7 @@ TEST_F(ScoreFileTest, FailedWriteIntoAShorterFileBehindTheLinkLeavesItAsItWas) {
       codeOf(failureOf([&] { saveScoreFile(recordOf(randomBytes(2231, 47)), loaded.target, fs); })),
       101);
   EXPECT_TRUE(fs.allFaultsHit());
-  EXPECT_TRUE(sameFileBytes(randomBytes(1000, 46), readFile("game/real.dat")));
+  EXPECT_TRUE(sameFileBytes(randomBytes(1000, 46), fileBytesIfPresent("game/real.dat")));
   EXPECT_TRUE(fs.openDescriptors().empty());
 }
 
@@ -461,7 +427,7 @@ TEST_F(ScoreFileTest, FileBehindTheLinkReplacedByAnotherLinkOrUserIsRefused) {
       {"a further link", false, [] { ASSERT_EQ(::symlink("private.dat", "game/real.dat"), 0); }},
       {"another user's file", true,
        [] {
-         writeFile("game/real.dat", randomBytes(2231, 63));
+         writeFileBytes("game/real.dat", randomBytes(2231, 63));
          ASSERT_EQ(::chown("game/real.dat", 65534, 65534), 0);
        }},
   };
@@ -470,15 +436,15 @@ TEST_F(ScoreFileTest, FileBehindTheLinkReplacedByAnotherLinkOrUserIsRefused) {
     if (swap.needsRoot && !runningAsRoot()) continue;
     enterFreshDirectory();
     LoadedScoreFile loaded = loadThroughALink();
-    writeFile("game/private.dat", randomBytes(2231, 62));
+    writeFileBytes("game/private.dat", randomBytes(2231, 62));
     ASSERT_EQ(::unlink("game/real.dat"), 0);
     swap.make();
-    const std::optional<std::string> before = readFile("game/real.dat");
+    const std::optional<std::string> before = fileBytesIfPresent("game/real.dat");
     EXPECT_EQ(
         codeOf(failureOf([&] { saveScoreFile(recordOf(randomBytes(2231, 64)), loaded.target); })),
         151);
-    EXPECT_TRUE(sameFileBytes(randomBytes(2231, 62), readFile("game/private.dat")));
-    EXPECT_TRUE(sameFileBytes(before, readFile("game/real.dat")));
+    EXPECT_TRUE(sameFileBytes(randomBytes(2231, 62), fileBytesIfPresent("game/private.dat")));
+    EXPECT_TRUE(sameFileBytes(before, fileBytesIfPresent("game/real.dat")));
   }
 }
 
@@ -488,13 +454,13 @@ TEST_F(ScoreFileTest, FileBehindTheLinkReplacedByAnotherLinkOrUserIsRefused) {
 TEST_F(ScoreFileTest, LinkChangedWhileTheSaveFollowsItIsRefused) {
   const std::pair<const char*, void (*)()> swaps[] = {
       {"another link", [] { ASSERT_EQ(::symlink("game/other.dat", kData), 0); }},
-      {"a file", [] { writeFile(kData, randomBytes(2231, 73)); }},
+      {"a file", [] { writeFileBytes(kData, randomBytes(2231, 73)); }},
   };
   for (const auto& [what, make] : swaps) {
     SCOPED_TRACE(what);
     enterFreshDirectory();
     LoadedScoreFile loaded = loadThroughALink();
-    writeFile("game/other.dat", randomBytes(2231, 72));
+    writeFileBytes("game/other.dat", randomBytes(2231, 72));
     TestingFileSystem fs;
     // The second look at the name: the first chose the way to save.
     fs.before(
@@ -509,8 +475,8 @@ TEST_F(ScoreFileTest, LinkChangedWhileTheSaveFollowsItIsRefused) {
     ASSERT_TRUE(failure);
     EXPECT_EQ(failure->code(), 151);
     EXPECT_EQ(failure->location(), locationOf(FileCheck::SaveLinkChanged));
-    EXPECT_TRUE(sameFileBytes(randomBytes(2231, 42), readFile("game/real.dat")));
-    EXPECT_TRUE(sameFileBytes(randomBytes(2231, 72), readFile("game/other.dat")));
+    EXPECT_TRUE(sameFileBytes(randomBytes(2231, 42), fileBytesIfPresent("game/real.dat")));
+    EXPECT_TRUE(sameFileBytes(randomBytes(2231, 72), fileBytesIfPresent("game/other.dat")));
     EXPECT_TRUE(fs.openDescriptors().empty());
   }
 }
@@ -521,21 +487,21 @@ TEST_F(ScoreFileTest, LinkChangedWhileTheSaveFollowsItIsRefused) {
 // which is what the save then meets: still not the loaded file.
 TEST_F(ScoreFileTest, TheLoadedInodeOfAnotherOwnerIsRefused) {
   if (!runningAsRoot()) GTEST_SKIP() << "only root can give a file to two other users";
-  writeFile(kData, randomBytes(2231, 68));
+  writeFileBytes(kData, randomBytes(2231, 68));
   ASSERT_EQ(::chown(kData, 65534, 65534), 0);  // written in place, as root
   LoadedScoreFile loaded = loadScoreFile();
   ASSERT_EQ(::chown(kData, 65533, 65533), 0);
   EXPECT_EQ(
       codeOf(failureOf([&] { saveScoreFile(recordOf(randomBytes(2231, 70)), loaded.target); })),
       151);
-  EXPECT_TRUE(sameFileBytes(randomBytes(2231, 68), readFile(kData)));
+  EXPECT_TRUE(sameFileBytes(randomBytes(2231, 68), fileBytesIfPresent(kData)));
 }
 
 // A link that another user made could lead to whatever this user (root,
 // say) may read or write: it is not followed, not even to read.
 TEST_F(ScoreFileTest, LinkOfAnotherUserIsNotFollowed) {
   if (!runningAsRoot()) GTEST_SKIP() << "only root can give a link to another user";
-  writeFile("secret.dat", randomBytes(3000, 65));
+  writeFileBytes("secret.dat", randomBytes(3000, 65));
   ASSERT_EQ(::symlink("secret.dat", kData), 0);
   ASSERT_EQ(::lchown(kData, 65534, 65534), 0);
   for (LoadAccess access : {LoadAccess::ReadWrite, LoadAccess::ReadOnly}) {
@@ -553,25 +519,25 @@ TEST_F(ScoreFileTest, LinkOfAnotherUserIsNotFollowed) {
 
 TEST_F(ScoreFileTest, LinkWhoseFileIsGoneGetsNoNewFile) {
   ASSERT_EQ(::symlink("real.dat", kData), 0);
-  writeFile("real.dat", randomBytes(2231, 45));
+  writeFileBytes("real.dat", randomBytes(2231, 45));
   LoadedScoreFile loaded = loadScoreFile();
   ASSERT_EQ(::unlink("real.dat"), 0);
   EXPECT_EQ(codeOf(failureOf([&] { saveScoreFile(loaded.record, loaded.target); })), 151);
-  EXPECT_EQ(directoryEntries(), std::set<std::string>{kData});
+  EXPECT_EQ(directoryEntries("."), std::vector<std::string>{kData});
 }
 
 // --- Nothing readable in between, no leftovers ---
 
-TEST_F(ScoreFileTest, NewFileHasItsGuardsBeforeTheFirstByte) {
+TEST_F(ScoreFileTest, NewFileHasItsProtectionBeforeTheFirstByte) {
   ::umask(0);  // the creation alone must keep others out
-  writeFile(kData, randomBytes(2231, 46));
+  writeFileBytes(kData, randomBytes(2231, 46));
   ASSERT_EQ(::chmod(kData, 0640), 0);
   LoadedScoreFile loaded = loadScoreFile();
   TestingFileSystem fs;
   // The mode of the one temporary file beside the data file.
   auto temporaryMode = [] {
     std::optional<mode_t> mode;
-    for (const std::string& name : directoryEntries()) {
+    for (const std::string& name : directoryEntries(".")) {
       if (name != kData) mode = permissionsOf(name.c_str());
     }
     return mode;
@@ -588,7 +554,7 @@ TEST_F(ScoreFileTest, NewFileHasItsGuardsBeforeTheFirstByte) {
 // new file, masked by the creation's 0600. The data file's own list must
 // replace them before the mode opens that mask.
 TEST_F(ScoreFileTest, EntriesTheDirectoryHandsDownAreGoneBeforeTheModeOpens) {
-  writeFile(kData, randomBytes(2231, 66));
+  writeFileBytes(kData, randomBytes(2231, 66));
   ASSERT_EQ(::chmod(kData, 0660), 0);
   acl_t handedDown = ::acl_from_text("u::rwx,g::rwx,o::---,u:65534:rw-,m::rwx");
   ASSERT_NE(handedDown, nullptr);
@@ -599,7 +565,7 @@ TEST_F(ScoreFileTest, EntriesTheDirectoryHandsDownAreGoneBeforeTheModeOpens) {
   TestingFileSystem fs;
   std::optional<bool> namedEntryLeft;
   fs.before(FsCall::Fchmod, kTemp, [&] {
-    for (const std::string& name : directoryEntries()) {
+    for (const std::string& name : directoryEntries(".")) {
       if (name == kData) continue;
       acl_t list = ::acl_get_file(name.c_str(), ACL_TYPE_ACCESS);
       char* text = ::acl_to_any_text(list, nullptr, ',', 0);
@@ -620,7 +586,7 @@ TEST_F(ScoreFileTest, EntriesTheDirectoryHandsDownAreGoneBeforeTheModeOpens) {
 // as its maker. The owner's own file keeps them, and so does a file that
 // root makes and gives to the data file's owner.
 TEST_F(ScoreFileTest, SetIdBitsGoOnlyToAFileOfTheSameOwner) {
-  writeFile(kData, randomBytes(2231, 67));
+  writeFileBytes(kData, randomBytes(2231, 67));
   ASSERT_EQ(::chmod(kData, 06755), 0);
   saveHere(recordOf(randomBytes(2231, 68)));
   EXPECT_EQ(permissionsOf(kData), 06755u);
@@ -640,19 +606,20 @@ TEST_F(ScoreFileTest, SetIdBitsGoOnlyToAFileOfTheSameOwner) {
 }
 
 TEST_F(ScoreFileTest, SaveRemovesTemporaryFilesThatNoRunningSaveHolds) {
-  writeFile(kData, randomBytes(2231, 47));
+  writeFileBytes(kData, randomBytes(2231, 47));
   LoadedScoreFile loaded = loadScoreFile();
   const std::string stale = ".quimbrel.dat.AAAAAAAAAAAA";
   const std::string held = ".quimbrel.dat.BBBBBBBBBBBB";
   const std::string notOurs = ".quimbrel.dat.CCCC";
-  for (const std::string& name : {stale, held, notOurs}) writeFile(name, randomBytes(2231, 48));
+  for (const std::string& name : {stale, held, notOurs})
+    writeFileBytes(name, randomBytes(2231, 48));
   const int holder = ::open(held.c_str(), O_RDONLY | O_CLOEXEC);
   ASSERT_GE(holder, 0);
   ASSERT_EQ(::flock(holder, LOCK_EX),
             0);  // another run in the middle of its save
   saveScoreFile(loaded.record, loaded.target);
   ::close(holder);
-  EXPECT_EQ(directoryEntries(), (std::set<std::string>{kData, held, notOurs}));
+  EXPECT_EQ(directoryEntries("."), (std::vector<std::string>{held, notOurs, kData}));
 }
 
 // A link, or a file with other names, in a directory where someone else
@@ -668,12 +635,12 @@ TEST_F(ScoreFileTest, ALinkedFileInASharedDirectoryIsNeitherFollowedNorWritten) 
   const Case cases[] = {
       {"a symbolic link",
        [] {
-         writeFile("real.dat", randomBytes(2231, 91));
+         writeFileBytes("real.dat", randomBytes(2231, 91));
          ASSERT_EQ(::symlink("real.dat", kData), 0);
        }},
       {"a second name",
        [] {
-         writeFile(kData, randomBytes(2231, 91));
+         writeFileBytes(kData, randomBytes(2231, 91));
          ASSERT_EQ(::link(kData, "twin.dat"), 0);
        }},
   };
@@ -687,13 +654,13 @@ TEST_F(ScoreFileTest, ALinkedFileInASharedDirectoryIsNeitherFollowedNorWritten) 
     EXPECT_EQ(codeOf(refused), io_code::kSharedLink);
     EXPECT_EQ(codeOf(failureOf([&] { saveScoreFile(recordOf(randomBytes(2231, 92)), target); })),
               io_code::kSharedLink);
-    EXPECT_TRUE(sameFileBytes(randomBytes(2231, 91), readFile(kData)));
+    EXPECT_TRUE(sameFileBytes(randomBytes(2231, 91), fileBytesIfPresent(kData)));
     EXPECT_EQ(codeOf(failureOf([] { loadScoreFile(systemFileSystem(), LoadAccess::ReadOnly); })),
               0);
     ASSERT_EQ(::chmod(".", 0755), 0);
   }
   enterFreshDirectory();
-  writeFile(kData, randomBytes(2231, 93));
+  writeFileBytes(kData, randomBytes(2231, 93));
   ASSERT_EQ(::link(kData, "quimbrel.dat~"), 0);
   ASSERT_EQ(::chmod(".", 0775), 0);
   EXPECT_EQ(codeOf(failureOf([] { loadScoreFile(); })), 0);
@@ -701,25 +668,25 @@ TEST_F(ScoreFileTest, ALinkedFileInASharedDirectoryIsNeitherFollowedNorWritten) 
 }
 
 TEST_F(ScoreFileTest, HardLinkedFileIsWrittenInPlace) {
-  writeFile(kData, randomBytes(3000, 17));
+  writeFileBytes(kData, randomBytes(3000, 17));
   ASSERT_EQ(::link(kData, "twin.dat"), 0);
   const ino_t inode = statOf(kData).st_ino;
   const std::string record = randomBytes(2231, 18);
   saveHere(recordOf(record));
-  EXPECT_TRUE(sameFileBytes(record, readFile(kData)));
-  EXPECT_TRUE(sameFileBytes(record, readFile("twin.dat")));
+  EXPECT_TRUE(sameFileBytes(record, fileBytesIfPresent(kData)));
+  EXPECT_TRUE(sameFileBytes(record, fileBytesIfPresent("twin.dat")));
   EXPECT_EQ(statOf(kData).st_ino, inode);
   EXPECT_EQ(statOf(kData).st_nlink, 2u);
 }
 
 TEST_F(ScoreFileTest, FileOfAnotherUserKeepsItsOwner) {
   if (!runningAsRoot()) GTEST_SKIP() << "only root can give a file away";
-  writeFile(kData, randomBytes(2231, 19));
+  writeFileBytes(kData, randomBytes(2231, 19));
   ASSERT_EQ(::chown(kData, 65534, 65534), 0);
   ASSERT_EQ(::chmod(kData, 0664), 0);
   const std::string record = randomBytes(2231, 20);
   saveHere(recordOf(record));
-  EXPECT_TRUE(sameFileBytes(record, readFile(kData)));
+  EXPECT_TRUE(sameFileBytes(record, fileBytesIfPresent(kData)));
   EXPECT_EQ(statOf(kData).st_uid, 65534u);
   EXPECT_EQ(statOf(kData).st_gid, 65534u);
   EXPECT_EQ(permissionsOf(kData), 0664);
@@ -727,14 +694,14 @@ TEST_F(ScoreFileTest, FileOfAnotherUserKeepsItsOwner) {
 
 TEST_F(ScoreFileTest, ReplacedFileKeepsItsGroup) {
   if (!runningAsRoot()) GTEST_SKIP() << "only root can give a file any group";
-  writeFile(kData, randomBytes(2231, 23));
+  writeFileBytes(kData, randomBytes(2231, 23));
   const gid_t games = 60;
   ASSERT_EQ(::chown(kData, ::geteuid(), games), 0);
   ASSERT_EQ(::chmod(kData, 0664), 0);
   const ino_t before = statOf(kData).st_ino;
   const std::string record = randomBytes(2231, 24);
   saveHere(recordOf(record));
-  EXPECT_TRUE(sameFileBytes(record, readFile(kData)));
+  EXPECT_TRUE(sameFileBytes(record, fileBytesIfPresent(kData)));
   EXPECT_NE(statOf(kData).st_ino, before);  // replaced, not written in place
   EXPECT_EQ(statOf(kData).st_gid, games);
   EXPECT_EQ(permissionsOf(kData), 0664);
@@ -744,7 +711,7 @@ TEST_F(ScoreFileTest, ReplacedFileKeepsItsGroup) {
 // in place, so that the group keeps its access.
 TEST_F(ScoreFileTest, GroupThatCannotBeGivenIsKeptInPlace) {
   if (!runningAsRoot()) GTEST_SKIP() << "only root can give a file any group";
-  writeFile(kData, randomBytes(2231, 56));
+  writeFileBytes(kData, randomBytes(2231, 56));
   ASSERT_EQ(::chown(kData, ::geteuid(), 60), 0);
   ASSERT_EQ(::chmod(kData, 0660), 0);
   const ino_t before = statOf(kData).st_ino;
@@ -753,20 +720,20 @@ TEST_F(ScoreFileTest, GroupThatCannotBeGivenIsKeptInPlace) {
   const std::string record = randomBytes(2231, 57);
   saveScoreFile(recordOf(record), loaded.target, fs);
   EXPECT_TRUE(fs.allFaultsHit());
-  EXPECT_TRUE(sameFileBytes(record, readFile(kData)));
+  EXPECT_TRUE(sameFileBytes(record, fileBytesIfPresent(kData)));
   EXPECT_EQ(statOf(kData).st_ino, before);
   EXPECT_EQ(statOf(kData).st_gid, 60u);
-  EXPECT_EQ(directoryEntries(), std::set<std::string>{kData});
+  EXPECT_EQ(directoryEntries("."), std::vector<std::string>{kData});
 }
 
 TEST_F(ScoreFileTest, WritableFileInAClosedDirectoryIsWrittenInPlace) {
   if (runningAsRoot()) GTEST_SKIP() << "directory modes do not bind root";
-  writeFile(kData, randomBytes(2231, 21));
+  writeFileBytes(kData, randomBytes(2231, 21));
   ASSERT_EQ(::chmod(".", 0555), 0);
   const std::string record = randomBytes(2231, 22);
   saveHere(recordOf(record));
-  EXPECT_TRUE(sameFileBytes(record, readFile(kData)));
-  EXPECT_EQ(directoryEntries(), std::set<std::string>{kData});
+  EXPECT_TRUE(sameFileBytes(record, fileBytesIfPresent(kData)));
+  EXPECT_EQ(directoryEntries("."), std::vector<std::string>{kData});
 }
 
 // --- Faults injected into single calls ---
@@ -891,11 +858,11 @@ const std::vector<SaveCase>& saveCases() {
       {"flock ENOLCK", E, {failing(C::Flock, ENOLCK, 1, kTemp)}, 0, "", New},
       {"flock EIO", E, {failing(C::Flock, EIO, 1, kTemp)}, 1005, "create", Old},
 
-      {"fchmod EIO", E, {failing(C::Fchmod, EIO, 1, kTemp)}, 1005, "guards", Old},
+      {"fchmod EIO", E, {failing(C::Fchmod, EIO, 1, kTemp)}, 1005, "protection", Old},
       {"fchmod EIO, no file", M, {failing(C::Fchmod, EIO, 1, kTemp)}, 1005, "mode, no file", Old},
-      {"acl EIO", E, {failing(C::CopyPermissions, EIO, 1, kTemp)}, 1005, "guards", Old},
-      {"attributes EIO", E, {failing(C::CopyAttributes, EIO, 1, kTemp)}, 1005, "guards", Old},
-      {"flags EIO", E, {failing(C::GetInodeFlags, EIO, 1, kData)}, 1005, "guards", Old},
+      {"acl EIO", E, {failing(C::CopyPermissions, EIO, 1, kTemp)}, 1005, "protection", Old},
+      {"attributes EIO", E, {failing(C::CopyAttributes, EIO, 1, kTemp)}, 1005, "protection", Old},
+      {"flags EIO", E, {failing(C::GetInodeFlags, EIO, 1, kData)}, 1005, "protection", Old},
       // What a new file cannot be given, writing in place keeps.
       {"fchmod EPERM", E, {failing(C::Fchmod, EPERM, 1, kTemp)}, 0, "", New},
       {"acl EPERM", E, {failing(C::CopyPermissions, EPERM, 1, kTemp)}, 0, "", New},
@@ -1064,7 +1031,7 @@ class ScoreFileFaults : public ScoreFileTest {
       SCOPED_TRACE(c.what);
       enterFreshDirectory();
       const std::string bytes = randomBytes(2231, 30);
-      writeFile(kData, bytes);
+      writeFileBytes(kData, bytes);
       TestingFileSystem fs(c.faults);
       std::optional<ScoreRecord> record;
       const auto failure = failureOf([&] { record = loadScoreFile(fs).record; });
@@ -1077,8 +1044,8 @@ class ScoreFileFaults : public ScoreFileTest {
       }
       EXPECT_TRUE(fs.openDescriptors().empty());
       EXPECT_EQ(fs.calls(FsCall::Pwrite), 0);
-      EXPECT_TRUE(sameFileBytes(bytes, readFile(kData)));
-      EXPECT_EQ(directoryEntries(), std::set<std::string>{kData});
+      EXPECT_TRUE(sameFileBytes(bytes, fileBytesIfPresent(kData)));
+      EXPECT_EQ(directoryEntries("."), std::vector<std::string>{kData});
     }
   }
 
@@ -1096,7 +1063,7 @@ class ScoreFileFaults : public ScoreFileTest {
         ASSERT_EQ(::symlink(file.c_str(), kData), 0);
         names.insert("game");
       }
-      writeFile(file, *old);
+      writeFileBytes(file, *old);
       ASSERT_EQ(::chmod(file.c_str(), 0640), 0);
       if (c.setup == Setup::HardLinked) {
         ASSERT_EQ(::link(kData, "twin.dat"), 0);
@@ -1122,20 +1089,21 @@ class ScoreFileFaults : public ScoreFileTest {
 
       EXPECT_TRUE(fs.openDescriptors().empty());
       if (c.after == After::New) names.insert(kData);
-      EXPECT_EQ(directoryEntries(), names);  // no temporary file left behind
+      EXPECT_EQ(directoryEntries("."), std::vector<std::string>(names.begin(), names.end()))
+          << "no temporary file left behind";
       switch (c.after) {
         case After::Old:
-          EXPECT_TRUE(sameFileBytes(old, readFile(file)));
+          EXPECT_TRUE(sameFileBytes(old, fileBytesIfPresent(file)));
           break;
         case After::New:
-          EXPECT_TRUE(sameFileBytes(record, readFile(file)));
+          EXPECT_TRUE(sameFileBytes(record, fileBytesIfPresent(file)));
           if (c.setup != Setup::Missing) {
             EXPECT_EQ(permissionsOf(file.c_str()), 0640u);
           }
           break;
       }
       if (c.setup == Setup::HardLinked) {
-        EXPECT_TRUE(sameFileBytes(readFile(kData), readFile("twin.dat")));
+        EXPECT_TRUE(sameFileBytes(fileBytesIfPresent(kData), fileBytesIfPresent("twin.dat")));
       }
       if (c.setup == Setup::OtherOwner || c.setup == Setup::SymbolicLink) {
         EXPECT_EQ(statOf(file.c_str()).st_ino, inode) << "not written in place";
@@ -1177,14 +1145,6 @@ TEST_F(ScoreFileFaults, EachFailingCheckHasALocationOfItsOwn) {
   std::set<std::string> reached;
   for (const auto& entry : locations) reached.insert(entry.first);
   EXPECT_EQ(reached, named);
-}
-
-TEST(FileCheck, EveryCheckHasAValueOfItsOwn) {
-  std::set<FailureLocation> seen;
-  for (FileCheck check : kAllFileChecks) {
-    EXPECT_TRUE(seen.insert(locationOf(check)).second)
-        << "location " << std::hex << locationOf(check) << " repeats";
-  }
 }
 
 }  // namespace

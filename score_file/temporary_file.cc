@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "score_file/score_file.h"
+#include "score_file/save_target.h"
 
 namespace quimbrel {
 namespace {

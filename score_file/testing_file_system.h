@@ -6,7 +6,7 @@
 // second, ...) and optionally a path. Calls on a descriptor match by the
 // path the descriptor was opened with, so "the fsync of the directory" and
 // "the fsync of the temporary file" can be told apart; a call on two
-// descriptors (copying guards) matches by the one written to. A path
+// descriptors (copying a protection) matches by the one written to. A path
 // ending in '*' matches every path that begins with the rest.
 //
 // It also keeps track of the descriptors opened through it, so that a test

@@ -30,6 +30,14 @@ inline ScoreRecord recordOf(const Image& image) {
   return record;
 }
 
+// The bytes of an image, or of a record, as the file holds them.
+inline std::string bytesOf(const Image& image) {
+  return {image.begin(), image.end()};
+}
+inline std::string bytesOf(const ScoreRecord& record) {
+  return std::string(reinterpret_cast<const char*>(&record), sizeof record);
+}
+
 inline Image imageOf(const ScoreRecord& record) {
   Image image;
   std::memcpy(image.data(), &record, image.size());
@@ -38,8 +46,7 @@ inline Image imageOf(const ScoreRecord& record) {
 
 // Compares two record images, naming the bytes that differ by their field.
 inline ::testing::AssertionResult sameImage(const Image& actual, const Image& expected) {
-  return quimbrel_testing::sameFileBytes(std::string(expected.begin(), expected.end()),
-                                         std::string(actual.begin(), actual.end()));
+  return quimbrel_testing::sameFileBytes(bytesOf(expected), bytesOf(actual));
 }
 
 }  // namespace quimbrel

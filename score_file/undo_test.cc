@@ -27,14 +27,8 @@ using quimbrel_testing::writeFileBytes;
 
 constexpr const char* kData = "quimbrel.dat";
 
-std::string bytesOf(const Image& image) {
-  return {image.begin(), image.end()};
-}
-
 ino_t inodeOf(const std::string& name) {
-  struct stat status = {};
-  EXPECT_EQ(::lstat(name.c_str(), &status), 0) << name;
-  return status.st_ino;
+  return quimbrel_testing::statOf(name).st_ino;
 }
 
 // The data file holds randomImage(51), its backups 1 and 2 randomImage(52)

@@ -1,4 +1,4 @@
-#include "score_file/file_guards.h"
+#include "score_file/file_protection.h"
 
 #include <linux/fs.h>
 
@@ -15,9 +15,9 @@ bool noFlagsHere(int error) {
 
 constexpr int kCopiedFlags = FS_FL_USER_MODIFIABLE & ~(FS_IMMUTABLE_FL | FS_APPEND_FL);
 
-// The permission bits a file made for the one `fromStatus` describes gets,
-// made by (or given to) `owner`: no set-id bit for another owner's, or it
-// would run as its maker.
+// The permission bits for a new file of `owner`'s that takes the place of
+// the file `fromStatus` describes: the old file's, less the set-id bits
+// where `owner` is someone else (the new file would run as `owner`).
 mode_t permissionsFor(const struct stat& fromStatus, uid_t owner) {
   mode_t mode = fromStatus.st_mode & 07777;
   if (owner != fromStatus.st_uid) mode &= ~static_cast<mode_t>(S_ISUID | S_ISGID);
@@ -35,15 +35,15 @@ int keepSetIdBitsAfterWrite(FileSystem& fs, const struct stat& fromStatus, int t
   return errno;
 }
 
-std::optional<GuardFailure> copyGuards(FileSystem& fs, int from, const struct stat& fromStatus,
-                                       int to) {
+std::optional<ProtectionFailure> copyProtection(FileSystem& fs, int from,
+                                                const struct stat& fromStatus, int to) {
   struct stat toStatus;
-  if (fs.fstat(to, &toStatus) != 0) return GuardFailure{TemporaryStep::KeepGroup, errno};
-  // Root making a file for someone else's gives it to them: nothing of
-  // root's is left in a pupil's directory.
+  if (fs.fstat(to, &toStatus) != 0) return ProtectionFailure{TemporaryStep::KeepGroup, errno};
+  // Root making a file in the place of another user's gives it to that
+  // user: nothing of root's is left in a pupil's directory.
   if (toStatus.st_uid != fromStatus.st_uid && fs.geteuid() == 0) {
     if (fs.fchown(to, fromStatus.st_uid, fromStatus.st_gid) != 0) {
-      return GuardFailure{TemporaryStep::KeepGroup, errno};
+      return ProtectionFailure{TemporaryStep::KeepGroup, errno};
     }
     toStatus.st_uid = fromStatus.st_uid;
     toStatus.st_gid = fromStatus.st_gid;
@@ -51,7 +51,7 @@ std::optional<GuardFailure> copyGuards(FileSystem& fs, int from, const struct st
   // Other players of the game may reach the file through its group alone.
   if (toStatus.st_gid != fromStatus.st_gid &&
       fs.fchown(to, static_cast<uid_t>(-1), fromStatus.st_gid) != 0) {
-    return GuardFailure{TemporaryStep::KeepGroup, errno};
+    return ProtectionFailure{TemporaryStep::KeepGroup, errno};
   }
   // The access control list first, in place of any the directory handed
   // down: widening the mode before would open such a list's entries to
@@ -61,20 +61,21 @@ std::optional<GuardFailure> copyGuards(FileSystem& fs, int from, const struct st
   // making a backup, say) gets no set-id bit: it would run as its maker.
   const mode_t mode = permissionsFor(fromStatus, toStatus.st_uid);
   if (fs.copyPermissions(from, to) != 0 || fs.fchmod(to, mode) != 0) {
-    return GuardFailure{TemporaryStep::KeepPermissions, errno};
+    return ProtectionFailure{TemporaryStep::KeepPermissions, errno};
   }
-  if (fs.copyAttributes(from, to) != 0) return GuardFailure{TemporaryStep::KeepAttributes, errno};
+  if (fs.copyAttributes(from, to) != 0)
+    return ProtectionFailure{TemporaryStep::KeepAttributes, errno};
 
   int fromFlags = 0;
   if (fs.getInodeFlags(from, fromFlags) != 0) {
     if (noFlagsHere(errno)) return std::nullopt;
-    return GuardFailure{TemporaryStep::KeepFlags, errno};
+    return ProtectionFailure{TemporaryStep::KeepFlags, errno};
   }
   int toFlags = 0;
-  if (fs.getInodeFlags(to, toFlags) != 0) return GuardFailure{TemporaryStep::KeepFlags, errno};
+  if (fs.getInodeFlags(to, toFlags) != 0) return ProtectionFailure{TemporaryStep::KeepFlags, errno};
   const int wanted = (toFlags & ~kCopiedFlags) | (fromFlags & kCopiedFlags);
   if (wanted != toFlags && fs.setInodeFlags(to, wanted) != 0) {
-    return GuardFailure{TemporaryStep::KeepFlags, errno};
+    return ProtectionFailure{TemporaryStep::KeepFlags, errno};
   }
   return std::nullopt;
 }

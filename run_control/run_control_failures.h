@@ -1,0 +1,32 @@
+// The failure locations of the end of a run, listed once as the other
+// parts' are (score_file/file_failures.h, cleaner/cleaner_failures.h).
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "run_control/io_failure.h"
+
+namespace quimbrel {
+
+// One value per place in the code, fixed for every version.
+#define QUIMBREL_RUN_CONTROL_CHECKS(X) X(OutOfMemory, 0x0001)
+
+enum class RunControlCheck : uint16_t {
+#define QUIMBREL_RUN_CONTROL_CHECK_ENUMERATOR(name, value) name = value,
+  QUIMBREL_RUN_CONTROL_CHECKS(QUIMBREL_RUN_CONTROL_CHECK_ENUMERATOR)
+#undef QUIMBREL_RUN_CONTROL_CHECK_ENUMERATOR
+};
+
+// Every place, made from the same list.
+inline constexpr std::array kAllRunControlChecks = {
+#define QUIMBREL_RUN_CONTROL_CHECK_VALUE(name, value) RunControlCheck::name,
+    QUIMBREL_RUN_CONTROL_CHECKS(QUIMBREL_RUN_CONTROL_CHECK_VALUE)
+#undef QUIMBREL_RUN_CONTROL_CHECK_VALUE
+};
+
+constexpr FailureLocation locationOf(RunControlCheck check) {
+  return failureLocation(ProgramPart::RunControl, static_cast<uint16_t>(check));
+}
+
+}  // namespace quimbrel

@@ -11,7 +11,7 @@
 
 #include "cleaner/command_output.h"
 #include "cleaner/shown_path.h"
-#include "cleaner/visible_text.h"
+#include "run_control/safe_text.h"
 
 #if !defined(QUIMBREL_VERSION) || !defined(QUIMBREL_COPYRIGHT)
 #error "QUIMBREL_VERSION and QUIMBREL_COPYRIGHT must name the version and the copyright holder"

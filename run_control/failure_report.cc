@@ -14,7 +14,7 @@
 #include "run_control/end_run.h"
 #include "run_control/failure_line.h"
 #include "run_control/own_executable.h"
-#include "run_control/terminal_safe_text.h"
+#include "run_control/safe_text.h"
 
 namespace quimbrel {
 

@@ -12,24 +12,21 @@
 #include <cstdlib>
 #include <new>
 
-#include "console/held_signals.h"
 #include "console/screen_painting.h"
-#include "console/terminal_rescue.h"
+#include "run_control/held_signals.h"
+#include "run_control/terminal_rescue.h"
+#include "run_control/write_all.h"
 
 namespace quimbrel {
 namespace {
 
 constexpr int kBlinkingUnderline = 3;  // DECSCUSR caret style
 
-// Writes straight to the terminal, after whatever curses has buffered.
+// Writes straight to the terminal, after whatever curses has buffered; a
+// terminal that is gone has nothing to restore.
 void writeRaw(std::string_view bytes) {
   std::fflush(stdout);
-  while (!bytes.empty()) {
-    const ssize_t n = ::write(STDOUT_FILENO, bytes.data(), bytes.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return;  // the terminal is gone; nothing to restore on it
-    bytes.remove_prefix(static_cast<std::size_t>(n));
-  }
+  writeAll(STDOUT_FILENO, bytes);
 }
 
 // Terminals that ignore or misprint the xterm title sequences.

@@ -16,12 +16,16 @@
 //                          standard error names the signal, then the
 //                          signal ends the process as it would have
 //                          (terminal_rescue.h)
-// Until the console holds them, an interrupt or a hang-up ends the process at
-// once with exit code 255: nothing has been written yet, and a load that
-// blocks must not keep the user waiting. From holdConsoleSignals on they
-// stay blocked, and so held by the system, except at the console's moments
-// of taking in input; a signal that arrives during a save therefore acts
-// only after the save.
+// The menu: until the console holds them, an interrupt or a hang-up ends
+// the process at once with exit code 255: nothing has been written yet,
+// and a load that blocks must not keep the user waiting. From
+// holdConsoleSignals on they stay blocked, and so held by the system,
+// except at the console's moments of taking in input; a signal that
+// arrives during a save therefore acts only after the save.
+//
+// --show, --clean and --undo keep every default but SIGPIPE's and SIGXFSZ's,
+// and hold the signals that would end the run only while they save
+// (SignalsHeldWhileSaving), so that a signal never cuts a save short.
 #pragma once
 
 #include <poll.h>
@@ -50,5 +54,35 @@ void holdConsoleSignals();
 // poll() during which the held signals may arrive; returns what arrived
 // since the last call in `arrived` (the flags are cleared).
 int pollTakingSignals(pollfd* fds, nfds_t count, int timeoutMs, HeldSignals& arrived);
+
+// While one lives, the signals of addRunEndingSignals are held, so that
+// saves begun from a command run to their end together; a signal that
+// came meanwhile acts when it is gone or, while a SignalsHeldToTheEnd
+// lives, when that is gone.
+class SignalsHeldWhileSaving {
+ public:
+  SignalsHeldWhileSaving();
+  ~SignalsHeldWhileSaving();
+  SignalsHeldWhileSaving(const SignalsHeldWhileSaving&) = delete;
+  SignalsHeldWhileSaving& operator=(const SignalsHeldWhileSaving&) = delete;
+
+ private:
+  sigset_t previous_;
+};
+
+// A command's run from its start until it has told how it ended: a signal
+// held by a SignalsHeldWhileSaving within it stays held until then, so
+// that the lines telling of a save are never lost to a signal that came
+// during the save. On its end the signal mask is the one it found.
+class SignalsHeldToTheEnd {
+ public:
+  SignalsHeldToTheEnd();
+  ~SignalsHeldToTheEnd();
+  SignalsHeldToTheEnd(const SignalsHeldToTheEnd&) = delete;
+  SignalsHeldToTheEnd& operator=(const SignalsHeldToTheEnd&) = delete;
+
+ private:
+  sigset_t mask_;
+};
 
 }  // namespace quimbrel

@@ -1,12 +1,12 @@
-#include "console/held_signals.h"
+#include "run_control/held_signals.h"
 
 #include <unistd.h>
 
 #include <cerrno>
 #include <ctime>
 
-#include "console/terminal_rescue.h"
 #include "run_control/end_run.h"
+#include "run_control/terminal_rescue.h"
 
 namespace quimbrel {
 namespace {
@@ -18,6 +18,9 @@ volatile sig_atomic_t gResized = 0;
 volatile sig_atomic_t gContinued = 0;
 sigset_t gHeld;
 sigset_t gOpenMask;  // the mask while input is taken in
+// Within a SignalsHeldToTheEnd, a SignalsHeldWhileSaving's end leaves the
+// signals held.
+bool gHeldToTheEnd = false;
 
 constexpr int kInterruptSignals[] = {SIGINT, SIGQUIT};
 constexpr int kHangUpSignals[] = {SIGHUP,  SIGTERM, SIGUSR1, SIGUSR2, SIGALRM,  SIGVTALRM,
@@ -126,6 +129,27 @@ int pollTakingSignals(pollfd* fds, nfds_t count, int timeoutMs, HeldSignals& arr
   gContinued = 0;
   errno = error;
   return result;
+}
+
+SignalsHeldWhileSaving::SignalsHeldWhileSaving() {
+  sigset_t held;
+  sigemptyset(&held);
+  addRunEndingSignals(held);
+  sigprocmask(SIG_BLOCK, &held, &previous_);
+}
+
+SignalsHeldWhileSaving::~SignalsHeldWhileSaving() {
+  if (!gHeldToTheEnd) sigprocmask(SIG_SETMASK, &previous_, nullptr);
+}
+
+SignalsHeldToTheEnd::SignalsHeldToTheEnd() {
+  sigprocmask(SIG_SETMASK, nullptr, &mask_);
+  gHeldToTheEnd = true;
+}
+
+SignalsHeldToTheEnd::~SignalsHeldToTheEnd() {
+  gHeldToTheEnd = false;
+  sigprocmask(SIG_SETMASK, &mask_, nullptr);
 }
 
 }  // namespace quimbrel

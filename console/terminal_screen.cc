@@ -87,7 +87,7 @@ bool TerminalScreen::takeTerminal(std::string_view title) {
   if (!startCurses()) return false;
   titles_ = takesTitles();
   if (titles_) {
-    rescueTitle();
+    restoreTitleAtRescue();
     sendTitle(title, /*saveUsersTitle=*/true);
   }
   return true;
@@ -211,7 +211,7 @@ void TerminalScreen::showCaret() {
     // tparm gives nothing when it finds no memory; the caret keeps its shape.
     const char* sequence = style != nullptr ? tparm(style, kBlinkingUnderline) : nullptr;
     if (sequence != nullptr) {
-      rescueCaretShape();
+      restoreCaretShapeAtRescue();
       writeRaw(sequence);  // not held in stdout's buffer
       caretShape_ = CaretShape::Set;
     }

@@ -23,7 +23,7 @@ constexpr FailureLocation kResultWriteCheck = failureLocation(ProgramPart::Clean
 constexpr FailureLocation kConfirmationWriteCheck = failureLocation(ProgramPart::Cleaner, 0x0602);
 
 // A failure as the ends tell it.
-struct ToldFailure {
+struct Failure {
   std::string_view className;  // the report's first line names it
   std::string_view message;
   std::string_view kind;  // the line's parentheses name it
@@ -31,7 +31,7 @@ struct ToldFailure {
 };
 
 // How one mode tells each end of its run.
-class RunFront {
+class RunMode {
  public:
   // The work returned.
   virtual int finish() noexcept = 0;
@@ -39,46 +39,46 @@ class RunFront {
   virtual int end(int exitCode) noexcept = 0;
   // The work failed. May raise std::bad_alloc while it makes its texts,
   // before it tells anything.
-  virtual int fail(const ToldFailure& failure) = 0;
+  virtual int fail(const Failure& failure) = 0;
   virtual int runOutOfMemory() noexcept = 0;
 
  protected:
-  ~RunFront() = default;
+  ~RunMode() = default;
 };
 
 // The one runner of every mode.
 template <typename Work>
-int runToEnd(RunFront& front, const Work& work) noexcept {
+int runToEnd(RunMode& mode, const Work& work) noexcept {
   try {
     try {
       work();
-      return front.finish();
+      return mode.finish();
     } catch (const RunEnd& end) {
-      return front.end(end.exitCode);
+      return mode.end(end.exitCode);
     } catch (const IoFailure& failure) {
       const std::string kind = ioCodeKind(failure.code());
-      return front.fail({"EInOutError", failure.message(), kind, failure.location()});
+      return mode.fail({"EInOutError", failure.message(), kind, failure.location()});
     } catch (const CommandRefusal& refusal) {
       // Only a command refuses, and its line names no class: the name is
       // for a report, should the menu ever meet one.
-      return front.fail({"ECommandRefused", refusal.message, kRefusedKind, refusal.location});
+      return mode.fail({"ECommandRefused", refusal.message, kRefusedKind, refusal.location});
     }
   } catch (const std::bad_alloc&) {
-    return front.runOutOfMemory();
+    return mode.runOutOfMemory();
   }
 }
 
 // The menu: its console, the report and the inactive console.
-class MenuFront final : public RunFront {
+class MenuMode final : public RunMode {
  public:
-  MenuFront(RunConsole& console, std::string_view file) : console_(console), file_(file) {}
+  MenuMode(RunConsole& console, std::string_view file) : console_(console), file_(file) {}
 
   int finish() noexcept override {
     console_.remove();
     return kExitNormal;
   }
   int end(int exitCode) noexcept override { return endRun(console_, exitCode); }
-  int fail(const ToldFailure& failure) override {
+  int fail(const Failure& failure) override {
     const std::string report = failureReportText(failure.className, reportedProgramName(),
                                                  failure.location, failure.message);
     const std::string line = failureLine(file_, failure.message, failure.kind, failure.location);
@@ -96,9 +96,9 @@ class MenuFront final : public RunFront {
 };
 
 // A command: its output and its one line.
-class CommandFront final : public RunFront {
+class CommandMode final : public RunMode {
  public:
-  CommandFront(std::string_view file, OutputRole role, std::FILE* out, std::FILE* err)
+  CommandMode(std::string_view file, OutputRole role, std::FILE* out, std::FILE* err)
       : file_(file), role_(role), out_(out), err_(err) {}
 
   int finish() noexcept override {
@@ -118,7 +118,7 @@ class CommandFront final : public RunFront {
     return result ? kExitFailure : kExitNormal;
   }
   int end(int exitCode) noexcept override { return exitCode; }
-  int fail(const ToldFailure& failure) override {
+  int fail(const Failure& failure) override {
     writeToStream(err_, failureLine(file_, failure.message, failure.kind, failure.location));
     return kExitFailure;
   }
@@ -158,21 +158,21 @@ int endRun(RunConsole& console, int exitCode) noexcept {
 
 int runMenuToEnd(RunConsole& console, std::string_view file,
                  const std::function<void(FinalLines& lines)>& work) noexcept {
-  MenuFront front(console, file);
-  startOutOfMemoryRun(file, FailureForm::Report, &front.lines);
-  const int exitCode = runToEnd(front, [&] { work(front.lines); });
-  startOutOfMemoryRun(file, FailureForm::Report, nullptr);
+  MenuMode mode(console, file);
+  setOutOfMemoryReportFor(file, FailureForm::Report, &mode.lines);
+  const int exitCode = runToEnd(mode, [&] { work(mode.lines); });
+  setOutOfMemoryReportFor(file, FailureForm::Report, nullptr);
   // After the terminal is given back, so that nothing wipes them.
-  writeAll(STDERR_FILENO, front.lines.text());
+  writeAll(STDERR_FILENO, mode.lines.text());
   return exitCode;
 }
 
 int runCommandToEnd(std::string_view file, OutputRole role, std::FILE* out, std::FILE* err,
                     const std::function<std::string()>& work) noexcept {
   const SignalsHeldToTheEnd held;
-  CommandFront front(file, role, out, err);
-  startOutOfMemoryRun(file, FailureForm::Line, nullptr);
-  return runToEnd(front, [&] { front.output = work(); });
+  CommandMode mode(file, role, out, err);
+  setOutOfMemoryReportFor(file, FailureForm::Line, nullptr);
+  return runToEnd(mode, [&] { mode.output = work(); });
 }
 
 }  // namespace quimbrel

@@ -50,7 +50,9 @@ inline constexpr int kExitFailure = 1;
 inline constexpr int kExitInterrupt = 255;
 
 // What the report and the end of a run need of the console. None of these
-// allocate memory, so that running out of it can still be reported.
+// allocate memory, so that running out of it can still be reported. The
+// program removes the console (closeConsole does, at 9 or ESC); the user
+// closes it (closes the terminal, or quits the inactive console).
 class RunConsole {
  public:
   virtual ~RunConsole() = default;
@@ -118,7 +120,7 @@ enum class OutputRole {
   // written, the command has failed, exit code 1.
   Result,
   // Tells of work done on the file (--clean, --undo): when it cannot be
-  // written (a full disk, a closed pipe), one line on standard error says
+  // written (a full disk, a pipe nobody reads), one line on standard error says
   // so, and the exit code stays 0, so that a script that runs the command
   // again after a failure never repeats the work.
   Confirmation,

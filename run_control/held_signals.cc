@@ -38,7 +38,7 @@ bool isResize(int signal) {
   return signal == SIGWINCH;
 }
 
-void note(int signal) {
+void noteSignal(int signal) {
   if (isResize(signal)) {
     gResized = 1;
   } else if (isContinue(signal)) {
@@ -52,7 +52,7 @@ void note(int signal) {
   }
 }
 
-void fatal(int signal) {
+void onFatalSignal(int signal) {
   rescueTerminal();
   sayFatalSignal(signal);
   // The handler was reset on entry (SA_RESETHAND) and the signal is not
@@ -90,7 +90,7 @@ void installSignalHandlers() {
   sigaddset(&gHeld, SIGTSTP);
 
   struct sigaction action = {};
-  action.sa_handler = note;
+  action.sa_handler = noteSignal;
   action.sa_mask = gHeld;
   forEachConsoleSignal([&](int signal) { sigaction(signal, &action, nullptr); });
 
@@ -99,7 +99,7 @@ void installSignalHandlers() {
   for (int signal : kIgnoredSignals) sigaction(signal, &ignore, nullptr);
 
   struct sigaction rescue = {};
-  rescue.sa_handler = fatal;
+  rescue.sa_handler = onFatalSignal;
   rescue.sa_flags = SA_RESETHAND | SA_NODEFER;
   sigfillset(&rescue.sa_mask);
   for (int signal : kFatalSignals) sigdelset(&rescue.sa_mask, signal);

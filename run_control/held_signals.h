@@ -9,8 +9,9 @@
 //   SIGWINCH               the terminal changed size
 //   SIGCONT                the run goes on after a stop; whoever stopped it
 //                          may have changed the terminal's modes
-//   SIGPIPE, SIGXFSZ       ignored: a write to a closed terminal, or beyond
-//                          the file-size limit, fails with its error instead
+//   SIGPIPE, SIGXFSZ       ignored: a write to a terminal or a pipe that is
+//                          gone, or beyond the file-size limit, fails with
+//                          its error instead
 //   SIGSEGV, SIGBUS, SIGABRT, SIGFPE, SIGILL, SIGSYS, SIGTRAP
 //                          fatal: the terminal is given back, a line on
 //                          standard error names the signal, then the

@@ -55,11 +55,11 @@ void prepareOutOfMemoryReport(FailureForm form) noexcept {
   std::set_terminate(onTerminate);
   gReportLength = fillFailureReport(gReport, "EOutOfMemory", reportedProgramName(),
                                     kOutOfMemoryLocation, kMessage);
-  startOutOfMemoryRun("", form, nullptr);
+  setOutOfMemoryReportFor("", form, nullptr);
 }
 
-void startOutOfMemoryRun(std::string_view file, FailureForm form,
-                         const FinalLines* lines) noexcept {
+void setOutOfMemoryReportFor(std::string_view file, FailureForm form,
+                             const FinalLines* lines) noexcept {
   gLineLength = fillFailureLine(gLine, file, kMessage, kOutOfMemoryKind, kOutOfMemoryLocation);
   gLastResortForm = form;
   gLastResortLines = lines;

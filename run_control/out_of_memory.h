@@ -28,7 +28,8 @@ void prepareOutOfMemoryReport(FailureForm form) noexcept;
 
 // A run begins on `file`: the line names it, and the last resort writes
 // the report in `form`, then `lines` where given.
-void startOutOfMemoryRun(std::string_view file, FailureForm form, const FinalLines* lines) noexcept;
+void setOutOfMemoryReportFor(std::string_view file, FailureForm form,
+                             const FinalLines* lines) noexcept;
 
 // "Exception EOutOfMemory in\nmodule <program> at 0004:0001.\nOut of memory.\n"
 std::string_view outOfMemoryReport() noexcept;

@@ -61,10 +61,10 @@ void setRescueScreenExit(std::string_view leaveScreen) {
   gArmed = armed;
 }
 
-void rescueCaretShape() {
+void restoreCaretShapeAtRescue() {
   gCaretShape = 1;
 }
-void rescueTitle() {
+void restoreTitleAtRescue() {
   gTitle = 1;
 }
 

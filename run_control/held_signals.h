@@ -1,5 +1,5 @@
-// What each signal does to the run. Every signal whose default would end
-// the process is handled here:
+// What each signal does to the run. In the menu, every signal whose
+// default would end the process is handled here:
 //   SIGINT, SIGQUIT        the interrupt (Ctrl+C, Ctrl+\ on a terminal that
 //                          sends them as signals)
 //   SIGHUP, SIGTERM, and the other signals that would end the process
@@ -17,12 +17,12 @@
 //                          standard error names the signal, then the
 //                          signal ends the process as it would have
 //                          (terminal_rescue.h)
-// The menu: until the console holds them, an interrupt or a hang-up ends
-// the process at once with exit code 255: nothing has been written yet,
-// and a load that blocks must not keep the user waiting. From
-// holdConsoleSignals on they stay blocked, and so held by the system,
-// except at the console's moments of taking in input; a signal that
-// arrives during a save therefore acts only after the save.
+// Until the console holds them, an interrupt or a hang-up ends the process
+// at once with exit code 255: nothing has been written yet, and a load
+// that blocks must not keep the user waiting. From holdConsoleSignals on
+// they stay blocked, and so held by the system, except at the console's
+// moments of taking in input; a signal that arrives during a save
+// therefore acts only after the save.
 //
 // --show, --clean and --undo keep every default but SIGPIPE's and SIGXFSZ's,
 // and hold the signals that would end the run only while they save

@@ -12,6 +12,7 @@
 #include "cleaner/reset_tables.h"
 #include "cleaner/shown_path.h"
 #include "run_control/end_run.h"
+#include "run_control/held_signals.h"
 #include "run_control/io_failure.h"
 #include "score_file/backup_history.h"
 #include "score_file/score_file.h"
@@ -54,7 +55,7 @@ void cleanRecord(ScoreRecord& record, std::span<const CleanTarget> targets) {
 
 int runClean(std::span<const CleanTarget> targets, BackupChoice backup, const ScriptOutput& output,
              std::FILE* out, std::FILE* err, FileSystem& fileSystem) {
-  return runCommand(output.file, OutputRole::Confirmation, out, err, [&] {
+  return runCommandToEnd(output.file, OutputRole::Confirmation, out, err, [&] {
     LoadedScoreFile file = loadScoreFile(fileSystem);
     ScoreRecord& record = file.record;
     SaveTarget& target = file.target;

@@ -16,7 +16,9 @@ namespace quimbrel {
 // lines has one value per line, one that writes a list's line one per list.
 // The values are fixed, as the data file's checks are (file_failures.h): a
 // new place gets new values, and a value no longer used goes to the retired
-// list below and is never given again.
+// list below and is never given again. ResultWrite and ConfirmationWrite
+// are written by the runner in run_control/ (run_control_failures.h),
+// which keeps these values.
 #define QUIMBREL_CLEANER_CHECKS(X)  \
   X(MenuLine, 0x0100, 10)           \
   X(CleanedLine, 0x0201, 4)         \

@@ -11,7 +11,8 @@
 
 #include "cleaner/command_output.h"
 #include "cleaner/shown_path.h"
-#include "cleaner/visible_text.h"
+#include "run_control/own_executable.h"
+#include "run_control/safe_text.h"
 
 #if !defined(QUIMBREL_VERSION) || !defined(QUIMBREL_COPYRIGHT)
 #error "QUIMBREL_VERSION and QUIMBREL_COPYRIGHT must name the version and the copyright holder"
@@ -73,8 +74,6 @@ const DocumentedOption kOptions[] = {
 // whatever POSIXLY_CORRECT says (the options do not look at the
 // environment); ':' tells a missing value from an unknown option.
 constexpr const char* kShortOptions = "-:C:hn";
-
-constexpr std::string_view kProgramName = "quimbrel-clean";
 
 std::vector<option> longOptions() {
   std::vector<option> options;

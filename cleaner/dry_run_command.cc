@@ -3,13 +3,14 @@
 #include <optional>
 
 #include "cleaner/command_report.h"
+#include "run_control/end_run.h"
 #include "score_file/score_file.h"
 
 namespace quimbrel {
 
 int runCleanDryRun(std::span<const CleanTarget> targets, const ScriptOutput& output, std::FILE* out,
                    std::FILE* err, FileSystem& fileSystem) {
-  return runCommand(output.file, OutputRole::Result, out, err, [&] {
+  return runCommandToEnd(output.file, OutputRole::Result, out, err, [&] {
     const ScoreRecord loaded = loadScoreFile(fileSystem).record;
     ScoreRecord cleaned = loaded;
     cleanRecord(cleaned, targets);

@@ -58,6 +58,9 @@ TEST(FailureLocations, TheMenuKeepsTheValuesOfEarlierVersions) {
   EXPECT_EQ(locationOf(CleanerCheck::ConfirmLine, 3), 0x00020304u);
   EXPECT_EQ(locationOf(CleanerCheck::AllListsConfirmLine, 1), 0x00020402u);
   EXPECT_EQ(locationOf(CleanerCheck::Prompt), 0x00020500u);
+  // The runner in run_control writes them, by the values listed here.
+  EXPECT_EQ(locationOf(CleanerCheck::ResultWrite), kResultWriteLocation);
+  EXPECT_EQ(locationOf(CleanerCheck::ConfirmationWrite), kConfirmationWriteLocation);
 }
 
 }  // namespace

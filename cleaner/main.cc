@@ -13,8 +13,8 @@
 #include "cleaner/undo_command.h"
 #include "console/terminal_console.h"
 #include "run_control/end_run.h"
-#include "run_control/failure_report.h"
 #include "run_control/io_failure.h"
+#include "run_control/out_of_memory.h"
 
 namespace {
 
@@ -27,8 +27,10 @@ constexpr const char* kMenuNeedsTerminal =
 
 int main(int argc, char** argv) {
   using namespace quimbrel;
-  // First of all: from here on, running out of memory is reported.
-  prepareOutOfMemoryReport();
+  // First of all: from here on, running out of memory is reported. Until
+  // the command line is read, a run with arguments reports it in the one
+  // line that --show, --clean and --undo write for every failure.
+  prepareOutOfMemoryReport(argc > 1 ? FailureForm::Line : FailureForm::Report);
   // Answered before the terminal, the file or any signal is touched.
   const CommandLine commandLine = parseCommandLine(argc, argv);
   switch (commandLine.action) {
@@ -67,16 +69,15 @@ int main(int argc, char** argv) {
       break;
   }
 
-  setReportedFile(output.file);
   // Its destructor gives the terminal back, whichever way the run ends.
   TerminalConsole console;
-  return runToEnd(console, [&console, &commandLine] {
+  return runMenuToEnd(console, output.file, [&console, &commandLine](FinalLines& lines) {
     console.prepare();
     try {
-      runMenu(console, commandLine.backup);
+      runMenu(console, lines, commandLine.backup);
     } catch (const IoFailure& failure) {
       if (failure.code() == io_code::kConsoleNotOpen && !console.isShown()) {
-        addEndNotice(kMenuNeedsTerminal);
+        lines.add(kMenuNeedsTerminal);
       }
       throw;
     }

@@ -35,7 +35,7 @@ char readMenuKey(TextConsole& console, std::string_view allowed) {
   }
 }
 
-void runMenu(TextConsole& console, BackupChoice backup, FileSystem& fileSystem) {
+void runMenu(TextConsole& console, FinalLines& lines, BackupChoice backup, FileSystem& fileSystem) {
   auto [record, target] = loadScoreFile(fileSystem);
   const ScoreRecord asLoaded = record;
   ScoreRecord inFile = record;  // what the file holds now
@@ -76,7 +76,7 @@ void runMenu(TextConsole& console, BackupChoice backup, FileSystem& fileSystem) 
       backupDue = false;
       const SaveOutcome saved =
           saveKeepingBackup(record, asLoaded, target, BackupNeed::WhereItCan, fileSystem);
-      if (!saved.backupKept) setEndNotice(noBackupNotice(saved.backupProblem));
+      if (!saved.backupKept) lines.set(noBackupNotice(saved.backupProblem));
     } else {
       saveScoreFile(record, target, fileSystem);
     }

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "console/text_console.h"
+#include "run_control/final_lines.h"
 #include "score_file/backup_history.h"
 #include "score_file/file_system.h"
 
@@ -15,13 +16,14 @@ namespace quimbrel {
 char readMenuKey(TextConsole& console, std::string_view allowed);
 
 // Never returns: the run ends in closeConsole, or through a raised
-// IoFailure or the interrupt, each of which travels up to runToEnd. Within
-// a command the order is fixed: the record in memory, then the screen,
-// then the save; a command that leaves the file's record as it is saves
-// nothing. With BackupChoice::Make the first save keeps the file as loaded
-// as the newest backup; where it cannot, the saves go on and the reason is
-// left as the run's end notice.
-[[noreturn]] void runMenu(TextConsole& console, BackupChoice backup = BackupChoice::Make,
+// IoFailure or the interrupt, each of which travels up to runMenuToEnd
+// (run_control/end_run.h). Within a command the order is fixed: the record
+// in memory, then the screen, then the save; a command that leaves the
+// file's record as it is saves nothing. With BackupChoice::Make the first
+// save keeps the file as loaded as the newest backup; where it cannot, the
+// saves go on and the reason is left in `lines`, for after the run.
+[[noreturn]] void runMenu(TextConsole& console, FinalLines& lines,
+                          BackupChoice backup = BackupChoice::Make,
                           FileSystem& fileSystem = systemFileSystem());
 
 }  // namespace quimbrel

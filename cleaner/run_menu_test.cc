@@ -96,8 +96,9 @@ class RunMenuTest : public ::testing::Test {
   // Runs the menu on `keys` and returns how its run ended.
   int run(RecordingConsole& console) {
     RecordingFileSystem recording(log_);
+    FinalLines lines;
     try {
-      runMenu(console, BackupChoice::None, recording.fileSystem());
+      runMenu(console, lines, BackupChoice::None, recording.fileSystem());
     } catch (const RunEnd& end) {
       return end.exitCode;
     }

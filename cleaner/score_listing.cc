@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "cleaner/visible_text.h"
+#include "run_control/safe_text.h"
 #include "score_file/score_file.h"
 
 namespace quimbrel {

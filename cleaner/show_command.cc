@@ -6,6 +6,7 @@
 #include "cleaner/command_output.h"
 #include "cleaner/score_listing.h"
 #include "cleaner/shown_path.h"
+#include "run_control/end_run.h"
 #include "run_control/io_failure.h"
 #include "score_file/score_file.h"
 
@@ -59,7 +60,7 @@ int runShow(const ScriptOutput& output, ShowSource source, int number, std::FILE
             std::FILE* err, FileSystem& fileSystem) {
   const std::string shownBackup = shownBeside(output.file, backupName(number));
   const std::string& listed = source == ShowSource::Backup ? shownBackup : output.file;
-  return runCommand(listed, OutputRole::Result, out, err, [&] {
+  return runCommandToEnd(listed, OutputRole::Result, out, err, [&] {
     const bool json = output.format == ListingFormat::Json;
     if (source == ShowSource::Backup) {
       const DataFileNow data = lookAtDataFile(fileSystem);

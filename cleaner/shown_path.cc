@@ -1,6 +1,6 @@
 #include "cleaner/shown_path.h"
 
-#include "cleaner/visible_text.h"
+#include "run_control/safe_text.h"
 
 namespace quimbrel {
 namespace {

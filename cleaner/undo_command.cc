@@ -7,6 +7,8 @@
 #include "cleaner/command_output.h"
 #include "cleaner/command_report.h"
 #include "cleaner/shown_path.h"
+#include "run_control/end_run.h"
+#include "run_control/held_signals.h"
 #include "run_control/io_failure.h"
 #include "score_file/backup_history.h"
 #include "score_file/score_file.h"
@@ -28,7 +30,7 @@ std::optional<ScoreRecord> recordIn(const std::string& name, FileSystem& fileSys
 
 int runUndo(int number, const ScriptOutput& output, std::FILE* out, std::FILE* err,
             FileSystem& fileSystem) {
-  return runCommand(output.file, OutputRole::Confirmation, out, err, [&] {
+  return runCommandToEnd(output.file, OutputRole::Confirmation, out, err, [&] {
     // For JSON, what each list holds now and what it will hold; a data file
     // that cannot be read (gone, emptied) changes in every list. The text
     // says none of it, and reads neither.

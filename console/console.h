@@ -5,7 +5,7 @@
 //
 // It comes up at the first text written or the first key awaited. Keys are
 // taken in only while waitKey runs and after each text written; so are
-// the held signals (held_signals.h). In the menu, Ctrl+C, Ctrl+\, SIGINT
+// the held signals (run_control/held_signals.h). In the menu, Ctrl+C, Ctrl+\, SIGINT
 // and SIGQUIT interrupt; the hang-up (the terminal closed, SIGHUP, SIGTERM
 // and the other signals that would end the process) removes the console
 // at once. Both raise RunEnd{kExitInterrupt}. A report box waits for Enter,

@@ -5,7 +5,7 @@
 
 #include <vector>
 
-#include "console/held_signals.h"
+#include "run_control/held_signals.h"
 
 namespace quimbrel {
 

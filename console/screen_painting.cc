@@ -3,14 +3,10 @@
 #include <algorithm>
 
 #include "console/report_box.h"
+#include "run_control/safe_text.h"
 
 namespace quimbrel {
 namespace {
-
-chtype shown(char c) {
-  const auto byte = static_cast<unsigned char>(c);
-  return byte >= 0x20 && byte < 0x7F ? byte : '?';
-}
 
 void putText(WINDOW* window, int row, int column, std::string_view text, int room) {
   if (room <= 0) return;
@@ -73,7 +69,8 @@ int firstInView(int cursor, int visible) {
 }
 
 void paintCell(WINDOW* pad, const Grid& grid, int column, int row) {
-  mvwaddch(pad, row - 1, column - 1, shown(grid.cell(column, row)));
+  mvwaddch(pad, row - 1, column - 1,
+           static_cast<unsigned char>(gridCharacter(grid.cell(column, row))));
 }
 
 void paintGrid(WINDOW* pad, const Grid& grid) {

@@ -1,7 +1,7 @@
 #include "console/terminal_console.h"
 
-#include "console/held_signals.h"
-#include "console/title_text.h"
+#include "run_control/held_signals.h"
+#include "run_control/safe_text.h"
 #include "run_control/own_executable.h"
 
 namespace quimbrel {

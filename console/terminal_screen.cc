@@ -12,24 +12,21 @@
 #include <cstdlib>
 #include <new>
 
-#include "console/held_signals.h"
 #include "console/screen_painting.h"
-#include "console/terminal_rescue.h"
+#include "run_control/held_signals.h"
+#include "run_control/terminal_rescue.h"
+#include "run_control/write_all.h"
 
 namespace quimbrel {
 namespace {
 
 constexpr int kBlinkingUnderline = 3;  // DECSCUSR caret style
 
-// Writes straight to the terminal, after whatever curses has buffered.
+// Writes straight to the terminal, after whatever curses has buffered; a
+// terminal that is gone has nothing to restore.
 void writeRaw(std::string_view bytes) {
   std::fflush(stdout);
-  while (!bytes.empty()) {
-    const ssize_t n = ::write(STDOUT_FILENO, bytes.data(), bytes.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return;  // the terminal is gone; nothing to restore on it
-    bytes.remove_prefix(static_cast<std::size_t>(n));
-  }
+  writeAll(STDOUT_FILENO, bytes);
 }
 
 // Terminals that ignore or misprint the xterm title sequences.
@@ -90,7 +87,7 @@ bool TerminalScreen::takeTerminal(std::string_view title) {
   if (!startCurses()) return false;
   titles_ = takesTitles();
   if (titles_) {
-    rescueTitle();
+    restoreTitleAtRescue();
     sendTitle(title, /*saveUsersTitle=*/true);
   }
   return true;
@@ -214,7 +211,7 @@ void TerminalScreen::showCaret() {
     // tparm gives nothing when it finds no memory; the caret keeps its shape.
     const char* sequence = style != nullptr ? tparm(style, kBlinkingUnderline) : nullptr;
     if (sequence != nullptr) {
-      rescueCaretShape();
+      restoreCaretShapeAtRescue();
       writeRaw(sequence);  // not held in stdout's buffer
       caretShape_ = CaretShape::Set;
     }

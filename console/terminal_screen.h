@@ -6,7 +6,7 @@
 // A terminal smaller than the grid shows the part that holds the cursor's
 // cell. The terminal's title shows the console's, where the terminal
 // takes title sequences; the user's own comes back at the end. While the
-// terminal is taken, a crash gives it back (terminal_rescue.h).
+// terminal is taken, a crash gives it back (run_control/terminal_rescue.h).
 #pragma once
 
 #include <array>

@@ -1,12 +1,17 @@
-// Memory running out at every allocation of a menu session in turn: the
-// run from its first allocation on made to fail, then from its second,
-// and so on until a whole session (1, then 9) fits. Wherever it runs out,
-// the terminal comes back, the data file holds a whole record, and the run
-// goes through or ends with exit code 1 and the out-of-memory report, on
-// standard error before the console is up or in the box over it after.
-// Only inside the terminal library, while the console comes up, may it
-// end otherwise, and then with a line on standard error: never a silent
-// end.
+// Memory running out at every allocation of a run in turn: the run from
+// its first allocation on made to fail, then from its second, and so on
+// until the whole run fits. Wherever it runs out, the data file holds a
+// whole record, and the run goes through or says why it did not.
+//
+// The menu's session (1, then 9): the terminal comes back, and the run
+// ends with exit code 1 and the out-of-memory report, on standard error
+// before the console is up or in the box over it after. Only inside the
+// terminal library, while the console comes up, may it end otherwise, and
+// then with a line on standard error: never a silent end.
+//
+// --clean all, without a terminal: exit code 0 with the file cleaned, or
+// exit code 1 with one line on standard error; a backup, where there is
+// one, is whole.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -78,7 +83,21 @@ SweepRun drive(TerminalSession& term) {
   }
 }
 
-class MemorySweepTest : public quimbrel_e2e::QuimbrelTest {};
+class MemorySweepTest : public quimbrel_e2e::QuimbrelTest {
+ protected:
+  // The run's options with allocations failing from number `failFrom` on;
+  // `refused_` tells whether the run got that far.
+  terminal_harness::SessionOptions failingFrom(unsigned long failFrom) {
+    std::filesystem::remove(refused_);
+    auto options = session();
+    options.extraEnvironment = {{"LD_PRELOAD", FAILING_ALLOCATIONS_PATH},
+                                {"QUIMBREL_FAIL_ALLOCATIONS_FROM", std::to_string(failFrom)},
+                                {"QUIMBREL_ALLOCATION_REFUSED", refused_.string()}};
+    return options;
+  }
+
+  std::filesystem::path refused_ = scratch_.path() / "allocation-refused";
+};
 
 TEST_F(MemorySweepTest, EveryAllocationOfAMenuSessionFailingInTurn) {
 #if defined(__SANITIZE_ADDRESS__)
@@ -87,19 +106,14 @@ TEST_F(MemorySweepTest, EveryAllocationOfAMenuSessionFailingInTurn) {
   writeSampleFile();
   const std::string original = readDataFile();
   const std::string cleaned = quimbrel_testing::afterKeys(original, "1");
-  const std::filesystem::path refused = scratch_.path() / "allocation-refused";
   int wentThrough = 0;
   int reported = 0;
   unsigned long failFrom = 1;
   for (; failFrom <= kMostAllocations && !::testing::Test::HasFailure(); ++failFrom) {
     SCOPED_TRACE("allocations failing from number " + std::to_string(failFrom) + " on");
-    std::filesystem::remove(refused);
     writeDataFile(original);
-    auto options = session();
+    auto options = failingFrom(failFrom);
     options.captureStandardError = true;
-    options.extraEnvironment = {{"LD_PRELOAD", FAILING_ALLOCATIONS_PATH},
-                                {"QUIMBREL_FAIL_ALLOCATIONS_FROM", std::to_string(failFrom)},
-                                {"QUIMBREL_ALLOCATION_REFUSED", refused.string()}};
     TerminalSession term(options);
     const SweepRun run = drive(term);
     EXPECT_TRUE(terminalGivenBack(term));
@@ -109,7 +123,7 @@ TEST_F(MemorySweepTest, EveryAllocationOfAMenuSessionFailingInTurn) {
     if (run.status == terminal_harness::exitedWith(0)) {
       ++wentThrough;
       EXPECT_EQ(error, "");
-      if (!std::filesystem::exists(refused)) break;  // the whole session fits
+      if (!std::filesystem::exists(refused_)) break;  // the whole session fits
       continue;
     }
     if (run.status == terminal_harness::exitedWith(1) && !run.reportBox.empty()) {
@@ -140,6 +154,45 @@ TEST_F(MemorySweepTest, EveryAllocationOfAMenuSessionFailingInTurn) {
   }
   EXPECT_LE(failFrom, kMostAllocations) << "no session went through";
   EXPECT_GT(reported, 0);
+  EXPECT_GT(wentThrough, 0);
+}
+
+TEST_F(MemorySweepTest, EveryAllocationOfACleanFailingInTurn) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "AddressSanitizer's allocator cannot be replaced by a preloaded one";
+#endif
+  writeSampleFile();
+  const std::string original = readDataFile();
+  const std::string cleaned = quimbrel_testing::afterKeys(original, "5");
+  int wentThrough = 0;
+  int failed = 0;
+  unsigned long failFrom = 1;
+  for (; failFrom <= kMostAllocations && !::testing::Test::HasFailure(); ++failFrom) {
+    SCOPED_TRACE("allocations failing from number " + std::to_string(failFrom) + " on");
+    writeDataFile(original);
+    std::filesystem::remove(backupFile());
+    const terminal_harness::PlainRun run =
+        runCommandLine({"--clean", "all"}, failingFrom(failFrom));
+    const std::string now = readDataFile();
+    const std::string backup = readBackupFile();
+    EXPECT_TRUE(backup == "(missing)" || backup == original) << "the backup is not the old record";
+    const std::string& error = run.standardError;
+    if (run.status == terminal_harness::exitedWith(0)) {
+      ++wentThrough;
+      EXPECT_EQ(now, cleaned) << "exit code 0, but the file was not cleaned";
+      EXPECT_EQ(error, "");
+      if (!std::filesystem::exists(refused_)) break;  // the whole run fits
+      continue;
+    }
+    ++failed;
+    EXPECT_EQ(run.status, terminal_harness::exitedWith(1)) << error;
+    EXPECT_TRUE(now == original || now == cleaned) << "the data file holds neither record";
+    EXPECT_TRUE(error.starts_with("quimbrel-clean: ") && error.ends_with(")\n") &&
+                error.find('\n') == error.size() - 1)
+        << "not one line: " << ::testing::PrintToString(error);
+  }
+  EXPECT_LE(failFrom, kMostAllocations) << "no run went through";
+  EXPECT_GT(failed, 0);
   EXPECT_GT(wentThrough, 0);
 }
 

@@ -1,17 +1,47 @@
-// How a run ends: the one place that decides it. Exit codes: 0 after 9 or
-// ESC, 1 after a failure report, 255 after the interrupt or the user's
-// closing of the console.
+// How a run ends, in every mode: the one place that decides it. The menu
+// runs through runMenuToEnd, --show, --clean and --undo through
+// runCommandToEnd; both go through one runner, which catches every end the
+// work raises and tells it as the mode tells its ends.
 //
-// Every end travels up to runToEnd, which the program's entry calls: the
-// normal end and the interrupt as RunEnd, a failure as IoFailure or
-// std::bad_alloc. Nothing else catches them, and no save can be under way
-// when they are raised (the console raises them only at its moments of
-// taking in input). runToEnd then shows the report for a failure and
-// calls endRun, which serves the inactive console in its own loop.
+//   End                         Menu                       --show, --clean, --undo
+//   the work is done            9 or ESC: the console is   the output on standard
+//                               removed; exit code 0       output; exit code 0
+//                                                          (OutputRole says what a
+//                                                          failed write does)
+//   a failure: IoFailure,       the report (failure_       one line on standard
+//   running out of memory, a    report.h): on standard     error (failure_line.h);
+//   command's refusal           error before the console   exit code 1
+//                               is up, else in a box over
+//                               it, then the inactive
+//                               console; exit code 1
+//   the interrupt: Ctrl+C,      the console turns          the signal acts once a
+//   Ctrl+\, SIGINT, SIGQUIT     inactive until the user    save and the lines that
+//                               closes it; exit code 255   tell of it are written
+//   the user closing the        the console is gone at     as the interrupt
+//   terminal: SIGHUP, SIGTERM   once; exit code 255
+//   and the like
+//   a crash: SIGSEGV, SIGABRT   the terminal given back, a line that names the
+//   and the like                signal, then the signal ends the process
+//                               (held_signals.h, terminal_rescue.h)
+//   no memory even for the      the terminal given back, the report on standard
+//   runtime's std::bad_alloc    error; exit code 1 (out_of_memory.h)
+//
+// The menu's work ends only by raising: RunEnd at 9 or ESC (closeConsole),
+// at the interrupt and at the user's closing of the console; IoFailure or
+// std::bad_alloc at a failure. No save can be under way when the console
+// raises (it does so only at its moments of taking in input). Before the
+// console is up, an interrupt or a hang-up ends the process at once with
+// exit code 255 (held_signals.h). After the console is gone, the lines the
+// run left (final_lines.h) go to standard error.
 #pragma once
 
+#include <cstdio>
 #include <functional>
+#include <string>
 #include <string_view>
+
+#include "run_control/final_lines.h"
+#include "run_control/io_failure.h"
 
 namespace quimbrel {
 
@@ -20,7 +50,9 @@ inline constexpr int kExitFailure = 1;
 inline constexpr int kExitInterrupt = 255;
 
 // What the report and the end of a run need of the console. None of these
-// allocate memory, so that running out of it can still be reported.
+// allocate memory, so that running out of it can still be reported. The
+// program removes the console (closeConsole does, at 9 or ESC); the user
+// closes it (closes the terminal, or quits the inactive console).
 class RunConsole {
  public:
   virtual ~RunConsole() = default;
@@ -49,11 +81,19 @@ class RunConsole {
   virtual void remove() = 0;
 };
 
-// The end of the run's work, raised where it is met: by closeConsole
+// The end of the menu's work, raised where it is met: by closeConsole
 // (kExitNormal), at the interrupt and at the user's closing of the console
 // (kExitInterrupt).
 struct RunEnd {
   int exitCode;
+};
+
+// Raised by a command's work to stop with exit code 1, as for a failure,
+// when it will not act: one line on standard error with `message` and
+// `location`, of the kind "refused".
+struct CommandRefusal {
+  std::string message;  // "Nothing to undo: there is no backup quimbrel.dat~"
+  FailureLocation location;
 };
 
 // The interrupt: hides the caret if it shows, then raises
@@ -65,28 +105,34 @@ struct RunEnd {
 // off) and is served until the user closes it. Returns `exitCode`.
 int endRun(RunConsole& console, int exitCode) noexcept;
 
-// A line for standard error at the end of the run, written by runToEnd
-// after the terminal has been given back, so that it neither disturbs the
-// screen nor is wiped by it: what the user should know that the screen
-// does not say. Kept in a buffer of its own (at most 1023 bytes a line, the
-// rest cut), so that writing it needs no memory; a later call replaces
-// every line before. A line feed is added.
-void setEndNotice(std::string_view line) noexcept;
+// Runs the menu's `work` on `console` and ends the run as above: RunEnd
+// with its exit code, IoFailure and std::bad_alloc through their report,
+// each failure's line naming `file` (the data file as the user named it,
+// made visible). Work that returns ends as closeConsole does. Then writes
+// the lines the work left in its FinalLines, and those of a report shown
+// in a box. Returns the exit code for the process.
+int runMenuToEnd(RunConsole& console, std::string_view file,
+                 const std::function<void(FinalLines& lines)>& work) noexcept;
 
-// The same, but after the lines already there, as long as the buffer (four
-// lines of the longest) has room; a line feed that ends `line` is not
-// doubled.
-void addEndNotice(std::string_view line) noexcept;
+// What the text on standard output is to a command.
+enum class OutputRole {
+  // The command's whole work (--show, a dry run): when it cannot be
+  // written, the command has failed, exit code 1.
+  Result,
+  // Tells of work done on the file (--clean, --undo): when it cannot be
+  // written (a full disk, a pipe nobody reads), one line on standard error says
+  // so, and the exit code stays 0, so that a script that runs the command
+  // again after a failure never repeats the work.
+  Confirmation,
+};
 
-// Writes the end notice to standard error, allocating nothing, and clears
-// it. runToEnd calls it last; so does the last resort of running out of
-// memory.
-void writeEndNotice() noexcept;
-
-// Runs the run's work, which ends only by raising, and ends the run:
-// RunEnd with its exit code, IoFailure and std::bad_alloc through their
-// report (failure_report.h); then writes the end notice, if any. Returns
-// the exit code for the process.
-int runToEnd(RunConsole& console, const std::function<void()>& work) noexcept;
+// Runs a command's `work` without a console and ends the run as above: the
+// text it returns goes to `out` (exit code 0, or as `role` says when it
+// cannot be written); an IoFailure, running out of memory or a
+// CommandRefusal writes its one line naming `file` to `err` instead, with
+// exit code 1. Signals held by a SignalsHeldWhileSaving within the work
+// act only once that text or line is written (held_signals.h).
+int runCommandToEnd(std::string_view file, OutputRole role, std::FILE* out, std::FILE* err,
+                    const std::function<std::string()>& work) noexcept;
 
 }  // namespace quimbrel

@@ -43,11 +43,11 @@ bool hasRowStarting(const std::vector<std::string>& all, const std::string& star
 
 // The codes the program raises: the file's, and 105 for a missing terminal;
 // any other failure of the system shows as "I/O error N".
-constexpr int16_t kRaisedCodes[] = {
-    io_code::kFileNotFound,   io_code::kInvalidFilename, io_code::kTooManyOpenFiles,
-    io_code::kAccessDenied,   io_code::kReadBeyondEnd,   io_code::kDiskFull,
-    io_code::kConsoleNotOpen, io_code::kNotRegularFile,  io_code::kFileReplaced,
-    io_code::kSharedLink};
+constexpr int16_t kRaisedCodes[] = {io_code::kFileNotFound,     io_code::kInvalidFilename,
+                                    io_code::kTooManyOpenFiles, io_code::kAccessDenied,
+                                    io_code::kReadBeyondEnd,    io_code::kDiskFull,
+                                    io_code::kConsoleNotOpen,   io_code::kNotRegularFile,
+                                    io_code::kFileReplaced,     io_code::kSharedLink};
 
 TEST(MessagesDocumented, InTheManualsDiagnosticsAndTheReadmesTable) {
   const std::vector<std::string> manual = diagnostics();

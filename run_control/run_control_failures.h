@@ -29,4 +29,12 @@ constexpr FailureLocation locationOf(RunControlCheck check) {
   return failureLocation(ProgramPart::RunControl, static_cast<uint16_t>(check));
 }
 
+// The runner's writes of a script command's output to standard output keep
+// the values they had when the cleaner made them, in the cleaner's part,
+// where cleaner/cleaner_failures.h keeps them taken.
+inline constexpr FailureLocation kResultWriteLocation =
+    failureLocation(ProgramPart::Cleaner, 0x0601);
+inline constexpr FailureLocation kConfirmationWriteLocation =
+    failureLocation(ProgramPart::Cleaner, 0x0602);
+
 }  // namespace quimbrel

@@ -1,12 +1,12 @@
-#include "console/held_signals.h"
+#include "run_control/held_signals.h"
 
 #include <unistd.h>
 
 #include <cerrno>
 #include <ctime>
 
-#include "console/terminal_rescue.h"
 #include "run_control/end_run.h"
+#include "run_control/terminal_rescue.h"
 
 namespace quimbrel {
 namespace {
@@ -18,6 +18,9 @@ volatile sig_atomic_t gResized = 0;
 volatile sig_atomic_t gContinued = 0;
 sigset_t gHeld;
 sigset_t gOpenMask;  // the mask while input is taken in
+// Within a SignalsHeldToTheEnd, a SignalsHeldWhileSaving's end leaves the
+// signals held.
+bool gHeldToTheEnd = false;
 
 constexpr int kInterruptSignals[] = {SIGINT, SIGQUIT};
 constexpr int kHangUpSignals[] = {SIGHUP,  SIGTERM, SIGUSR1, SIGUSR2, SIGALRM,  SIGVTALRM,
@@ -35,7 +38,7 @@ bool isResize(int signal) {
   return signal == SIGWINCH;
 }
 
-void note(int signal) {
+void noteSignal(int signal) {
   if (isResize(signal)) {
     gResized = 1;
   } else if (isContinue(signal)) {
@@ -49,7 +52,7 @@ void note(int signal) {
   }
 }
 
-void fatal(int signal) {
+void onFatalSignal(int signal) {
   rescueTerminal();
   sayFatalSignal(signal);
   // The handler was reset on entry (SA_RESETHAND) and the signal is not
@@ -87,7 +90,7 @@ void installSignalHandlers() {
   sigaddset(&gHeld, SIGTSTP);
 
   struct sigaction action = {};
-  action.sa_handler = note;
+  action.sa_handler = noteSignal;
   action.sa_mask = gHeld;
   forEachConsoleSignal([&](int signal) { sigaction(signal, &action, nullptr); });
 
@@ -96,7 +99,7 @@ void installSignalHandlers() {
   for (int signal : kIgnoredSignals) sigaction(signal, &ignore, nullptr);
 
   struct sigaction rescue = {};
-  rescue.sa_handler = fatal;
+  rescue.sa_handler = onFatalSignal;
   rescue.sa_flags = SA_RESETHAND | SA_NODEFER;
   sigfillset(&rescue.sa_mask);
   for (int signal : kFatalSignals) sigdelset(&rescue.sa_mask, signal);
@@ -126,6 +129,27 @@ int pollTakingSignals(pollfd* fds, nfds_t count, int timeoutMs, HeldSignals& arr
   gContinued = 0;
   errno = error;
   return result;
+}
+
+SignalsHeldWhileSaving::SignalsHeldWhileSaving() {
+  sigset_t held;
+  sigemptyset(&held);
+  addRunEndingSignals(held);
+  sigprocmask(SIG_BLOCK, &held, &previous_);
+}
+
+SignalsHeldWhileSaving::~SignalsHeldWhileSaving() {
+  if (!gHeldToTheEnd) sigprocmask(SIG_SETMASK, &previous_, nullptr);
+}
+
+SignalsHeldToTheEnd::SignalsHeldToTheEnd() {
+  sigprocmask(SIG_SETMASK, nullptr, &mask_);
+  gHeldToTheEnd = true;
+}
+
+SignalsHeldToTheEnd::~SignalsHeldToTheEnd() {
+  gHeldToTheEnd = false;
+  sigprocmask(SIG_SETMASK, &mask_, nullptr);
 }
 
 }  // namespace quimbrel

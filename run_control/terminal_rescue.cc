@@ -1,4 +1,4 @@
-#include "console/terminal_rescue.h"
+#include "run_control/terminal_rescue.h"
 
 #include <signal.h>
 #include <unistd.h>
@@ -6,6 +6,9 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+
+#include "run_control/own_executable.h"
+#include "run_control/write_all.h"
 
 namespace quimbrel {
 namespace {
@@ -16,15 +19,6 @@ volatile sig_atomic_t gTitle = 0;
 termios gUsersModes;
 std::array<char, 255> gLeaveScreen;
 std::size_t gLeaveScreenLength = 0;
-
-void writeAll(int fd, std::string_view bytes) noexcept {
-  while (!bytes.empty()) {
-    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return;
-    bytes.remove_prefix(static_cast<std::size_t>(n));
-  }
-}
 
 // The words the C library's strsignal gives, fixed here: a handler cannot
 // ask for them.
@@ -67,10 +61,10 @@ void setRescueScreenExit(std::string_view leaveScreen) {
   gArmed = armed;
 }
 
-void rescueCaretShape() {
+void restoreCaretShapeAtRescue() {
   gCaretShape = 1;
 }
-void rescueTitle() {
+void restoreTitleAtRescue() {
   gTitle = 1;
 }
 
@@ -81,7 +75,7 @@ void disarmTerminalRescue() {
 void rescueTerminal() noexcept {
   if (gArmed == 0) return;
   gArmed = 0;
-  const int savedErrno = errno;
+  const int savedErrno = errno;  // tcsetattr may change it
   writeAll(STDOUT_FILENO, std::string_view(gLeaveScreen.data(), gLeaveScreenLength));
   if (gCaretShape != 0) writeAll(STDOUT_FILENO, "\x1b[0 q");
   if (gTitle != 0) writeAll(STDOUT_FILENO, "\x1b[23;0t");
@@ -90,15 +84,13 @@ void rescueTerminal() noexcept {
 }
 
 void sayFatalSignal(int signal) noexcept {
-  const int savedErrno = errno;
   std::array<char, 64> line;
   std::size_t length = 0;
   for (std::string_view part :
-       {std::string_view("quimbrel-clean: "), describe(signal), std::string_view("\n")}) {
+       {kProgramName, std::string_view(": "), describe(signal), std::string_view("\n")}) {
     length += part.copy(line.data() + length, line.size() - length);
   }
   writeAll(STDERR_FILENO, std::string_view(line.data(), length));
-  errno = savedErrno;
 }
 
 }  // namespace quimbrel

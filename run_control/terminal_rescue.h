@@ -21,8 +21,8 @@ void setRescueScreenExit(std::string_view leaveScreen);
 
 // The rescue also puts the terminal's own caret shape back, or pops the
 // user's title from the terminal's title stack.
-void rescueCaretShape();
-void rescueTitle();
+void restoreCaretShapeAtRescue();
+void restoreTitleAtRescue();
 
 // The console has given the terminal back itself: the rescue does nothing.
 void disarmTerminalRescue();

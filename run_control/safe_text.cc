@@ -1,9 +1,29 @@
-#include "run_control/terminal_safe_text.h"
+#include "run_control/safe_text.h"
 
 #include <cstdint>
 
 namespace quimbrel {
 namespace {
+
+std::string escaped(std::string_view bytes, bool quoted) {
+  static constexpr char kHexDigits[] = "0123456789ABCDEF";
+  std::string text;
+  text.reserve(bytes.size());
+  for (const char c : bytes) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte == '\\' || (quoted && byte == '"')) {
+      text += '\\';
+      text += c;
+    } else if (byte >= 0x20 && byte <= 0x7E) {
+      text += c;
+    } else {
+      text += "\\x";
+      text += kHexDigits[byte >> 4];
+      text += kHexDigits[byte & 0xF];
+    }
+  }
+  return text;
+}
 
 // Length of the valid UTF-8 sequence at `i`, or 0.
 std::size_t utf8Length(std::string_view s, std::size_t i) {
@@ -54,10 +74,27 @@ void makeTerminalSafe(char* text, std::size_t length) {
   }
 }
 
+std::string visibleText(std::string_view bytes) {
+  return escaped(bytes, /*quoted=*/false);
+}
+
+std::string quotedVisibleText(std::string_view bytes) {
+  return escaped(bytes, /*quoted=*/true);
+}
+
 std::string terminalSafeText(std::string_view text) {
   std::string safe(text);
   makeTerminalSafe(safe.data(), safe.size());
   return safe;
+}
+
+std::string terminalSafeTitle(std::string_view text) {
+  return terminalSafeText(text.substr(0, kTitleLength));
+}
+
+char gridCharacter(char byte) {
+  const auto code = static_cast<unsigned char>(byte);
+  return code >= 0x20 && code < 0x7F ? byte : '?';
 }
 
 }  // namespace quimbrel

@@ -1,0 +1,367 @@
+#include "run_control/end_run.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+#include <functional>
+#include <new>
+#include <string>
+
+#include "cleaner/testing_command_run.h"
+#include "run_control/out_of_memory.h"
+#include "run_control/terminal_rescue.h"
+
+namespace quimbrel {
+namespace {
+
+// A console that records what the end of the run did to it.
+class RecordingConsole final : public RunConsole {
+ public:
+  // With `echo`, the record goes to the error stream too, for death tests.
+  explicit RecordingConsole(bool shown = true, bool dismissReport = true, bool echo = false)
+      : shown_(shown), dismissReport_(dismissReport), echo_(echo) {}
+
+  bool isShown() const override { return shown_; }
+  void hideCaret() override { note("caret hidden;"); }
+  std::string_view title() const override { return title_; }
+  void setTitle(std::string_view title) override {
+    title_ = title;
+    note("title " + title_ + ";");
+  }
+  bool showReport(std::string_view caption, std::string_view text) override {
+    note("box " + std::string(caption) + ": " + std::string(text) + ";");
+    if (!dismissReport_) shown_ = false;  // the user closed the console instead
+    return dismissReport_;
+  }
+  void switchInterruptKeysOff() override { note("keys off;"); }
+  void serveUntilClosed() override {
+    note("served;");
+    shown_ = false;
+  }
+  void remove() override {
+    note("removed;");
+    shown_ = false;
+  }
+
+  std::string log;
+
+ private:
+  void note(const std::string& text) {
+    log += text;
+    if (echo_) std::fputs(text.c_str(), stderr);
+  }
+
+  bool shown_;
+  bool dismissReport_;
+  bool echo_;
+  std::string title_ = "/bin/q";
+};
+
+using ::testing::ExitedWithCode;
+using StderrIs = ::testing::Matcher<const std::string&>;
+
+// The menu's run on `console`, its file quimbrel.dat; what it wrote to
+// standard error at its end goes to `standardError`.
+int runMenu(RunConsole& console, const std::function<void(FinalLines&)>& work,
+            std::string* standardError = nullptr) {
+  ::testing::internal::CaptureStderr();
+  const int exitCode = runMenuToEnd(console, "quimbrel.dat", work);
+  const std::string written = ::testing::internal::GetCapturedStderr();
+  if (standardError != nullptr) *standardError = written;
+  return exitCode;
+}
+
+TEST(FailureEndDeathTest, WithoutAConsoleTheReportGoesToTheErrorStream) {
+  EXPECT_EXIT(
+      {
+        RecordingConsole console(/*shown=*/false);
+        std::_Exit(runMenuToEnd(console, "quimbrel.dat",
+                                [](FinalLines&) { throw IoFailure(2, 0x00010001); }));
+      },
+      ExitedWithCode(1),
+      StderrIs("Exception EInOutError in\nmodule unit_tests at 0001:0001.\n"
+               "File not found.\n"));
+  EXPECT_EXIT(
+      {
+        prepareOutOfMemoryReport(FailureForm::Report);
+        RecordingConsole console(/*shown=*/false);
+        std::_Exit(
+            runMenuToEnd(console, "quimbrel.dat", [](FinalLines&) { throw std::bad_alloc(); }));
+      },
+      ExitedWithCode(1),
+      StderrIs("Exception EOutOfMemory in\nmodule unit_tests at 0004:0001.\n"
+               "Out of memory.\n"));
+}
+
+// A report in a box leaves no trace once the screen is gone: it is told
+// again in one line, naming the file, after the console is given back.
+TEST(FailureEnd, OverAShownConsoleTheReportIsABoxThenTheConsoleTurnsInactive) {
+  RecordingConsole console;
+  std::string standardError;
+  EXPECT_EQ(runMenu(
+                console, [](FinalLines&) { throw IoFailure(101, 0x0001000A); }, &standardError),
+            kExitFailure);
+  EXPECT_EQ(console.log,
+            "box Application Error: Exception EInOutError in\n"
+            "module unit_tests at 0001:000A.\nDisk full.\n;"
+            "title (Inactive /bin/q);keys off;served;");
+  EXPECT_EQ(standardError,
+            "quimbrel-clean: quimbrel.dat: Disk full. (I/O code 101 at 0001:000A)\n");
+}
+
+TEST(FailureEnd, ClosingTheConsoleAtTheReportEndsTheRunAtOnce) {
+  RecordingConsole console(/*shown=*/true, /*dismissReport=*/false);
+  EXPECT_EQ(runMenu(console, [](FinalLines&) { throw IoFailure(5, 0x00010005); }), kExitFailure);
+  EXPECT_EQ(console.log,
+            "box Application Error: Exception EInOutError in\n"
+            "module unit_tests at 0001:0005.\nFile access denied.\n;");
+}
+
+TEST(FailureEnd, RunningOutOfMemoryIsReportedLikeAFailure) {
+  prepareOutOfMemoryReport(FailureForm::Report);
+  RecordingConsole console;
+  EXPECT_EQ(runMenu(console, [](FinalLines&) { throw std::bad_alloc(); }), kExitFailure);
+  EXPECT_EQ(console.log,
+            "box Application Error: Exception EOutOfMemory in\n"
+            "module unit_tests at 0004:0001.\nOut of memory.\n;"
+            "title (Inactive /bin/q);keys off;served;");
+}
+
+// A box's report is told again in one line after the console is given
+// back, behind the lines the run left; a report that went to the error
+// stream is not told twice.
+TEST(FailureEndDeathTest, ABoxsReportIsToldAgainInOneLineAfterTheConsoleIsGone) {
+  EXPECT_EXIT(
+      {
+        prepareOutOfMemoryReport(FailureForm::Report);
+        RecordingConsole console(/*shown=*/true, /*dismissReport=*/true, /*echo=*/true);
+        ::_exit(runMenuToEnd(console, "pupil 17/quimbrel.dat", [](FinalLines& lines) {
+          lines.set("no backup");
+          throw IoFailure(101, 0x00010009);
+        }));
+      },
+      ExitedWithCode(1),
+      ::testing::ContainsRegex(
+          "served;no backup\nquimbrel-clean: pupil 17/quimbrel.dat: Disk full\\. \\(I/O code "
+          "101 at 0001:0009\\)\n$"));
+  EXPECT_EXIT(
+      {
+        prepareOutOfMemoryReport(FailureForm::Report);
+        RecordingConsole console(/*shown=*/true, /*dismissReport=*/true, /*echo=*/true);
+        ::_exit(runMenuToEnd(console, "quimbrel.dat", [](FinalLines&) { throw std::bad_alloc(); }));
+      },
+      ExitedWithCode(1),
+      ::testing::ContainsRegex("served;quimbrel-clean: quimbrel.dat: Out of memory\\. \\(out "
+                               "of memory at 0004:0001\\)\n$"));
+  EXPECT_EXIT(
+      {
+        RecordingConsole console(/*shown=*/false);
+        ::_exit(runMenuToEnd(console, "quimbrel.dat",
+                             [](FinalLines&) { throw IoFailure(2, 0x00010001); }));
+      },
+      ExitedWithCode(1),
+      StderrIs("Exception EInOutError in\nmodule unit_tests at 0001:0001.\nFile not found.\n"));
+}
+
+// Each end reaches the runner, which alone decides the exit code and what
+// the console shows afterwards.
+TEST(RunEnd, ExitCodesOfTheNormalAndTheInterruptEnd) {
+  RecordingConsole closed;
+  EXPECT_EQ(runMenu(closed,
+                    [&](FinalLines&) {
+                      closed.remove();  // as closeConsole does before it ends the run
+                      throw RunEnd{kExitNormal};
+                    }),
+            kExitNormal);
+  EXPECT_EQ(closed.log, "removed;");
+
+  RecordingConsole interrupted;
+  EXPECT_EQ(runMenu(interrupted, [&](FinalLines&) { interruptRun(interrupted); }), kExitInterrupt);
+  EXPECT_EQ(interrupted.log, "caret hidden;title (Inactive /bin/q);keys off;served;");
+
+  // The user's closing of the console: it is gone, and the run ends at once.
+  RecordingConsole gone(/*shown=*/false);
+  EXPECT_EQ(runMenu(gone, [&](FinalLines&) { interruptRun(gone); }), kExitInterrupt);
+  EXPECT_EQ(gone.log, "");
+
+  // Work that returns ends as closeConsole does.
+  RecordingConsole returned;
+  EXPECT_EQ(runMenu(returned, [](FinalLines&) {}), kExitNormal);
+  EXPECT_EQ(returned.log, "removed;");
+}
+
+// The lines the run left come last, after the console has been served and
+// given back, whichever way the run ends; the exit code is its own.
+TEST(RunEndDeathTest, TheRunsLinesComeAfterTheConsoleIsGone) {
+  EXPECT_EXIT(
+      {
+        RecordingConsole console(/*shown=*/true, /*dismissReport=*/true, /*echo=*/true);
+        ::_exit(runMenuToEnd(console, "quimbrel.dat", [&](FinalLines& lines) {
+          lines.set("first");
+          lines.set("quimbrel-clean: no backup was made in quimbrel.dat~: Disk full");
+          console.remove();  // as closeConsole does before it ends the run
+          throw RunEnd{kExitNormal};
+        }));
+      },
+      ExitedWithCode(0),
+      StderrIs("removed;quimbrel-clean: no backup was made in quimbrel.dat~: Disk full\n"));
+  EXPECT_EXIT(
+      {
+        RecordingConsole console(/*shown=*/true, /*dismissReport=*/true, /*echo=*/true);
+        ::_exit(runMenuToEnd(console, "quimbrel.dat", [](FinalLines& lines) {
+          lines.set("no backup");
+          throw IoFailure(5, 0x00010005);
+        }));
+      },
+      ExitedWithCode(1),
+      ::testing::ContainsRegex("served;no backup\nquimbrel-clean: quimbrel.dat: File access "
+                               "denied\\. \\(I/O code 5 at 0001:0005\\)\n$"));
+  EXPECT_EXIT(
+      {
+        RecordingConsole console(/*shown=*/true, /*dismissReport=*/true, /*echo=*/true);
+        console.remove();  // closed by the user
+        ::_exit(runMenuToEnd(console, "quimbrel.dat", [&](FinalLines& lines) {
+          lines.set(std::string(1100, 'x'));
+          interruptRun(console);
+        }));
+      },
+      ExitedWithCode(255), StderrIs("removed;" + std::string(1023, 'x') + "\n"));
+}
+
+// Without memory even for std::bad_alloc, the runtime ends the process
+// from where it is. Nothing may touch the console then: the rescue gives
+// the terminal back with the bytes it was armed with, and the report
+// follows on standard error, in the form of the run, with the lines the
+// run left.
+struct LastResort {
+  const char* name;
+  std::function<void(const std::function<void()>& work)> run;
+  std::string standardError;
+
+  friend void PrintTo(const LastResort& c, std::ostream* out) { *out << c.name; }
+};
+
+class LastResortDeathTest : public ::testing::TestWithParam<LastResort> {};
+
+// What the runtime does when it has no memory for the exception.
+[[noreturn]] void runOutOfAllMemory() {
+  try {
+    std::get_new_handler()();  // what operator new calls when memory runs out
+  } catch (const std::bad_alloc&) {
+  }
+  std::terminate();
+}
+
+TEST_P(LastResortDeathTest, GivesTheTerminalBackAndReports) {
+  EXPECT_EXIT(
+      {
+        ::dup2(STDERR_FILENO, STDOUT_FILENO);  // where the rescue's bytes go
+        termios modes = {};
+        armTerminalRescue(modes);
+        setRescueScreenExit("[screen left]");
+        GetParam().run(runOutOfAllMemory);
+      },
+      ExitedWithCode(1), StderrIs("[screen left]" + GetParam().standardError));
+}
+
+const std::string kOutOfMemoryReport =
+    "Exception EOutOfMemory in\nmodule unit_tests at 0004:0001.\nOut of memory.\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Runs, LastResortDeathTest,
+    ::testing::Values(LastResort{"Menu",
+                                 [](const std::function<void()>& work) {
+                                   prepareOutOfMemoryReport(FailureForm::Report);
+                                   RecordingConsole console(/*shown=*/true, /*dismissReport=*/true,
+                                                            /*echo=*/true);
+                                   runMenuToEnd(console, "quimbrel.dat", [&](FinalLines& lines) {
+                                     lines.set("no backup");
+                                     work();
+                                   });
+                                 },
+                                 kOutOfMemoryReport + "no backup\n"},
+                      LastResort{
+                          "Command",
+                          [](const std::function<void()>& work) {
+                            prepareOutOfMemoryReport(FailureForm::Report);
+                            runCommandToEnd("pupil 17/quimbrel.dat", OutputRole::Confirmation,
+                                            stdout, stderr, [&]() -> std::string {
+                                              work();
+                                              return "done\n";
+                                            });
+                          },
+                          "quimbrel-clean: pupil 17/quimbrel.dat: Out of memory. (out of memory at "
+                          "0004:0001)\n"},
+                      LastResort{"BeforeTheRunWithArguments",
+                                 [](const std::function<void()>& work) {
+                                   prepareOutOfMemoryReport(FailureForm::Line);
+                                   work();
+                                 },
+                                 "quimbrel-clean: Out of memory. (out of memory at 0004:0001)\n"},
+                      LastResort{"BeforeTheMenuWithoutArguments",
+                                 [](const std::function<void()>& work) {
+                                   prepareOutOfMemoryReport(FailureForm::Report);
+                                   work();
+                                 },
+                                 kOutOfMemoryReport}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Every way a command's work can fail ends in one line that names the
+// file, with exit code 1 and nothing on standard output.
+TEST(RunCommandTest, EachFailureIsOneLineNamingTheFile) {
+  const struct {
+    const char* what;
+    std::function<std::string()> work;
+    std::string line;
+  } cases[] = {
+      {"an I/O failure", []() -> std::string { throw IoFailure(101, 0x00010009); },
+       "quimbrel-clean: pupil 17/quimbrel.dat: Disk full. (I/O code 101 at 0001:0009)\n"},
+      {"a refusal",
+       []() -> std::string {
+         throw CommandRefusal{"Nothing to undo", 0x00020801};
+       },
+       "quimbrel-clean: pupil 17/quimbrel.dat: Nothing to undo. (refused at 0002:0801)\n"},
+      {"no memory", []() -> std::string { throw std::bad_alloc(); },
+       "quimbrel-clean: pupil 17/quimbrel.dat: Out of memory. (out of memory at 0004:0001)\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    MemoryStream out;
+    MemoryStream err;
+    EXPECT_EQ(runCommandToEnd("pupil 17/quimbrel.dat", OutputRole::Confirmation, out.file(),
+                              err.file(), c.work),
+              1);
+    EXPECT_EQ(out.text(), "");
+    EXPECT_EQ(err.text(), c.line);
+  }
+}
+
+// A listing that cannot be written is a failed command; a confirmation
+// that cannot be written leaves the work done, and the exit code says so.
+TEST(RunCommandTest, AFailedWriteFailsAResultButNotAConfirmation) {
+  std::FILE* full = std::fopen("/dev/full", "w");
+  ASSERT_NE(full, nullptr);
+  for (const OutputRole role : {OutputRole::Result, OutputRole::Confirmation}) {
+    MemoryStream err;
+    const int exitCode = runCommandToEnd("quimbrel.dat", role, full, err.file(),
+                                         [] { return std::string("Adding\n"); });
+    if (role == OutputRole::Result) {
+      EXPECT_EQ(exitCode, 1);
+      EXPECT_EQ(err.text(),
+                "quimbrel-clean: quimbrel.dat: Standard output failed: No space left on device. "
+                "(write error at 0002:0601)\n");
+    } else {
+      EXPECT_EQ(exitCode, 0);
+      EXPECT_EQ(err.text(),
+                "quimbrel-clean: quimbrel.dat: Done, but its report to standard output failed: "
+                "No space left on device. (write error at 0002:0602)\n");
+    }
+  }
+  std::fclose(full);
+}
+
+}  // namespace
+}  // namespace quimbrel

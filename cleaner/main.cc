@@ -71,10 +71,10 @@ int main(int argc, char** argv) {
 
   // Its destructor gives the terminal back, whichever way the run ends.
   TerminalConsole console;
-  return runMenuToEnd(console, output.file, [&console, &commandLine](FinalLines& lines) {
+  return runMenuToEnd(console, output.file, [&console, &commandLine, &output](FinalLines& lines) {
     console.prepare();
     try {
-      runMenu(console, lines, commandLine.backup);
+      runMenu(console, lines, output.file, commandLine.backup);
     } catch (const IoFailure& failure) {
       if (failure.code() == io_code::kConsoleNotOpen && !console.isShown()) {
         lines.add(kMenuNeedsTerminal);

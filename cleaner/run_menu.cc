@@ -3,6 +3,7 @@
 #include "cleaner/cleaner_failures.h"
 #include "cleaner/menu_screen.h"
 #include "cleaner/reset_tables.h"
+#include "cleaner/shown_path.h"
 #include "run_control/end_run.h"
 #include "run_control/io_failure.h"
 #include "score_file/score_file.h"
@@ -35,7 +36,8 @@ char readMenuKey(TextConsole& console, std::string_view allowed) {
   }
 }
 
-void runMenu(TextConsole& console, FinalLines& lines, BackupChoice backup, FileSystem& fileSystem) {
+void runMenu(TextConsole& console, FinalLines& lines, std::string_view shownFile,
+             BackupChoice backup, FileSystem& fileSystem) {
   auto [record, target] = loadScoreFile(fileSystem);
   const ScoreRecord asLoaded = record;
   ScoreRecord inFile = record;  // what the file holds now
@@ -76,7 +78,10 @@ void runMenu(TextConsole& console, FinalLines& lines, BackupChoice backup, FileS
       backupDue = false;
       const SaveOutcome saved =
           saveKeepingBackup(record, asLoaded, target, BackupNeed::WhereItCan, fileSystem);
-      if (!saved.backupKept) lines.set(noBackupNotice(saved.backupProblem));
+      if (!saved.backupKept) {
+        lines.set(noBackupNotice(shownFile, shownBeside(shownFile, kBackupFileName),
+                                 saved.backupProblem));
+      }
     } else {
       saveScoreFile(record, target, fileSystem);
     }

@@ -21,8 +21,10 @@ char readMenuKey(TextConsole& console, std::string_view allowed);
 // in memory, then the screen, then the save; a command that leaves the
 // file's record as it is saves nothing. With BackupChoice::Make the first
 // save keeps the file as loaded as the newest backup; where it cannot, the
-// saves go on and the reason is left in `lines`, for after the run.
+// saves go on and the reason is left in `lines`, for after the run, naming
+// the data file as `shownFile` (the path the user gave).
 [[noreturn]] void runMenu(TextConsole& console, FinalLines& lines,
+                          std::string_view shownFile = kScoreFileName,
                           BackupChoice backup = BackupChoice::Make,
                           FileSystem& fileSystem = systemFileSystem());
 

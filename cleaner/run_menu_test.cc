@@ -98,7 +98,7 @@ class RunMenuTest : public ::testing::Test {
     RecordingFileSystem recording(log_);
     FinalLines lines;
     try {
-      runMenu(console, lines, BackupChoice::None, recording.fileSystem());
+      runMenu(console, lines, kScoreFileName, BackupChoice::None, recording.fileSystem());
     } catch (const RunEnd& end) {
       return end.exitCode;
     }

@@ -206,7 +206,7 @@ TEST_F(BackupTest, ABackupThatCannotBeKeptStopsACleanButNotTheMenu) {
   ASSERT_NO_FATAL_FAILURE();
   fs::permissions(directory_, fs::perms(0555));
   const std::string notice =
-      "quimbrel-clean: no backup was made in quimbrel.dat~: File access denied\n";
+      "quimbrel-clean: quimbrel.dat: no backup was made in quimbrel.dat~: File access denied\n";
   {
     TerminalSession term(options);
     ASSERT_NO_FATAL_FAILURE(cleanThenLeave(term, "1", kAfter1));
@@ -216,7 +216,7 @@ TEST_F(BackupTest, ABackupThatCannotBeKeptStopsACleanButNotTheMenu) {
     ASSERT_NE(back, std::string::npos) << "the alternate screen was never left";
     EXPECT_EQ(output.find("no backup"), output.find("no backup", back))
         << "the line came before the terminal was given back";
-    const std::size_t line = output.find("quimbrel-clean: no backup", back);
+    const std::size_t line = output.find("quimbrel-clean: quimbrel.dat: no backup", back);
     ASSERT_NE(line, std::string::npos) << "no line after the terminal was given back";
     EXPECT_EQ(output.substr(line, notice.size() - 1), notice.substr(0, notice.size() - 1));
   }

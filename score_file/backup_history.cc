@@ -89,9 +89,10 @@ std::vector<BackupState> inspectHistory(FileSystem& fs) {
   return history;
 }
 
-std::string noBackupNotice(std::string_view reason) {
-  return std::string("quimbrel-clean: no backup was made in ") + kBackupFileName + ": " +
-         std::string(reason);
+std::string noBackupNotice(std::string_view shownFile, std::string_view shownBackup,
+                           std::string_view reason) {
+  return "quimbrel-clean: " + std::string(shownFile) + ": no backup was made in " +
+         std::string(shownBackup) + ": " + std::string(reason);
 }
 
 std::string backupTimeText(const struct stat& status) {

@@ -82,8 +82,11 @@ DataFileNow lookAtDataFile(FileSystem& fileSystem = systemFileSystem(),
 std::vector<BackupState> inspectHistory(FileSystem& fileSystem = systemFileSystem());
 
 // The line for standard error when a run keeps no backup although one was
-// asked for: "quimbrel-clean: no backup was made in quimbrel.dat~: Disk full".
-std::string noBackupNotice(std::string_view reason);
+// asked for, naming the data file and its newest backup as `shownFile` and
+// `shownBackup` (the paths the user gave): "quimbrel-clean: games/quimbrel.dat:
+// no backup was made in games/quimbrel.dat~: Disk full".
+std::string noBackupNotice(std::string_view shownFile, std::string_view shownBackup,
+                           std::string_view reason);
 
 // A backup's time of last change, in local time: "2026-12-22 17:49:48
 // +0100" (text) or "2026-12-22T17:49:48+01:00" (RFC 3339, for JSON).

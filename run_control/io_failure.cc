@@ -8,7 +8,7 @@ namespace quimbrel {
 std::string ioFailureMessage(int16_t code) {
   // Searched in this order; the rows for 15 and 106 stay although nothing
   // here raises them.
-  static constexpr std::array<std::pair<int16_t, const char*>, 11> kMessages = {{
+  static constexpr std::array<std::pair<int16_t, const char*>, 12> kMessages = {{
       {2, "File not found"},
       {3, "Invalid filename"},
       {4, "Too many open files"},
@@ -20,6 +20,7 @@ std::string ioFailureMessage(int16_t code) {
       {io_code::kNotRegularFile, "Not a regular file"},
       {io_code::kFileReplaced, "File replaced while in use"},
       {io_code::kSharedLink, "Linked file in a shared directory"},
+      {io_code::kDirectoryBusy, "Directory in use by another run"},
   }};
   for (const auto& [known, message] : kMessages) {
     if (known == code) return message;
@@ -27,10 +28,11 @@ std::string ioFailureMessage(int16_t code) {
   return "I/O error " + std::to_string(code);
 }
 
-IoFailure::IoFailure(int16_t code, FailureLocation location)
+IoFailure::IoFailure(int16_t code, FailureLocation location, FileChange change)
     : std::runtime_error("I/O failure"),
       code_(code),
       message_(ioFailureMessage(code)),
-      location_(location) {}
+      location_(location),
+      change_(change) {}
 
 }  // namespace quimbrel

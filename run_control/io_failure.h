@@ -36,6 +36,9 @@ inline constexpr int16_t kFileReplaced = 151;
 // The data file is a symbolic link, or has other names, in a directory
 // where someone else than its owner could have made them.
 inline constexpr int16_t kSharedLink = 152;
+// Another run of this program holds the directory's lock for longer than a
+// run waits for it.
+inline constexpr int16_t kDirectoryBusy = 153;
 // Any other failure of the system carries kOtherErrnoBase + errno, which is
 // clear of every code above and tells the cause in the report.
 inline constexpr int16_t kOtherErrnoBase = 1000;
@@ -46,19 +49,26 @@ inline constexpr int16_t kOtherErrnoBase = 1000;
 // other code.
 std::string ioFailureMessage(int16_t code);
 
+// Whether the data file had already been changed when the failure came:
+// a failure after the new record took the file's name (flushing the
+// directory, a close) leaves the change made, and the run must say so.
+enum class FileChange { None, Made };
+
 class IoFailure : public std::runtime_error {
  public:
   // `code` is never 0; the message is looked up here, once.
-  IoFailure(int16_t code, FailureLocation location);
+  IoFailure(int16_t code, FailureLocation location, FileChange change = FileChange::None);
 
   int16_t code() const { return code_; }
   const std::string& message() const { return message_; }
   FailureLocation location() const { return location_; }
+  bool fileChanged() const { return change_ == FileChange::Made; }
 
  private:
   int16_t code_;
   std::string message_;
   FailureLocation location_;
+  FileChange change_;
 };
 
 // Raises IoFailure when `code` is not 0.

@@ -56,6 +56,8 @@ void cleanRecord(ScoreRecord& record, std::span<const CleanTarget> targets) {
 int runClean(std::span<const CleanTarget> targets, BackupChoice backup, const ScriptOutput& output,
              std::FILE* out, std::FILE* err, FileSystem& fileSystem) {
   return runCommandToEnd(output.file, OutputRole::Confirmation, out, err, [&] {
+    // Held from the load on, so that another run's save cannot come between.
+    const DirectoryLock lock(fileSystem);
     LoadedScoreFile file = loadScoreFile(fileSystem);
     ScoreRecord& record = file.record;
     SaveTarget& target = file.target;
@@ -70,15 +72,16 @@ int runClean(std::span<const CleanTarget> targets, BackupChoice backup, const Sc
     // The backup and the save, together.
     const SignalsHeldWhileSaving held;
     if (backup == BackupChoice::None) {
-      saveScoreFile(record, target, fileSystem);
+      saveScoreFile(record, target, lock, fileSystem);
       return report(std::nullopt);
     }
     const std::string kept = shownBeside(output.file, kBackupFileName);
     try {
-      saveKeepingBackup(record, loaded, target, BackupNeed::Required, fileSystem);
+      saveKeepingBackup(record, loaded, target, BackupNeed::Required, lock, fileSystem);
     } catch (const BackupNotKept& notKept) {
       throw CommandRefusal{"Nothing was cleaned: no backup can be kept in " + kept + " (" +
-                               notKept.reason + "); --no-backup cleans without one",
+                               notKept.problem.text(shownBeside(output.file, "")) +
+                               "); --no-backup cleans without one",
                            locationOf(CleanerCheck::NoBackupForClean)};
     }
     return report(kept);

@@ -99,15 +99,14 @@ std::string undoReport(const ScriptOutput& output, UndoOutcome::Kind how, int nu
       case UndoOutcome::Restored:
         return output.file + ": brought back from its backup " + std::string(backup) +
                ", which now has its name.\n";
-      case UndoOutcome::Saved:
-        return output.file + ": the lists of its backup " + std::string(backup) +
-               " saved into it, the lists it held kept as its newest backup; --undo brings them "
-               "back.\n";
+      case UndoOutcome::RecordsExchanged:
+        return output.file + ": its lists and those of its backup " + std::string(backup) +
+               " exchanged; " + again + " again swaps them back.\n";
     }
   }
   const char* howWord = how == UndoOutcome::Exchanged  ? "exchanged"
                         : how == UndoOutcome::Restored ? "restored"
-                                                       : "saved";
+                                                       : "lists exchanged";
   std::string json = head("undo");
   json += "  \"file\": " + jsonString(output.file) + ",\n";
   json += "  \"exchangedWith\": " + jsonString(backup) + ",\n";

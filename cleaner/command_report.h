@@ -65,13 +65,13 @@ std::string cleanReport(const ScriptOutput& output, CleanMode mode,
 //   them back.
 //   pupil 17/quimbrel.dat: brought back from its backup pupil 17/quimbrel.dat~, which now has
 //   its name.
-//   pupil 17/quimbrel.dat: the lists of its backup pupil 17/quimbrel.dat.~2~ saved into it, the
-//   lists it held kept as its newest backup; --undo brings them back.
+//   pupil 17/quimbrel.dat: its lists and those of its backup pupil 17/quimbrel.dat.~2~
+//   exchanged; --undo=2 again swaps them back.
 // JSON:
 //   {"formatVersion": 1, "command": "undo", "file": "pupil 17/quimbrel.dat",
 //    "exchangedWith": "pupil 17/quimbrel.dat~", "how": "exchanged",
 //    "lists": [{"list": "Adding", "changed": true}, ...], "changed": true}
-// where "how" is "exchanged", "restored" or "saved".
+// where "how" is "exchanged", "restored" or "lists exchanged".
 std::string undoReport(const ScriptOutput& output, UndoOutcome::Kind how, int number,
                        std::string_view backup, std::span<const ListChange> changes);
 

@@ -74,16 +74,18 @@ void runMenu(TextConsole& console, FinalLines& lines, std::string_view shownFile
     console.showWritten();  // the command's lines are on the screen before the save
     // A command that leaves the lists as they are writes nothing.
     if (sameRecord(record, inFile)) continue;
+    // Held only while it saves: other runs may save between the keys.
+    const DirectoryLock lock(fileSystem);
     if (backupDue) {
       backupDue = false;
       const SaveOutcome saved =
-          saveKeepingBackup(record, asLoaded, target, BackupNeed::WhereItCan, fileSystem);
+          saveKeepingBackup(record, asLoaded, target, BackupNeed::WhereItCan, lock, fileSystem);
       if (!saved.backupKept) {
         lines.set(noBackupNotice(shownFile, shownBeside(shownFile, kBackupFileName),
-                                 saved.backupProblem));
+                                 saved.backupProblem.text(shownBeside(shownFile, ""))));
       }
     } else {
-      saveScoreFile(record, target, fileSystem);
+      saveScoreFile(record, target, lock, fileSystem);
     }
     inFile = record;
   }

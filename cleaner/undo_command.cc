@@ -31,6 +31,7 @@ std::optional<ScoreRecord> recordIn(const std::string& name, FileSystem& fileSys
 int runUndo(int number, const ScriptOutput& output, std::FILE* out, std::FILE* err,
             FileSystem& fileSystem) {
   return runCommandToEnd(output.file, OutputRole::Confirmation, out, err, [&] {
+    const DirectoryLock lock(fileSystem);
     // For JSON, what each list holds now and what it will hold; a data file
     // that cannot be read (gone, emptied) changes in every list. The text
     // says none of it, and reads neither.
@@ -44,12 +45,16 @@ int runUndo(int number, const ScriptOutput& output, std::FILE* out, std::FILE* e
     const SignalsHeldWhileSaving held;
     UndoOutcome outcome;
     try {
-      outcome = undoScoreFile(number, fileSystem);
+      outcome = undoScoreFile(number, lock, fileSystem);
     } catch (const UndoRefused& refused) {
+      const std::string directory = shownBeside(output.file, "");
       if (refused.noBackup)
-        throw CommandRefusal{"Nothing to undo: " + refused.reason,
-                             locationOf(CleanerCheck::NothingToUndo)};
-      throw CommandRefusal{"Cannot undo: " + refused.reason + "; nothing was changed",
+        throw CommandRefusal{
+            "Nothing to undo: there is no backup " + directory + refused.problem.name,
+            locationOf(CleanerCheck::NothingToUndo)};
+      const bool aboutBackup = refused.problem.name != kScoreFileName;
+      throw CommandRefusal{"Cannot undo: " + std::string(aboutBackup ? "the backup " : "") +
+                               refused.problem.text(directory) + "; nothing was changed",
                            locationOf(CleanerCheck::UndoRefused)};
     }
     std::vector<ListChange> changes;

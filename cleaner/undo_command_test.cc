@@ -58,8 +58,8 @@ TEST_F(RunUndoTest, SaysWhatWasDoneAndHowToTakeItBack) {
   MemoryStream saved;
   EXPECT_EQ(runUndo(2, kHere, saved.file(), err_.file(), fs), 0);
   EXPECT_EQ(saved.text(),
-            "quimbrel.dat: the lists of its backup quimbrel.dat.~2~ saved into it, the lists it "
-            "held kept as its newest backup; --undo brings them back.\n");
+            "quimbrel.dat: its lists and those of its backup quimbrel.dat.~2~ exchanged; --undo=2 "
+            "again swaps them back.\n");
   EXPECT_EQ(err_.text(), "");
 }
 
@@ -140,11 +140,11 @@ TEST_P(RunUndoSignalTest, ASignalDuringTheUndoActsAfterIt) {
   EXPECT_EXIT(
       {
         TestingFileSystem fs({failing(FsCall::Exchange, EINVAL)});
-        fs.before(FsCall::Link, "", [signal] { ::raise(signal); });
+        fs.before(FsCall::RenameNoReplace, "", [signal] { ::raise(signal); });
         runUndo(1, kHere, stderr, stderr, fs);
         ::_exit(0);  // not reached: the held signal acts as the undo ends
       },
-      ::testing::KilledBySignal(signal), "^quimbrel.dat: the lists of its backup");
+      ::testing::KilledBySignal(signal), "^quimbrel.dat: its lists and those of its backup");
   EXPECT_EQ(readDataFile(), bytesOf(randomImage(52)));
   EXPECT_EQ(fileBytes(kBackupFileName), bytesOf(randomImage(51)));
 }

@@ -1,6 +1,7 @@
 #include "score_file/backup_history.h"
 
 #include <fcntl.h>
+#include <pwd.h>
 
 #include <cerrno>
 #include <cstring>
@@ -52,11 +53,11 @@ BackupState inspectBackup(int number, std::optional<uid_t> dataOwner,
     state.problem = "a directory, not a file";
   } else if (type != S_IFREG) {
     state.problem = "a FIFO, a device or a socket, not a file";
-  } else if (state.status.st_nlink > 1) {
-    state.problem = "a file with other names";
   } else if (owner != fs.geteuid() && (!dataOwner || owner != *dataOwner)) {
     // Planted by someone else, it would choose the lists taken back.
     state.problem = "a file of another user's";
+  } else if (state.status.st_nlink > 1 && owner == 0) {
+    state.problem = "a file with other names";
   } else if (state.status.st_size < static_cast<off_t>(kRecordSize)) {
     state.kind = BackupState::Short;
     state.problem = std::to_string(state.status.st_size) + " bytes long, less than a record";
@@ -87,6 +88,21 @@ std::vector<BackupState> inspectHistory(FileSystem& fs) {
     history.push_back(inspectBackup(number, data.owner, data.file, fs));
   }
   return history;
+}
+
+std::string BackupProblem::text(std::string_view directory) const {
+  if (name.empty()) return problem;
+  return std::string(directory) + name + " " + problem;
+}
+
+std::string userName(uid_t user) {
+  struct passwd entry;
+  struct passwd* found = nullptr;
+  char buffer[1024];
+  if (::getpwuid_r(user, &entry, buffer, sizeof buffer, &found) == 0 && found != nullptr) {
+    return found->pw_name;
+  }
+  return "user " + std::to_string(user);
 }
 
 std::string noBackupNotice(std::string_view shownFile, std::string_view shownBackup,

@@ -33,10 +33,22 @@ enum class BackupNeed {
   Required,    // --clean, --undo: no backup, no save
 };
 
+// Why no backup can be kept, or none taken back: the file it is about, by
+// its bare name in the data file's directory ("" where it is about none),
+// and what stands in the way, as the rest of a sentence.
+struct BackupProblem {
+  std::string name;     // "quimbrel.dat~"
+  std::string problem;  // "is a symbolic link, not a file"; "Disk full" without a name
+  // The sentence, the file named with `directory` before it ("pupil 17/"):
+  // "pupil 17/quimbrel.dat~ is a symbolic link, not a file".
+  std::string text(std::string_view directory = "") const;
+  bool operator==(const BackupProblem&) const = default;
+};
+
 // Raised by saveKeepingBackup, with BackupNeed::Required, where the backup
 // cannot be kept: nothing has been written into the data file.
 struct BackupNotKept {
-  std::string reason;  // "quimbrel.dat~ is a symbolic link, not a file", "Disk full"
+  BackupProblem problem;
 };
 
 // The name of backup `number` (1 to kBackupCount) of the data file
@@ -60,11 +72,14 @@ struct BackupState {
 };
 
 // Looks at backup `number`. It is usable when it is a regular file of at
-// least 2231 bytes with no other name, belonging to this user or to
-// `dataOwner` (the data file's owner, where there is one): a file of
-// anyone else's, or a link, may have been put there to be taken for the
-// lists. Where it is another name of `dataFile` (the data file as it is
-// now), the problem says so. `problem` is set for Short and Refused.
+// least 2231 bytes belonging to this user or to `dataOwner` (the data
+// file's owner, where there is one): a file of anyone else's, or a link,
+// may have been put there to be taken for the lists. A file of root's with
+// other names is refused too (a system file's second name, planted where
+// links are not protected); another user's own file keeps its other names,
+// which give no one more than its modes do. Where it is another name of
+// `dataFile` (the data file as it is now), the problem says so. `problem`
+// is set for Short and Refused.
 BackupState inspectBackup(int number, std::optional<uid_t> dataOwner,
                           std::optional<FileIdentity> dataFile,
                           FileSystem& fileSystem = systemFileSystem());
@@ -80,6 +95,9 @@ DataFileNow lookAtDataFile(FileSystem& fileSystem = systemFileSystem(),
 
 // Every backup's name, newest first, Missing where nothing has it.
 std::vector<BackupState> inspectHistory(FileSystem& fileSystem = systemFileSystem());
+
+// The user's login name, or "user 1234" where it has none.
+std::string userName(uid_t user);
 
 // The line for standard error when a run keeps no backup although one was
 // asked for, naming the data file and its newest backup as `shownFile` and

@@ -74,7 +74,18 @@ namespace quimbrel {
   X(UndoExchangedAnother, 0x004F)   \
   X(UndoRestore, 0x0050)            \
   X(UndoFlushDirectory, 0x0051)     \
-  X(UndoNotRegular, 0x0052)
+  X(UndoNotRegular, 0x0052)         \
+  X(DirectoryOpen, 0x0053)          \
+  X(DirectoryLock, 0x0054)          \
+  X(DirectoryBusy, 0x0055)          \
+  X(SaveNameChanged, 0x0056)        \
+  X(HistoryChanged, 0x0057)         \
+  X(UndoCopyCreate, 0x0058)         \
+  X(UndoCopyWrite, 0x0059)          \
+  X(UndoCopyName, 0x005A)           \
+  X(UndoFlushCopy, 0x005B)          \
+  X(UndoChanged, 0x005C)            \
+  X(NewFileTakeName, 0x005D)
 
 enum class FileCheck : uint16_t {
 #define QUIMBREL_FILE_CHECK_ENUMERATOR(name, value) name = value,
@@ -103,6 +114,11 @@ constexpr FailureLocation locationOf(FileCheck check) {
 
 [[noreturn]] inline void fail(int16_t code, FileCheck check) {
   throw IoFailure(code, locationOf(check));
+}
+
+// The same once the data file has been changed: the change stands.
+[[noreturn]] inline void failAfterChange(int16_t code, FileCheck check) {
+  throw IoFailure(code, locationOf(check), FileChange::Made);
 }
 
 // 1000 + errno: any failure that has no code of its own.

@@ -8,6 +8,7 @@
 #include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/random.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -88,6 +89,13 @@ class SystemFileSystem final : public FileSystem {
   }
   uid_t geteuid() override { return ::geteuid(); }
   mode_t umask(mode_t mask) override { return ::umask(mask); }
+  void pause(int milliseconds) override {
+    struct timespec wait {
+      milliseconds / 1000, (milliseconds % 1000) * 1000000L
+    };
+    while (::nanosleep(&wait, &wait) != 0 && errno == EINTR) {
+    }
+  }
 };
 
 }  // namespace

@@ -62,6 +62,8 @@ class FileSystem {
   // Cannot fail.
   virtual uid_t geteuid() = 0;
   virtual mode_t umask(mode_t mask) = 0;
+  // Waits that long, as a run waits for another's lock; cannot fail.
+  virtual void pause(int milliseconds) = 0;
 };
 
 // Writes `count` bytes from offset 0 through `fs`, on after short writes

@@ -95,9 +95,9 @@ void writeInPlace(FileSystem& fs, Descriptor file, const ScoreRecord& record) {
       undo.putBack(kRecordSize);
       fail(writeFailureCode(error), FileCheck::InPlaceCut);
     }
-    if (fs.fsync(fd) != 0) fail(writeFailureCode(errno), FileCheck::InPlaceFlushCut);
+    if (fs.fsync(fd) != 0) failAfterChange(writeFailureCode(errno), FileCheck::InPlaceFlushCut);
   }
-  if (file.close() != 0) fail(writeFailureCode(errno), FileCheck::InPlaceClose);
+  if (file.close() != 0) failAfterChange(writeFailureCode(errno), FileCheck::InPlaceClose);
 }
 
 }  // namespace quimbrel

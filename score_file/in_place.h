@@ -18,7 +18,8 @@ namespace quimbrel {
 // bytes read before go back (and the file its old length) before the
 // failure is raised, so the file holds the old record or the new one.
 // Raises IoFailure: 101 for no space, quota or limit, 1000 + errno
-// otherwise.
+// otherwise; one that comes once the record is in (flushing the cut, the
+// close) says that the file was changed.
 void writeInPlace(FileSystem& fileSystem, Descriptor file, const ScoreRecord& record);
 
 }  // namespace quimbrel

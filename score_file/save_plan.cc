@@ -60,4 +60,56 @@ bool inPlaceServesAfter(TemporaryStep step, int error) {
   return false;
 }
 
+TurnoverPlan planTurnover(const std::array<BackupState, kBackupCount>& history,
+                          std::optional<FileIdentity> loaded, const RunUser& run) {
+  TurnoverPlan plan;
+  if (!run.root() && run.dataOwner != run.user) {
+    plan.problem =
+        BackupProblem{kScoreFileName, "belongs to " + run.dataOwnerName + ": only " +
+                                          run.dataOwnerName + " or root keeps its backups"};
+    return plan;
+  }
+  for (const BackupState& backup : history) {
+    if (backup.kind == BackupState::Missing) {
+      plan.firstFree = backup.number;
+      return plan;
+    }
+    if (backup.kind == BackupState::Refused) {
+      plan.problem = BackupProblem{backup.name, "is " + backup.problem};
+      return plan;
+    }
+    if (loaded && identityOf(backup.status) == *loaded) {
+      plan.problem = BackupProblem{
+          backup.name, std::string("is the data file itself: ") + kScoreFileName + " leads to it"};
+      return plan;
+    }
+  }
+  plan.firstFree = kBackupCount;
+  plan.setAsideOldest = true;
+  return plan;
+}
+
+UndoMethod chooseUndoMethod(DataAtUndo data, uid_t backupOwner, const RunUser& run) {
+  if (data == DataAtUndo::Directory) return UndoMethod::RefuseDirectory;
+  if (data == DataAtUndo::NotRegular) return UndoMethod::RefuseNotRegular;
+  const bool othersData = data != DataAtUndo::Nothing && run.dataOwner != run.user;
+  if (!run.root() && (backupOwner != run.user || othersData)) return UndoMethod::RefuseOthersFiles;
+  switch (data) {
+    case DataAtUndo::Nothing:
+      return UndoMethod::Restore;
+    case DataAtUndo::OneName:
+      return run.dataOwner == backupOwner ? UndoMethod::Exchange : UndoMethod::ExchangeRecords;
+    case DataAtUndo::OtherNames:
+    case DataAtUndo::Directory:
+    case DataAtUndo::NotRegular:
+      break;
+  }
+  return UndoMethod::ExchangeRecords;
+}
+
+bool exchangeRecordsAfter(int error) {
+  return error == EINVAL || error == ENOSYS || error == EOPNOTSUPP || error == EBUSY ||
+         error == EXDEV;
+}
+
 }  // namespace quimbrel

@@ -1,14 +1,18 @@
 // How a save writes the record, decided from what its checks found: one
-// small function for the choice, and one for whether a failed step of the
-// way through a new file can still be saved by writing in place.
+// small function for the choice, one for whether a failed step of the way
+// through a new file can still be saved by writing in place, one for how
+// the history makes room for a new backup, and one for how --undo takes a
+// backup back. None of them touches a file.
 #pragma once
 
 #include <sys/stat.h>
 #include <sys/types.h>
 
+#include <array>
 #include <optional>
 #include <string>
 
+#include "score_file/backup_history.h"
 #include "score_file/save_target.h"
 
 namespace quimbrel {
@@ -65,5 +69,63 @@ enum class TemporaryStep {
 // bind mount), or the old file's group, access control list, attributes or
 // flags cannot be given to a new file.
 bool inPlaceServesAfter(TemporaryStep step, int error);
+
+// Who runs the program and whose the data file is: a run of another user
+// than root moves no file of anyone else's, and adds none to anyone else's
+// history.
+struct RunUser {
+  uid_t user = 0;
+  uid_t dataOwner = 0;
+  std::string dataOwnerName{};  // for the reason: "alice"
+  bool root() const { return user == 0; }
+};
+
+// How a save that keeps a backup makes room for it: each backup up to the
+// first free number moves one up; with all ten there the oldest is set
+// aside first, and goes once the change is made.
+struct TurnoverPlan {
+  std::optional<BackupProblem> problem;  // no backup can be kept
+  int firstFree = 1;                     // 1 to kBackupCount
+  bool setAsideOldest = false;           // all ten are there
+};
+
+// `history` as inspectBackup saw it, the newest first; `loaded` the data
+// file that the new backup is to keep. No backup is kept where the data
+// file is another user's and this user is not root, where a backup up to
+// the first free number is refused, or where one of them is the loaded
+// file itself.
+TurnoverPlan planTurnover(const std::array<BackupState, kBackupCount>& history,
+                          std::optional<FileIdentity> loaded, const RunUser& run);
+
+// What the data file's name denotes at --undo.
+enum class DataAtUndo {
+  Nothing,
+  OneName,     // a regular file with no other name
+  OtherNames,  // a regular file with other names, or a link to one
+  Directory,
+  NotRegular,  // a FIFO, a device or a socket
+};
+
+enum class UndoMethod {
+  Restore,            // no data file: the backup takes its name
+  Exchange,           // the two names swap their files at once
+  ExchangeRecords,    // the backup's record into the data file in place, the data
+                      // file's record into a new file under the backup's name
+  RefuseDirectory,    // code 5
+  RefuseNotRegular,   // code 150
+  RefuseOthersFiles,  // the backup or the data file is another user's
+};
+
+// `backupOwner` is the usable backup's owner. A user other than root takes
+// back only a backup of their own into a data file of their own. The names
+// are exchanged only for a data file of one name with the backup's owner;
+// every other data file gets the records exchanged (and so does one whose
+// file system cannot exchange names: exchangeRecordsAfter).
+UndoMethod chooseUndoMethod(DataAtUndo data, uid_t backupOwner, const RunUser& run);
+
+// Whether an exchange that failed with `error` can be done by exchanging
+// the records instead: the file system or the mount cannot exchange names
+// (no rename flags, a bind mount).
+bool exchangeRecordsAfter(int error);
 
 }  // namespace quimbrel

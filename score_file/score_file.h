@@ -8,6 +8,7 @@
 #include <string>
 
 #include "score_file/backup_history.h"
+#include "score_file/directory_lock.h"
 #include "score_file/file_system.h"
 #include "score_file/save_target.h"
 #include "score_file/score_record.h"
@@ -48,14 +49,17 @@ LoadedScoreFile loadBackup(const BackupState& usable, LoadAccess access,
 
 // Writes the whole record under `target.name` so that the name holds
 // either exactly the new 2231 bytes or, on any failure or crash, exactly
-// what it held before. What it writes into, by what the name denotes now:
+// what it held before. `lock` is this run's lock on the directory
+// (directory_lock.h); the first save of a run that holds it puts right
+// what a killed run left (killed_run.h). What it writes into, by what the
+// name denotes now:
 //
 // - The loaded file, with no other hard links, owned by this user (or by
 //   anyone, where this user is root and can give a new file its owner): a
 //   new file beside it, made readable to this user alone, given the old
 //   file's owner, group, mode, access control list, extended attributes
 //   and inode flags before any byte of the record, flushed and renamed
-//   over the name.
+//   over the name, once the name is checked to still hold the loaded file.
 // - The loaded file otherwise, or the regular file that the same,
 //   unchanged symbolic link names: that file, in place (see below). The
 //   same when the new file cannot be made or renamed (the directory
@@ -64,44 +68,48 @@ LoadedScoreFile loadBackup(const BackupState& usable, LoadAccess access,
 //   A link, or a file with other names, in a directory that someone else
 //   than its owner could have put it in is refused instead: 152.
 // - Nothing (the file was deleted): a new file with the default
-//   permissions, made the same way; never the target of a link.
+//   permissions, which takes the free name; never the target of a link.
 // - Anything else (another file, a link put there since, a FIFO, a
 //   device): nothing is written, 151. A directory: 5.
 //
 // In place, the file-size limit and the space are checked first, and the
 // bytes that a failed write overwrote are put back before the failure is
-// reported. Temporary files of this user's that an earlier run left behind
-// (killed in the middle of a save) are removed; one that another run is
-// writing is left alone.
+// reported.
 //
 // Raises IoFailure with the codes of loadScoreFile's open (a missing
 // directory gives 3), 101 when the disk, a quota or the file-size limit
-// cannot take the record, 151 and 152 as above.
+// cannot take the record, 151 and 152 as above. A failure that comes once
+// the new record has the name (flushing the directory, a close) says so
+// (IoFailure::fileChanged): the change stands.
 // After a save `target` is what the name denotes then, for the next save.
-void saveScoreFile(const ScoreRecord& record, SaveTarget& target,
+void saveScoreFile(const ScoreRecord& record, SaveTarget& target, const DirectoryLock& lock,
                    FileSystem& fileSystem = systemFileSystem());
 
 struct SaveOutcome {
   bool backupKept = false;
-  std::string backupProblem{};  // why not, where it was not kept
+  BackupProblem backupProblem{};  // why not, where it was not kept
 };
 
 // The first save of a run that changes the file: saveScoreFile, keeping
 // the file as it was loaded (`asLoaded`, loaded into `target`) as the
 // newest backup (backup_history.h) before the data file's name takes the
-// new record. Where the new file replaces the name, the backup is the
-// loaded file itself, given the backup's name by a hard link, and the
-// whole save costs two flushes (the new file, then the directory once both
-// names are set); where the record is written in place, or no hard link
-// can be made, the backup is a new file holding `asLoaded` with the data
-// file's protection (file_protection.h; its owner only where root runs
-// the program), flushed before the data file is touched. Room is made
-// first: each backup moves one number up, the tenth goes. A backup name
-// held by anything that is not a backup of this program's (inspectBackup)
-// keeps the backup from being made. Raises IoFailure as saveScoreFile
-// does, and BackupNotKept as said.
+// new record, all of it one transaction (transaction.cc). Where the new
+// file replaces the name, the backup is the loaded file itself, given the
+// backup's name by a hard link, and the whole save costs two flushes (the
+// new file, then the directory once both names are set); where the record
+// is written in place, or no hard link can be made, the backup is a new
+// file holding `asLoaded` with the data file's protection
+// (file_protection.h; its owner only where root runs the program), flushed
+// with its name before the data file is touched. Room is made first: each
+// backup moves one number up, and the tenth goes once the change is made.
+// A failure before the change puts every name back. No backup is kept (see
+// planTurnover) where the data file is another user's and this user is not
+// root, or where a backup's name is held by anything that is not a backup
+// of this program's (inspectBackup). Raises IoFailure as saveScoreFile
+// does, and with BackupNeed::Required BackupNotKept where no backup can be
+// kept: nothing is written then.
 SaveOutcome saveKeepingBackup(const ScoreRecord& record, const ScoreRecord& asLoaded,
-                              SaveTarget& target, BackupNeed need,
+                              SaveTarget& target, BackupNeed need, const DirectoryLock& lock,
                               FileSystem& fileSystem = systemFileSystem());
 
 }  // namespace quimbrel

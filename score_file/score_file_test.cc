@@ -24,6 +24,7 @@
 #include "score_file/file_failures.h"
 #include "score_file/testing_file_system.h"
 #include "score_file/testing_record_image.h"
+#include "score_file/testing_saves.h"
 #include "test_support/file_bytes.h"
 #include "test_support/file_image.h"
 #include "test_support/random_bytes.h"
@@ -81,7 +82,7 @@ SaveTarget targetNow() {
 // Saves over whatever the name denotes now, as a save after a load of it.
 void saveHere(const ScoreRecord& record, FileSystem& fs = systemFileSystem()) {
   SaveTarget target = targetNow();
-  saveScoreFile(record, target, fs);
+  saveUnderLock(record, target, fs);
 }
 
 // Each test runs in a fresh empty directory of its own, its working
@@ -156,7 +157,7 @@ TEST_F(ScoreFileTest, SavesInARowFollowTheFileTheyMade) {
   ASSERT_EQ(::unlink(kData), 0);  // the first save makes it anew
   for (uint32_t seed : {51u, 52u, 53u}) {
     const std::string record = randomBytes(2231, seed);
-    saveScoreFile(recordOf(record), loaded.target);
+    saveUnderLock(recordOf(record), loaded.target);
     EXPECT_TRUE(sameFileBytes(record, fileBytesIfPresent(kData)));
   }
 }
@@ -350,7 +351,7 @@ TEST_F(ScoreFileTest, SaveWritesNothingWhenTheNameNowDenotesSomethingElse) {
         break;
     }
     const struct stat before = statOf(kData);
-    EXPECT_EQ(codeOf(failureOf([&] { saveScoreFile(loaded.record, loaded.target); })), 151);
+    EXPECT_EQ(codeOf(failureOf([&] { saveUnderLock(loaded.record, loaded.target); })), 151);
     EXPECT_TRUE(sameFileBytes(victim, fileBytesIfPresent("elsewhere/victim")));
     EXPECT_FALSE(std::filesystem::exists("elsewhere/made"));
     EXPECT_EQ(statOf(kData).st_ino, before.st_ino);
@@ -368,7 +369,7 @@ TEST_F(ScoreFileTest, SaveWritesNothingWhenTheNameChangesUnderIt) {
     ASSERT_EQ(::unlink(kData), 0);
     ASSERT_EQ(::symlink("victim", kData), 0);
   });
-  EXPECT_EQ(codeOf(failureOf([&] { saveScoreFile(loaded.record, loaded.target, fs); })), 151);
+  EXPECT_EQ(codeOf(failureOf([&] { saveUnderLock(loaded.record, loaded.target, fs); })), 151);
   EXPECT_TRUE(sameFileBytes(randomBytes(3000, 54), fileBytesIfPresent("victim")));
   EXPECT_TRUE(fs.openDescriptors().empty());
 }
@@ -394,7 +395,7 @@ LoadedScoreFile loadThroughALinkThenRewriteBehindIt(const std::string& written) 
 TEST_F(ScoreFileTest, UnchangedLinkKeepsWorkingWhenTheFileBehindItIsReplaced) {
   LoadedScoreFile loaded = loadThroughALinkThenRewriteBehindIt(randomBytes(2231, 43));
   const std::string record = randomBytes(2231, 44);
-  saveScoreFile(recordOf(record), loaded.target);
+  saveUnderLock(recordOf(record), loaded.target);
   EXPECT_TRUE(sameFileBytes(record, fileBytesIfPresent("game/real.dat")));
   EXPECT_TRUE(S_ISLNK(statOf(kData).st_mode));
 }
@@ -407,7 +408,7 @@ TEST_F(ScoreFileTest, FailedWriteIntoAShorterFileBehindTheLinkLeavesItAsItWas) {
   TestingFileSystem fs(
       {shortened(FsCall::Pwrite, 1500, 1, kData), failing(FsCall::Pwrite, ENOSPC, 2, kData)});
   EXPECT_EQ(
-      codeOf(failureOf([&] { saveScoreFile(recordOf(randomBytes(2231, 47)), loaded.target, fs); })),
+      codeOf(failureOf([&] { saveUnderLock(recordOf(randomBytes(2231, 47)), loaded.target, fs); })),
       101);
   EXPECT_TRUE(fs.allFaultsHit());
   EXPECT_TRUE(sameFileBytes(randomBytes(1000, 46), fileBytesIfPresent("game/real.dat")));
@@ -441,7 +442,7 @@ TEST_F(ScoreFileTest, FileBehindTheLinkReplacedByAnotherLinkOrUserIsRefused) {
     swap.make();
     const std::optional<std::string> before = fileBytesIfPresent("game/real.dat");
     EXPECT_EQ(
-        codeOf(failureOf([&] { saveScoreFile(recordOf(randomBytes(2231, 64)), loaded.target); })),
+        codeOf(failureOf([&] { saveUnderLock(recordOf(randomBytes(2231, 64)), loaded.target); })),
         151);
     EXPECT_TRUE(sameFileBytes(randomBytes(2231, 62), fileBytesIfPresent("game/private.dat")));
     EXPECT_TRUE(sameFileBytes(before, fileBytesIfPresent("game/real.dat")));
@@ -471,7 +472,7 @@ TEST_F(ScoreFileTest, LinkChangedWhileTheSaveFollowsItIsRefused) {
         },
         2);
     const std::optional<IoFailure> failure =
-        failureOf([&] { saveScoreFile(recordOf(randomBytes(2231, 74)), loaded.target, fs); });
+        failureOf([&] { saveUnderLock(recordOf(randomBytes(2231, 74)), loaded.target, fs); });
     ASSERT_TRUE(failure);
     EXPECT_EQ(failure->code(), 151);
     EXPECT_EQ(failure->location(), locationOf(FileCheck::SaveLinkChanged));
@@ -492,7 +493,7 @@ TEST_F(ScoreFileTest, TheLoadedInodeOfAnotherOwnerIsRefused) {
   LoadedScoreFile loaded = loadScoreFile();
   ASSERT_EQ(::chown(kData, 65533, 65533), 0);
   EXPECT_EQ(
-      codeOf(failureOf([&] { saveScoreFile(recordOf(randomBytes(2231, 70)), loaded.target); })),
+      codeOf(failureOf([&] { saveUnderLock(recordOf(randomBytes(2231, 70)), loaded.target); })),
       151);
   EXPECT_TRUE(sameFileBytes(randomBytes(2231, 68), fileBytesIfPresent(kData)));
 }
@@ -522,7 +523,7 @@ TEST_F(ScoreFileTest, LinkWhoseFileIsGoneGetsNoNewFile) {
   writeFileBytes("real.dat", randomBytes(2231, 45));
   LoadedScoreFile loaded = loadScoreFile();
   ASSERT_EQ(::unlink("real.dat"), 0);
-  EXPECT_EQ(codeOf(failureOf([&] { saveScoreFile(loaded.record, loaded.target); })), 151);
+  EXPECT_EQ(codeOf(failureOf([&] { saveUnderLock(loaded.record, loaded.target); })), 151);
   EXPECT_EQ(directoryEntries("."), std::vector<std::string>{kData});
 }
 
@@ -545,7 +546,7 @@ TEST_F(ScoreFileTest, NewFileHasItsProtectionBeforeTheFirstByte) {
   std::optional<mode_t> created, beforeData;
   fs.before(FsCall::CopyPermissions, kTemp, [&] { created = temporaryMode(); });
   fs.before(FsCall::Pwrite, kTemp, [&] { beforeData = temporaryMode(); });
-  saveScoreFile(loaded.record, loaded.target, fs);
+  saveUnderLock(loaded.record, loaded.target, fs);
   EXPECT_EQ(created, 0600u);
   EXPECT_EQ(beforeData, 0640u);
 }
@@ -575,7 +576,7 @@ TEST_F(ScoreFileTest, EntriesTheDirectoryHandsDownAreGoneBeforeTheModeOpens) {
       ::acl_free(list);
     }
   });
-  saveScoreFile(loaded.record, loaded.target, fs);
+  saveUnderLock(loaded.record, loaded.target, fs);
   ASSERT_TRUE(namedEntryLeft.has_value()) << "no mode was set on the new file";
   EXPECT_FALSE(*namedEntryLeft);
 }
@@ -596,30 +597,13 @@ TEST_F(ScoreFileTest, SetIdBitsGoOnlyToAFileOfTheSameOwner) {
   saveHere(recordOf(randomBytes(2231, 69)));
   EXPECT_EQ(statOf(kData).st_uid, 65534u);
   EXPECT_EQ(permissionsOf(kData), 06755u);
-  // Seen as another user than root and the owner, the file is written in
-  // place and its backup is a copy of that user's.
+  // Kept by root, the backup's copy is the owner's and keeps the bits too.
+  std::filesystem::create_hard_link(kData, "twin.dat");
   LoadedScoreFile loaded = loadScoreFile();
-  TestingFileSystem fs;
-  fs.pretendEffectiveUser(65533);
-  saveKeepingBackup(loaded.record, loaded.record, loaded.target, BackupNeed::Required, fs);
-  EXPECT_EQ(permissionsOf("quimbrel.dat~"), 0755u);
-}
-
-TEST_F(ScoreFileTest, SaveRemovesTemporaryFilesThatNoRunningSaveHolds) {
-  writeFileBytes(kData, randomBytes(2231, 47));
-  LoadedScoreFile loaded = loadScoreFile();
-  const std::string stale = ".quimbrel.dat.AAAAAAAAAAAA";
-  const std::string held = ".quimbrel.dat.BBBBBBBBBBBB";
-  const std::string notOurs = ".quimbrel.dat.CCCC";
-  for (const std::string& name : {stale, held, notOurs})
-    writeFileBytes(name, randomBytes(2231, 48));
-  const int holder = ::open(held.c_str(), O_RDONLY | O_CLOEXEC);
-  ASSERT_GE(holder, 0);
-  ASSERT_EQ(::flock(holder, LOCK_EX),
-            0);  // another run in the middle of its save
-  saveScoreFile(loaded.record, loaded.target);
-  ::close(holder);
-  EXPECT_EQ(directoryEntries("."), (std::vector<std::string>{held, notOurs, kData}));
+  keepBackupUnderLock(recordOf(randomBytes(2231, 70)), loaded.record, loaded.target,
+                      BackupNeed::Required);
+  EXPECT_EQ(statOf("quimbrel.dat~").st_uid, 65534u);
+  EXPECT_EQ(permissionsOf("quimbrel.dat~"), 06755u);
 }
 
 // A link, or a file with other names, in a directory where someone else
@@ -652,7 +636,7 @@ TEST_F(ScoreFileTest, ALinkedFileInASharedDirectoryIsNeitherFollowedNorWritten) 
     ASSERT_EQ(::chmod(".", 0775), 0);
     const auto refused = failureOf([] { loadScoreFile(); });
     EXPECT_EQ(codeOf(refused), io_code::kSharedLink);
-    EXPECT_EQ(codeOf(failureOf([&] { saveScoreFile(recordOf(randomBytes(2231, 92)), target); })),
+    EXPECT_EQ(codeOf(failureOf([&] { saveUnderLock(recordOf(randomBytes(2231, 92)), target); })),
               io_code::kSharedLink);
     EXPECT_TRUE(sameFileBytes(randomBytes(2231, 91), fileBytesIfPresent(kData)));
     EXPECT_EQ(codeOf(failureOf([] { loadScoreFile(systemFileSystem(), LoadAccess::ReadOnly); })),
@@ -718,7 +702,7 @@ TEST_F(ScoreFileTest, GroupThatCannotBeGivenIsKeptInPlace) {
   LoadedScoreFile loaded = loadScoreFile();
   TestingFileSystem fs({failing(FsCall::Fchown, EPERM, 1, kTemp)});
   const std::string record = randomBytes(2231, 57);
-  saveScoreFile(recordOf(record), loaded.target, fs);
+  saveUnderLock(recordOf(record), loaded.target, fs);
   EXPECT_TRUE(fs.allFaultsHit());
   EXPECT_TRUE(sameFileBytes(record, fileBytesIfPresent(kData)));
   EXPECT_EQ(statOf(kData).st_ino, before);
@@ -853,10 +837,12 @@ const std::vector<SaveCase>& saveCases() {
       {"create EMFILE, no file", M, {failing(C::Open, EMFILE, 1, kTemp)}, 4, "create", Old},
       {"create ENOSPC, no file", M, {failing(C::Open, ENOSPC, 1, kTemp)}, 101, "create", Old},
 
-      // A clean-up of another run holds the new name: another one.
-      {"flock EWOULDBLOCK once", E, {failing(C::Flock, EWOULDBLOCK, 1, kTemp)}, 0, "", New},
-      {"flock ENOLCK", E, {failing(C::Flock, ENOLCK, 1, kTemp)}, 0, "", New},
-      {"flock EIO", E, {failing(C::Flock, EIO, 1, kTemp)}, 1005, "create", Old},
+      // Another run holds the directory for a moment: the save waits for
+      // it. A file system without locks saves unlocked.
+      {"flock EWOULDBLOCK once", E, {failing(C::Flock, EWOULDBLOCK, 1, kDirectory)}, 0, "", New},
+      {"flock ENOLCK", E, {failing(C::Flock, ENOLCK, 1, kDirectory)}, 0, "", New},
+      {"flock EBADF (NFS)", E, {failing(C::Flock, EBADF, 1, kDirectory)}, 0, "", New},
+      {"flock EIO", E, {failing(C::Flock, EIO, 1, kDirectory)}, 1005, "lock dir", Old},
 
       {"fchmod EIO", E, {failing(C::Fchmod, EIO, 1, kTemp)}, 1005, "protection", Old},
       {"fchmod EIO, no file", M, {failing(C::Fchmod, EIO, 1, kTemp)}, 1005, "mode, no file", Old},
@@ -903,7 +889,14 @@ const std::vector<SaveCase>& saveCases() {
       // A bind mount, or another file system: in place.
       {"rename EBUSY", E, {failing(C::Rename, EBUSY, 1, kTemp)}, 0, "", New},
       {"rename EXDEV", E, {failing(C::Rename, EXDEV, 1, kTemp)}, 0, "", New},
-      {"rename EIO, no file", M, {failing(C::Rename, EIO, 1, kTemp)}, 1005, "rename", Old},
+      {"rename EIO, no file", M, {failing(C::RenameNoReplace, EIO, 1, kTemp)}, 1005, "rename", Old},
+      // A file made under the free name meanwhile is not replaced.
+      {"rename EEXIST, no file",
+       M,
+       {failing(C::RenameNoReplace, EEXIST, 1, kTemp)},
+       151,
+       "take free name",
+       Old},
 
       // The directory is opened before the new file is made.
       {"open dir EMFILE", E, {failing(C::Open, EMFILE, 1, kDirectory)}, 4, "open dir", Old},
@@ -1081,7 +1074,7 @@ class ScoreFileFaults : public ScoreFileTest {
       TestingFileSystem fs(c.faults);
       if (c.setup == Setup::OtherOwner) fs.pretendEffectiveUser(::geteuid() + 1);
       fs.pretendFileSizeLimit(c.fileSizeLimit);
-      const auto failure = failureOf([&] { saveScoreFile(recordOf(record), target, fs); });
+      const auto failure = failureOf([&] { saveUnderLock(recordOf(record), target, fs); });
       if (failure) locations[c.check].insert(failure->location());
       if (!checkEach) continue;
       EXPECT_TRUE(fs.allFaultsHit());

@@ -1,16 +1,13 @@
 #include "score_file/temporary_file.h"
 
 #include <fcntl.h>
-#include <sys/file.h>
 
-#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstdint>
 #include <utility>
-#include <vector>
 
-#include "score_file/save_target.h"
+#include "score_file/name_changes.h"
 
 namespace quimbrel {
 namespace {
@@ -19,19 +16,6 @@ constexpr std::size_t kRandomLetters = 12;
 
 std::string prefixFor(const std::string& forName) {
   return "." + forName + ".";
-}
-
-// Whether `name` still denotes the file open as `fd`.
-bool nameDenotes(FileSystem& fs, const std::string& name, int fd) {
-  struct stat byName, byFd;
-  return fs.lstat(name.c_str(), &byName) == 0 && fs.fstat(fd, &byFd) == 0 &&
-         identityOf(byName) == identityOf(byFd);
-}
-
-// A file system without locks has them for no run: nothing is taken for a
-// leftover there, and nothing is removed.
-bool locksUnsupported(int error) {
-  return error == ENOLCK || error == EOPNOTSUPP || error == ENOSYS || error == EINVAL;
 }
 
 constexpr char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
@@ -63,19 +47,6 @@ int TemporaryFile::create() {
       if (errno == EEXIST) continue;
       return errno;
     }
-    if (fs_.flock(file.get(), LOCK_EX | LOCK_NB) != 0 && !locksUnsupported(errno)) {
-      // Another run's clean-up holds it and is about to remove it; who
-      // removes it first does not matter.
-      if (errno == EWOULDBLOCK) {
-        fs_.unlink(name_.c_str());
-        continue;
-      }
-      const int error = errno;
-      fs_.unlink(name_.c_str());
-      return error;
-    }
-    // A clean-up may have removed it before the lock was taken.
-    if (!nameDenotes(fs_, name_, file.get())) continue;
     file_ = std::move(file);
     exists_ = true;
     return 0;
@@ -90,14 +61,7 @@ int TemporaryFile::replaceName() {
 }
 
 int TemporaryFile::takeFreeName() {
-  if (fs_.renameNoReplace(name_.c_str(), forName_.c_str()) != 0) {
-    if (errno != EINVAL) return errno;
-    // A file system that cannot be asked not to replace: the look and the
-    // rename are as close together as they can be.
-    struct stat there;
-    if (fs_.lstat(forName_.c_str(), &there) == 0) return EEXIST;
-    if (fs_.rename(name_.c_str(), forName_.c_str()) != 0) return errno;
-  }
+  if (const int error = moveToFreeName(fs_, name_, forName_); error != 0) return error;
   exists_ = false;
   return 0;
 }
@@ -129,34 +93,6 @@ bool isTemporaryFileName(const std::string& name, const std::string& forName) {
     if (std::isalnum(static_cast<unsigned char>(name[at])) == 0) return false;
   }
   return true;
-}
-
-void removeStaleTemporaryFiles(FileSystem& fs, const std::vector<std::string>& forNames) {
-  const int saved = errno;
-  std::vector<std::string> names;
-  if (fs.listDirectory(".", names) != 0) names.clear();
-  const uid_t user = fs.geteuid();
-  for (const std::string& name : names) {
-    const bool temporary = std::any_of(forNames.begin(), forNames.end(), [&](const auto& forName) {
-      return isTemporaryFileName(name, forName);
-    });
-    if (!temporary) continue;
-    // Another user's is never opened.
-    struct stat named;
-    if (fs.lstat(name.c_str(), &named) != 0 || !S_ISREG(named.st_mode) || named.st_uid != user) {
-      continue;
-    }
-    constexpr int kLook = O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY;
-    Descriptor file(fs, fs.open(name.c_str(), O_RDONLY | kLook, 0));
-    if (!file.valid()) file = Descriptor(fs, fs.open(name.c_str(), O_WRONLY | kLook, 0));
-    struct stat status;
-    if (!file.valid() || fs.fstat(file.get(), &status) != 0 || !S_ISREG(status.st_mode)) continue;
-    if (status.st_uid != user) continue;
-    // A running save holds its lock until its file has replaced the name.
-    if (fs.flock(file.get(), LOCK_EX | LOCK_NB) != 0) continue;
-    if (nameDenotes(fs, name, file.get())) fs.unlink(name.c_str());
-  }
-  errno = saved;
 }
 
 }  // namespace quimbrel

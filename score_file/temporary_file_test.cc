@@ -64,51 +64,5 @@ TEST_F(TemporaryFileTest, IsPrivateAndGoneUnlessItReplacedTheName) {
   EXPECT_EQ(namesIn(directory_), std::set<std::string>{"quimbrel.dat"});
 }
 
-// What the clean-up takes for a leftover: only an unlocked regular file of
-// the temporary files' names, never what a link names, never a FIFO's wait.
-TEST_F(TemporaryFileTest, CleanUpLeavesRunningSavesAndOtherThingsAlone) {
-  TemporaryFile running(systemFileSystem(), "quimbrel.dat");
-  ASSERT_EQ(running.create(), 0);
-  std::ofstream(".quimbrel.dat.AAAAAAAAAAAA") << "left by a killed run";
-  std::ofstream("victim") << "not ours";
-  fs::create_symlink("victim", ".quimbrel.dat.BBBBBBBBBBBB");
-  ASSERT_EQ(::mkfifo(".quimbrel.dat.CCCCCCCCCCCC", 0600), 0);
-  std::ofstream(".quimbrel.dat~.DDDDDDDDDDDD") << "another name's";
-  removeStaleTemporaryFiles(systemFileSystem(), {"quimbrel.dat"});
-  EXPECT_EQ(namesIn(directory_),
-            (std::set<std::string>{running.name(), "victim", ".quimbrel.dat.BBBBBBBBBBBB",
-                                   ".quimbrel.dat.CCCCCCCCCCCC", ".quimbrel.dat~.DDDDDDDDDDDD"}));
-  std::ifstream victim("victim");
-  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(victim), {}), "not ours");
-}
-
-// Another run's clean-up may remove the new file before it is locked: the
-// file is made anew under another name.
-TEST_F(TemporaryFileTest, IsMadeAnewWhenRemovedBeforeItIsLocked) {
-  TestingFileSystem fs;
-  fs.before(FsCall::Flock, ".quimbrel.dat.*", [&] {
-    for (const std::string& name : namesIn(directory_)) ASSERT_EQ(::unlink(name.c_str()), 0);
-  });
-  TemporaryFile temporary(fs, "quimbrel.dat");
-  ASSERT_EQ(temporary.create(), 0);
-  EXPECT_EQ(namesIn(directory_), std::set<std::string>{temporary.name()});
-}
-
-// Between the clean-up's open of a leftover and its lock, another run's
-// clean-up removes the leftover and a new save makes a file of that name:
-// the clean-up removes only the file it locked.
-TEST_F(TemporaryFileTest, CleanUpRemovesOnlyTheFileItLocked) {
-  const std::string name = ".quimbrel.dat.AAAAAAAAAAAA";
-  std::ofstream(name) << "left by a killed run";
-  TestingFileSystem fs;
-  fs.before(FsCall::Flock, name, [&] {
-    ASSERT_EQ(::unlink(name.c_str()), 0);
-    std::ofstream(name) << "a running save's";
-  });
-  removeStaleTemporaryFiles(fs, {"quimbrel.dat"});
-  EXPECT_EQ(namesIn(directory_), std::set<std::string>{name});
-  EXPECT_TRUE(fs.openDescriptors().empty());
-}
-
 }  // namespace
 }  // namespace quimbrel

@@ -127,6 +127,9 @@ class TestingFileSystem final : public FileSystem {
   ssize_t getrandom(void* buffer, std::size_t count) override;
   uid_t geteuid() override;
   mode_t umask(mode_t mask) override;
+  // Waits not at all; counts the milliseconds it was asked to.
+  void pause(int milliseconds) override { paused_ += milliseconds; }
+  long pausedMilliseconds() const { return paused_; }
 
  private:
   // Records the call and returns the fault it hits, if any.
@@ -152,6 +155,7 @@ class TestingFileSystem final : public FileSystem {
   std::vector<Watch> watches_;
   std::optional<uid_t> euid_;
   std::optional<rlim_t> fileSizeLimit_;
+  long paused_ = 0;
 };
 
 }  // namespace quimbrel

@@ -12,6 +12,7 @@
 
 #include "run_control/io_failure.h"
 #include "score_file/backup_history.h"
+#include "score_file/directory_lock.h"
 #include "score_file/testing_file_system.h"
 #include "score_file/testing_record_image.h"
 #include "test_support/file_bytes.h"
@@ -29,6 +30,12 @@ constexpr const char* kData = "quimbrel.dat";
 
 ino_t inodeOf(const std::string& name) {
   return quimbrel_testing::statOf(name).st_ino;
+}
+
+// --undo=N as a run does it: under the directory's lock.
+UndoOutcome undo(int number, FileSystem& fileSystem = systemFileSystem()) {
+  const DirectoryLock lock(fileSystem);
+  return undoScoreFile(number, lock, fileSystem);
 }
 
 // The data file holds randomImage(51), its backups 1 and 2 randomImage(52)
@@ -51,7 +58,7 @@ TEST_F(UndoTest, ExchangesTheNamesInOneStep) {
   const ino_t backup = inodeOf(kBackupFileName);
   for (int round = 0; round < 2; ++round) {
     TestingFileSystem fileSystem;
-    const UndoOutcome outcome = undoScoreFile(1, fileSystem);
+    const UndoOutcome outcome = undo(1, fileSystem);
     EXPECT_EQ(outcome.kind, UndoOutcome::Exchanged);
     EXPECT_EQ(outcome.backup, kBackupFileName);
     EXPECT_EQ(fileSystem.calls(FsCall::Exchange), 1);
@@ -68,7 +75,7 @@ TEST_F(UndoTest, ExchangesTheNamesInOneStep) {
 }
 
 TEST_F(UndoTest, AnOlderBackupIsExchangedByItsNumber) {
-  undoScoreFile(2);
+  undo(2);
   EXPECT_EQ(fileBytes(kData), bytesOf(randomImage(53)));
   EXPECT_EQ(fileBytes(backupName(2)), bytesOf(randomImage(51)));
   EXPECT_EQ(fileBytes(backupName(1)), bytesOf(randomImage(52)));
@@ -77,28 +84,30 @@ TEST_F(UndoTest, AnOlderBackupIsExchangedByItsNumber) {
 // A data file deleted or emptied by mistake is what a backup is for.
 TEST_F(UndoTest, BringsBackAMissingOrEmptiedDataFile) {
   fs::remove(kData);
-  EXPECT_EQ(undoScoreFile(1).kind, UndoOutcome::Restored);
+  EXPECT_EQ(undo(1).kind, UndoOutcome::Restored);
   EXPECT_EQ(fileBytes(kData), bytesOf(randomImage(52)));
   EXPECT_FALSE(fs::exists(kBackupFileName));
 
   writeFileBytes(kData, "");
-  EXPECT_EQ(undoScoreFile(2).kind, UndoOutcome::Exchanged);
+  EXPECT_EQ(undo(2).kind, UndoOutcome::Exchanged);
   EXPECT_EQ(fileBytes(kData), bytesOf(randomImage(53)));
   EXPECT_EQ(fileBytes(backupName(2)), "");
 }
 
-// Where the names cannot be exchanged (a file system without it, a bind
-// mount) or the data file is written in place (a link, other names), the
-// backup's record is saved into the data file, whose own record becomes
-// the newest backup: at no moment do both hold the same record.
-TEST_F(UndoTest, WithoutAnExchangeTheDataFilesRecordBecomesTheNewestBackup) {
+// Where the names cannot be exchanged (a file system without rename
+// flags, a bind mount) or the data file is written in place (a link,
+// other names), the records are exchanged instead: the backup's into the
+// data file, the data file's under the backup's name. No backup is added
+// or dropped, the record the data file held is somewhere at every rename,
+// and the same again gives back the start.
+TEST_F(UndoTest, WithoutAnExchangeTheRecordsAreExchanged) {
   struct Case {
     const char* what;
     std::vector<FsFault> faults;
     std::function<void()> setUp;
   };
   const Case cases[] = {
-      {"no exchange here", {failing(FsCall::Exchange, EINVAL)}, [] {}},
+      {"no rename flags", {failing(FsCall::Exchange, EINVAL)}, [] {}},
       {"a bind mount", {failing(FsCall::Exchange, EBUSY)}, [] {}},
       {"a link to the file",
        {},
@@ -113,29 +122,33 @@ TEST_F(UndoTest, WithoutAnExchangeTheDataFilesRecordBecomesTheNewestBackup) {
     for (const std::string& name : directoryEntries(".")) fs::remove(name);
     SetUp();
     c.setUp();
-    TestingFileSystem fileSystem(c.faults);
-    // The record the data file held must be somewhere at every rename.
-    fileSystem.before(
-        FsCall::Rename, "",
-        [] {
-          bool kept = false;
-          for (const std::string& name : directoryEntries(".")) {
-            kept = kept || fileBytes(name) == bytesOf(randomImage(51));
-          }
-          EXPECT_TRUE(kept) << "the data file's record is gone";
-        },
-        TestingFileSystem::kEveryCall);
-    EXPECT_EQ(undoScoreFile(1, fileSystem).kind, UndoOutcome::Saved);
-    EXPECT_TRUE(fileSystem.allFaultsHit());
-    EXPECT_EQ(fileBytes(kData), bytesOf(randomImage(52)));
-    EXPECT_EQ(fileBytes(backupName(1)), bytesOf(randomImage(51)));
-    EXPECT_EQ(fileBytes(backupName(2)), bytesOf(randomImage(52)));
-    EXPECT_EQ(fileBytes(backupName(3)), bytesOf(randomImage(53)));
-    if (fs::exists("twin.dat")) {
-      EXPECT_EQ(fileBytes("twin.dat"), bytesOf(randomImage(52)));
-    }
-    if (fs::is_symlink(kData)) {
-      EXPECT_EQ(fs::read_symlink(kData), "real.dat");
+    const auto names = directoryEntries(".");
+    for (int round = 0; round < 2; ++round) {
+      TestingFileSystem fileSystem(c.faults);
+      fileSystem.before(
+          FsCall::RenameNoReplace, "",
+          [] {
+            bool kept = false;
+            for (const std::string& name : directoryEntries(".")) {
+              kept = kept || fileBytes(name) == bytesOf(randomImage(51));
+            }
+            EXPECT_TRUE(kept) << "the data file's record is gone";
+          },
+          TestingFileSystem::kEveryCall);
+      EXPECT_EQ(undo(1, fileSystem).kind, UndoOutcome::RecordsExchanged);
+      EXPECT_TRUE(fileSystem.allFaultsHit());
+      EXPECT_TRUE(fileSystem.openDescriptors().empty());
+      const int taken = round == 0 ? 52 : 51;
+      EXPECT_EQ(fileBytes(kData), bytesOf(randomImage(taken)));
+      EXPECT_EQ(fileBytes(backupName(1)), bytesOf(randomImage(round == 0 ? 51 : 52)));
+      EXPECT_EQ(fileBytes(backupName(2)), bytesOf(randomImage(53)));
+      EXPECT_EQ(directoryEntries("."), names) << "a backup added or dropped";
+      if (fs::exists("twin.dat")) {
+        EXPECT_EQ(fileBytes("twin.dat"), bytesOf(randomImage(taken)));
+      }
+      if (fs::is_symlink(kData)) {
+        EXPECT_EQ(fs::read_symlink(kData), "real.dat");
+      }
     }
   }
 }
@@ -145,25 +158,29 @@ TEST_F(UndoTest, RefusesWhatIsNoBackupAndChangesNothing) {
     const char* what;
     std::function<void()> make;
     bool noBackup;
-    std::string reason;
+    BackupProblem problem;
   };
   const std::string newest = kBackupFileName;
   const Case cases[] = {
-      {"none", [&] { fs::remove(newest); }, true, "there is no backup " + newest},
+      {"none", [&] { fs::remove(newest); }, true, {newest, "does not exist"}},
       {"a link",
        [&] {
          fs::remove(newest);
          fs::create_symlink(backupName(2), newest);
        },
-       false, "the backup " + newest + " is a symbolic link, not a file"},
-      {"a short file", [&] { writeFileBytes(newest, "short"); }, false,
-       "the backup " + newest + " is 5 bytes long, less than a record"},
+       false,
+       {newest, "is a symbolic link, not a file"}},
+      {"a short file",
+       [&] { writeFileBytes(newest, "short"); },
+       false,
+       {newest, "is 5 bytes long, less than a record"}},
       {"the data file itself",
        [&] {
          fs::remove(kData);
          fs::create_symlink(newest, kData);
        },
-       false, "the backup " + newest + " is the data file itself: quimbrel.dat leads to it"},
+       false,
+       {newest, "is the data file itself: quimbrel.dat leads to it"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -173,11 +190,11 @@ TEST_F(UndoTest, RefusesWhatIsNoBackupAndChangesNothing) {
     const auto before = directoryEntries(".");
     const std::string data = fileBytes(kData);
     try {
-      undoScoreFile(1);
+      undo(1);
       ADD_FAILURE() << "undone";
     } catch (const UndoRefused& refused) {
       EXPECT_EQ(refused.noBackup, c.noBackup);
-      EXPECT_EQ(refused.reason, c.reason);
+      EXPECT_EQ(refused.problem, c.problem);
     }
     EXPECT_EQ(directoryEntries("."), before);
     EXPECT_EQ(fileBytes(kData), data);
@@ -199,7 +216,7 @@ TEST_F(UndoTest, AFailedStepSaysSoAndLeavesEachNameItsFile) {
     SCOPED_TRACE(c.what);
     TestingFileSystem fileSystem(c.faults);
     try {
-      undoScoreFile(1, fileSystem);
+      undo(1, fileSystem);
       ADD_FAILURE() << "no failure";
     } catch (const IoFailure& failure) {
       EXPECT_EQ(failure.code(), c.code);
@@ -208,9 +225,15 @@ TEST_F(UndoTest, AFailedStepSaysSoAndLeavesEachNameItsFile) {
     EXPECT_EQ(fileBytes(kBackupFileName), bytesOf(randomImage(52)));
     EXPECT_TRUE(fileSystem.openDescriptors().empty());
   }
-  // The flush comes after the exchange, which stands.
+  // The flush comes after the exchange, which stands, and the failure
+  // says so.
   TestingFileSystem fileSystem({failing(FsCall::Fsync, EIO, 1, ".")});
-  EXPECT_THROW(undoScoreFile(1, fileSystem), IoFailure);
+  try {
+    undo(1, fileSystem);
+    ADD_FAILURE() << "no failure";
+  } catch (const IoFailure& failure) {
+    EXPECT_TRUE(failure.fileChanged());
+  }
   EXPECT_EQ(fileBytes(kData), bytesOf(randomImage(52)));
   EXPECT_EQ(fileBytes(kBackupFileName), bytesOf(randomImage(51)));
 }
@@ -224,7 +247,7 @@ TEST_F(UndoTest, ANameChangedJustBeforeTheExchangeIsPutBack) {
     writeFileBytes(kData, bytesOf(randomImage(54)));
   });
   try {
-    undoScoreFile(1, fileSystem);
+    undo(1, fileSystem);
     ADD_FAILURE() << "no failure";
   } catch (const IoFailure& failure) {
     EXPECT_EQ(failure.code(), io_code::kFileReplaced);

@@ -1,0 +1,544 @@
+// The save and its history, and --undo, each as one transaction. The steps
+// run in this order; each is done whole or, on a failure, undone together
+// with every step before it, so that every name holds what it held. The
+// change itself (the new record under the data file's name, or in its
+// file) is the point of no return: a failure after it says that the file
+// was changed.
+//
+//   1. The new file, whole and flushed.
+//   2. Every name still holds what the run read.
+//   3. Room in the history: each backup one number up, the oldest set aside.
+//   4. The names set: the newest backup, then the change.
+//   5. The directory flushed.
+//   6. The oldest dropped.
+//
+// Runs of this program take turns on a directory (directory_lock.h); the
+// first one that holds the lock puts right what a killed run left
+// (killed_run.h) before it changes anything. How a save writes (save_plan.h)
+// and what the names denote (data_file_name.h) are decided before step 1.
+#include <fcntl.h>
+
+#include <array>
+#include <cerrno>
+#include <optional>
+#include <string>
+
+#include "score_file/backup_history.h"
+#include "score_file/data_file_name.h"
+#include "score_file/directory_lock.h"
+#include "score_file/file_failures.h"
+#include "score_file/file_protection.h"
+#include "score_file/in_place.h"
+#include "score_file/killed_run.h"
+#include "score_file/name_changes.h"
+#include "score_file/save_plan.h"
+#include "score_file/score_file.h"
+#include "score_file/temporary_file.h"
+#include "score_file/undo.h"
+
+namespace quimbrel {
+namespace {
+
+int writeRecord(FileSystem& fs, int fd, const ScoreRecord& record) {
+  std::size_t done = 0;
+  return pwriteAll(fs, fd, &record, kRecordSize, done);
+}
+
+// Step 5: 0, or the errno. A directory that could not be opened cannot be
+// flushed, and a file system that cannot flush one (EINVAL) keeps it
+// durable itself.
+int flushDirectory(FileSystem& fs, const DirectoryLock& lock) {
+  if (lock.directory() < 0 || fs.fsync(lock.directory()) == 0 || errno == EINVAL) return 0;
+  return errno;
+}
+
+// Whether `name` still denotes the file that `status` describes.
+bool stillThere(FileSystem& fs, const std::string& name, const struct stat& status) {
+  struct stat now;
+  return fs.lstat(name.c_str(), &now) == 0 && identityOf(now) == identityOf(status);
+}
+
+// A file system that has no hard links, or none for this file: a copy
+// serves instead.
+bool noLinksHere(int error) {
+  return error == EPERM || error == EOPNOTSUPP || error == ENOTSUP || error == EMLINK ||
+         error == EXDEV || error == ENOSYS;
+}
+
+// The permissions that a plain creation gives, set before the record is in
+// the file.
+int giveDefaultMode(FileSystem& fs, int fd) {
+  const mode_t mask = fs.umask(0);
+  fs.umask(mask);
+  return fs.fchmod(fd, 0666 & ~mask) == 0 ? 0 : errno;
+}
+
+RunUser runUser(FileSystem& fs, uid_t dataOwner) {
+  return {fs.geteuid(), dataOwner, userName(dataOwner)};
+}
+
+// The newest backup that one save keeps: the history's part of its
+// transaction, steps 2 to 4 and 6.
+class NewestBackup {
+ public:
+  NewestBackup(FileSystem& fs, const ScoreRecord& asLoaded, BackupNeed need,
+               const DirectoryLock& lock)
+      : fs_(fs), names_(fs), asLoaded_(asLoaded), need_(need), lock_(lock) {}
+
+  // Before anything is made: looks at the history, for a backup of the
+  // file `loaded` (where it is still there) whose owner is `dataOwner`.
+  void lookAt(std::optional<FileIdentity> loaded, uid_t dataOwner) {
+    for (int number = 1; number <= kBackupCount; ++number) {
+      history_[number - 1] = inspectBackup(number, dataOwner, std::nullopt, fs_);
+    }
+    plan_ = planTurnover(history_, loaded, runUser(fs_, dataOwner));
+    if (plan_.problem) notKept(*plan_.problem);
+  }
+
+  bool wanted() const { return state_ == State::Wanted; }
+
+  // Step 2: the backups that room is made among still hold what lookAt saw.
+  void check() {
+    if (!wanted()) return;
+    const int last = plan_.setAsideOldest ? kBackupCount : plan_.firstFree - 1;
+    for (int number = 1; number <= last; ++number) {
+      if (!stillThere(fs_, history_[number - 1].name, history_[number - 1].status)) {
+        fail(io_code::kFileReplaced, FileCheck::HistoryChanged);
+      }
+    }
+  }
+
+  // Step 3: each backup up to the first free number moves one up, oldest
+  // first, each into the name just freed; with all ten there the oldest
+  // waits under a name of its own until step 6.
+  void makeRoom() {
+    if (!wanted()) return;
+    if (plan_.setAsideOldest) {
+      if (const int error = names_.setAside(backupName(kBackupCount)); error != 0) {
+        return notKept({"", ioFailureMessage(openFailureCode(error, /*creating=*/true))});
+      }
+    }
+    for (int number = plan_.firstFree - 1; number >= 1; --number) {
+      const std::string to = backupName(number + 1);
+      if (const int error = names_.move(backupName(number), to); error != 0)
+        return failedName(to, error);
+    }
+  }
+
+  // Step 4, first half: the loaded file itself (`loaded`, open, under
+  // `dataName`) under the newest backup's name too, checked to be that
+  // file; a copy where the file system has no hard links.
+  void linkLoadedFile(const std::string& dataName, const OpenFile& loaded) {
+    if (!wanted()) return;
+    const std::string newest = backupName(1);
+    if (const int error = names_.link(dataName, newest); error != 0) {
+      if (noLinksHere(error)) return keepCopy(&loaded);
+      return failedName(newest, error);
+    }
+    // The data file's name could have been given to another file since
+    // the check.
+    if (!stillThere(fs_, newest, loaded.status)) {
+      fail(io_code::kFileReplaced, FileCheck::SaveBackupLinkReplaced);
+    }
+    state_ = State::Kept;
+  }
+
+  // Step 4, first half: a copy of the record as loaded under the newest
+  // backup's name, with the protection of `from` (the default permissions
+  // without one), whole and flushed, its name on the disk before the data
+  // file is touched.
+  void keepCopy(const OpenFile* from) {
+    if (!wanted()) return;
+    TemporaryFile copy(fs_, backupName(1));
+    if (const int error = copy.create(); error != 0) {
+      return notKept({"", ioFailureMessage(openFailureCode(error, /*creating=*/true))});
+    }
+    if (from != nullptr) {
+      if (const auto failed = copyProtection(fs_, from->file.get(), from->status, copy.fd())) {
+        return notKept({"", ioFailureMessage(openFailureCode(failed->error, /*creating=*/true))});
+      }
+    } else if (const int error = giveDefaultMode(fs_, copy.fd()); error != 0) {
+      return notKept({"", ioFailureMessage(otherFailureCode(error))});
+    }
+    if (const int error = writeRecord(fs_, copy.fd(), asLoaded_); error != 0) {
+      return notKept({"", ioFailureMessage(writeFailureCode(error))});
+    }
+    if (from != nullptr) {
+      if (const int error = keepSetIdBitsAfterWrite(fs_, from->status, copy.fd()); error != 0) {
+        return notKept({"", ioFailureMessage(otherFailureCode(error))});
+      }
+    }
+    if (fs_.fsync(copy.fd()) != 0) return notKept({"", ioFailureMessage(writeFailureCode(errno))});
+    if (const int error = names_.add(copy); error != 0) return failedName(copy.forName(), error);
+    if (const int error = flushDirectory(fs_, lock_); error != 0) {
+      return notKept({"", ioFailureMessage(otherFailureCode(error))});
+    }
+    state_ = State::Kept;
+  }
+
+  // The change is made: the backup's names stand.
+  void changeMade() { names_.keep(); }
+  // Step 6.
+  void dropOldest() { names_.drop(); }
+  // The change goes another way: every name back, to be made again.
+  void putBack() {
+    names_.rollBack();
+    if (state_ == State::Kept) state_ = State::Wanted;
+  }
+
+  bool kept() const { return state_ == State::Kept; }
+  const BackupProblem& problem() const { return problem_; }
+
+ private:
+  enum class State { Wanted, Kept, NotKept };
+
+  // Every name back; with BackupNeed::Required then raises BackupNotKept,
+  // otherwise the save goes on without a backup.
+  void notKept(BackupProblem problem) {
+    names_.rollBack();
+    state_ = State::NotKept;
+    problem_ = std::move(problem);
+    if (need_ == BackupNeed::Required) throw BackupNotKept{problem_};
+  }
+
+  void failedName(const std::string& name, int error) {
+    if (error == EEXIST) return notKept({name, "was made by someone else meanwhile"});
+    notKept({name,
+             "could not be made: " + ioFailureMessage(openFailureCode(error, /*creating=*/true))});
+  }
+
+  FileSystem& fs_;
+  NameChanges names_;
+  const ScoreRecord& asLoaded_;
+  BackupNeed need_;
+  const DirectoryLock& lock_;
+  std::array<BackupState, kBackupCount> history_{};
+  TurnoverPlan plan_;
+  State state_ = State::Wanted;
+  BackupProblem problem_;
+};
+
+// Writes the record into the loaded file itself (`old`, open), keeping
+// the newest backup first where `backup` asks for one.
+void saveInPlace(FileSystem& fs, const ScoreRecord& record, OpenFile old, NewestBackup* backup) {
+  // 1. Nothing to make: the file's own blocks take the record.
+  if (backup != nullptr) {
+    backup->check();         // 2.
+    backup->makeRoom();      // 3.
+    backup->keepCopy(&old);  // 4, its name flushed,
+  }
+  try {
+    writeInPlace(fs, std::move(old.file), record);  // then the change.
+  } catch (const IoFailure& failure) {
+    if (backup != nullptr && failure.fileChanged()) backup->changeMade();
+    throw;
+  }
+  if (backup != nullptr) {
+    backup->changeMade();
+    backup->dropOldest();  // 6.
+  }
+}
+
+// Which way a save through a new file ended.
+enum class Outcome { Saved, WriteInPlace };
+
+// Replaces the loaded file (`old`, open, under `target.name`) with a new
+// one. Returns WriteInPlace, with every name as it was, where a failed step
+// can still be saved by writing into the old file.
+Outcome saveThroughNewFile(FileSystem& fs, SaveTarget& target, const ScoreRecord& record,
+                           const OpenFile& old, const DirectoryLock& lock, NewestBackup* backup) {
+  // 1. The new file, whole and flushed, with the old one's protection
+  //    before the first byte of the record.
+  TemporaryFile temporary(fs, target.name);
+  if (const int error = temporary.create(); error != 0) {
+    if (inPlaceServesAfter(TemporaryStep::Create, error)) return Outcome::WriteInPlace;
+    fail(openFailureCode(error, /*creating=*/true), FileCheck::NewFileCreate);
+  }
+  if (const auto failed = copyProtection(fs, old.file.get(), old.status, temporary.fd())) {
+    if (inPlaceServesAfter(failed->step, failed->error)) return Outcome::WriteInPlace;
+    fail(otherFailureCode(failed->error), FileCheck::NewFileProtection);
+  }
+  if (const int error = writeRecord(fs, temporary.fd(), record); error != 0) {
+    if (inPlaceServesAfter(TemporaryStep::Write, error)) return Outcome::WriteInPlace;
+    fail(writeFailureCode(error), FileCheck::NewFileWrite);
+  }
+  if (const int error = keepSetIdBitsAfterWrite(fs, old.status, temporary.fd()); error != 0) {
+    fail(otherFailureCode(error), FileCheck::NewFileProtection);
+  }
+  if (fs.fsync(temporary.fd()) != 0) {
+    if (inPlaceServesAfter(TemporaryStep::Flush, errno)) return Outcome::WriteInPlace;
+    fail(writeFailureCode(errno), FileCheck::NewFileFlush);
+  }
+  struct stat made;
+  if (fs.fstat(temporary.fd(), &made) != 0) fail(otherFailureCode(errno), FileCheck::NewFileStat);
+
+  // 2. Every name still holds what the run read.
+  if (!stillThere(fs, target.name, old.status)) {
+    fail(io_code::kFileReplaced, FileCheck::SaveNameChanged);
+  }
+  if (backup != nullptr) backup->check();
+  // 3. Room in the history.
+  if (backup != nullptr) backup->makeRoom();
+  // 4. The names set: the newest backup, then the new file over the data
+  //    file's name: the change.
+  if (backup != nullptr) backup->linkLoadedFile(target.name, old);
+  if (const int error = temporary.replaceName(); error != 0) {
+    if (inPlaceServesAfter(TemporaryStep::Rename, error)) {
+      if (backup != nullptr) backup->putBack();
+      return Outcome::WriteInPlace;
+    }
+    fail(openFailureCode(error, /*creating=*/true), FileCheck::NewFileRename);
+  }
+  if (backup != nullptr) backup->changeMade();
+  target.file = identityOf(made);
+  target.fileOwner = made.st_uid;
+  target.link.reset();
+  // 5. The directory flushed, and the new file closed.
+  if (const int error = flushDirectory(fs, lock); error != 0) {
+    failAfterChange(otherFailureCode(error), FileCheck::NewFileFlushDirectory);
+  }
+  if (temporary.close() != 0) failAfterChange(writeFailureCode(errno), FileCheck::NewFileClose);
+  // 6. The oldest dropped.
+  if (backup != nullptr) backup->dropOldest();
+  return Outcome::Saved;
+}
+
+// The data file was deleted since the load: a new file with the default
+// permissions takes its free name, the record as loaded (all that is left
+// of the old file) kept as the newest backup first where asked.
+void saveNewFile(FileSystem& fs, SaveTarget& target, const ScoreRecord& record,
+                 const DirectoryLock& lock, NewestBackup* backup) {
+  // 1.
+  TemporaryFile temporary(fs, target.name);
+  if (const int error = temporary.create(); error != 0) {
+    fail(openFailureCode(error, /*creating=*/true), FileCheck::NewFileCreate);
+  }
+  if (const int error = giveDefaultMode(fs, temporary.fd()); error != 0) {
+    fail(otherFailureCode(error), FileCheck::NewFileDefaultMode);
+  }
+  if (const int error = writeRecord(fs, temporary.fd(), record); error != 0) {
+    fail(writeFailureCode(error), FileCheck::NewFileWrite);
+  }
+  if (fs.fsync(temporary.fd()) != 0) fail(writeFailureCode(errno), FileCheck::NewFileFlush);
+  struct stat made;
+  if (fs.fstat(temporary.fd(), &made) != 0) fail(otherFailureCode(errno), FileCheck::NewFileStat);
+  if (backup != nullptr) {
+    backup->check();            // 2.
+    backup->makeRoom();         // 3.
+    backup->keepCopy(nullptr);  // 4.
+  }
+  // Something that took the free name meanwhile is no file of this run's.
+  if (const int error = temporary.takeFreeName(); error != 0) {
+    if (error == EEXIST) fail(io_code::kFileReplaced, FileCheck::NewFileTakeName);
+    fail(openFailureCode(error, /*creating=*/true), FileCheck::NewFileRename);
+  }
+  if (backup != nullptr) backup->changeMade();
+  target.file = identityOf(made);
+  target.fileOwner = made.st_uid;
+  target.link.reset();
+  // 5.
+  if (const int error = flushDirectory(fs, lock); error != 0) {
+    failAfterChange(otherFailureCode(error), FileCheck::NewFileFlushDirectory);
+  }
+  if (temporary.close() != 0) failAfterChange(writeFailureCode(errno), FileCheck::NewFileClose);
+  // 6.
+  if (backup != nullptr) backup->dropOldest();
+}
+
+// The save, with or without keeping the backup.
+void save(FileSystem& fs, SaveTarget& target, const ScoreRecord& record, const DirectoryLock& lock,
+          NewestBackup* backup) {
+  if (lock.held() && !target.leftoversRemoved) {
+    putRightWhatKilledRunsLeft(fs);
+    target.leftoversRemoved = true;
+  }
+  const SaveFindings findings = lookAtNameToSave(fs, target);
+  switch (chooseSaveMethod(findings)) {
+    case SaveMethod::RefuseDirectory:
+      fail(io_code::kAccessDenied, FileCheck::SaveNameIsDirectory);
+    case SaveMethod::RefuseReplaced:
+      fail(io_code::kFileReplaced, FileCheck::SaveNameReplaced);
+    case SaveMethod::NewFile:
+      if (backup != nullptr && !target.file) backup = nullptr;
+      if (backup != nullptr) backup->lookAt(std::nullopt, target.fileOwner);
+      return saveNewFile(fs, target, record, lock, backup);
+    case SaveMethod::InPlace: {
+      OpenFile old = findings.name == NameAtSave::LinkedFile ? openLinkedFile(fs, target)
+                                                             : openLoadedFile(fs, target);
+      if (backup != nullptr) backup->lookAt(identityOf(old.status), old.status.st_uid);
+      return saveInPlace(fs, record, std::move(old), backup);
+    }
+    case SaveMethod::ThroughTemporary: {
+      OpenFile old = openLoadedFile(fs, target);
+      if (backup != nullptr) backup->lookAt(identityOf(old.status), old.status.st_uid);
+      if (saveThroughNewFile(fs, target, record, old, lock, backup) == Outcome::Saved) {
+        if (old.file.close() != 0)
+          failAfterChange(otherFailureCode(errno), FileCheck::SaveCloseLoaded);
+        return;
+      }
+      return saveInPlace(fs, record, std::move(old), backup);
+    }
+  }
+}
+
+// --- --undo ---
+
+// Step 2 for --undo: the backup's name still holds the file inspected.
+void checkBackup(FileSystem& fs, const BackupState& backup) {
+  if (!stillThere(fs, backup.name, backup.status)) {
+    fail(io_code::kFileReplaced, FileCheck::UndoChanged);
+  }
+}
+
+// No data file: the backup takes its free name.
+void restore(FileSystem& fs, const BackupState& backup, const DirectoryLock& lock) {
+  checkBackup(fs, backup);
+  if (const int error = moveToFreeName(fs, backup.name, kScoreFileName); error != 0) {
+    if (error == EEXIST) fail(io_code::kFileReplaced, FileCheck::UndoRestore);
+    fail(openFailureCode(error, /*creating=*/true), FileCheck::UndoRestore);
+  }
+  if (const int error = flushDirectory(fs, lock); error != 0) {
+    failAfterChange(otherFailureCode(error), FileCheck::UndoFlushDirectory);
+  }
+}
+
+// The two names swap their files at once. False, with nothing changed,
+// where the file system cannot do it.
+bool exchangeNames(FileSystem& fs, const BackupState& backup, const struct stat& data,
+                   const DirectoryLock& lock) {
+  checkBackup(fs, backup);
+  if (!stillThere(fs, kScoreFileName, data)) fail(io_code::kFileReplaced, FileCheck::UndoChanged);
+  if (fs.exchange(kScoreFileName, backup.name.c_str()) != 0) {
+    if (exchangeRecordsAfter(errno)) return false;
+    fail(openFailureCode(errno, /*creating=*/true), FileCheck::UndoExchange);
+  }
+  // Each name must now hold the other's file; where someone changed one in
+  // between, the names go back as they were.
+  if (!stillThere(fs, kScoreFileName, backup.status) || !stillThere(fs, backup.name, data)) {
+    fs.exchange(kScoreFileName, backup.name.c_str());
+    fail(io_code::kFileReplaced, FileCheck::UndoExchangedAnother);
+  }
+  if (const int error = flushDirectory(fs, lock); error != 0) {
+    failAfterChange(otherFailureCode(error), FileCheck::UndoFlushDirectory);
+  }
+  return true;
+}
+
+// The backup's record goes into the data file, written in place, and the
+// data file's record under the backup's name in a new file with the data
+// file's protection: no backup is added or dropped, and the same again
+// gives back the start.
+void exchangeRecords(FileSystem& fs, const BackupState& backup, const DirectoryLock& lock) {
+  LoadedScoreFile data = loadScoreFile(fs, LoadAccess::ReadWrite);
+  const LoadedScoreFile taken = loadBackup(backup, LoadAccess::ReadOnly, fs);
+  OpenFile file =
+      data.target.link ? openLinkedFile(fs, data.target) : openLoadedFile(fs, data.target);
+  NameChanges names(fs);
+  // 1. The data file's record in a new file for the backup's name.
+  TemporaryFile copy(fs, backup.name);
+  if (const int error = copy.create(); error != 0) {
+    fail(openFailureCode(error, /*creating=*/true), FileCheck::UndoCopyCreate);
+  }
+  if (const auto failed = copyProtection(fs, file.file.get(), file.status, copy.fd())) {
+    fail(openFailureCode(failed->error, /*creating=*/true), FileCheck::UndoCopyCreate);
+  }
+  if (const int error = writeRecord(fs, copy.fd(), data.record); error != 0) {
+    fail(writeFailureCode(error), FileCheck::UndoCopyWrite);
+  }
+  if (const int error = keepSetIdBitsAfterWrite(fs, file.status, copy.fd()); error != 0) {
+    fail(otherFailureCode(error), FileCheck::UndoCopyWrite);
+  }
+  if (fs.fsync(copy.fd()) != 0) fail(writeFailureCode(errno), FileCheck::UndoCopyWrite);
+  // 2.
+  checkBackup(fs, backup);
+  // 3. The backup set aside, to go once its record is in the data file.
+  if (const int error = names.setAside(backup.name); error != 0) {
+    fail(openFailureCode(error, /*creating=*/true), FileCheck::UndoCopyName);
+  }
+  // 4. The new file under the backup's name, on the disk; then the change.
+  if (const int error = names.add(copy); error != 0) {
+    fail(error == EEXIST ? io_code::kFileReplaced : openFailureCode(error, /*creating=*/true),
+         FileCheck::UndoCopyName);
+  }
+  if (const int error = flushDirectory(fs, lock); error != 0) {
+    fail(otherFailureCode(error), FileCheck::UndoFlushCopy);
+  }
+  try {
+    writeInPlace(fs, std::move(file.file), taken.record);
+  } catch (const IoFailure& failure) {
+    if (failure.fileChanged()) names.keep();
+    throw;
+  }
+  names.keep();
+  // 6.
+  names.drop();
+}
+
+// What the data file's name denotes (`named` its lstat), for --undo.
+DataAtUndo dataAtUndo(FileSystem& fs, struct stat& named) {
+  if (fs.lstat(kScoreFileName, &named) != 0) {
+    if (errno == ENOENT) return DataAtUndo::Nothing;
+    fail(openFailureCode(errno, /*creating=*/true), FileCheck::UndoInspect);
+  }
+  if (S_ISDIR(named.st_mode)) return DataAtUndo::Directory;
+  if (S_ISLNK(named.st_mode)) return DataAtUndo::OtherNames;
+  if (!S_ISREG(named.st_mode)) return DataAtUndo::NotRegular;
+  return named.st_nlink == 1 ? DataAtUndo::OneName : DataAtUndo::OtherNames;
+}
+
+}  // namespace
+
+void saveScoreFile(const ScoreRecord& record, SaveTarget& target, const DirectoryLock& lock,
+                   FileSystem& fs) {
+  save(fs, target, record, lock, nullptr);
+}
+
+SaveOutcome saveKeepingBackup(const ScoreRecord& record, const ScoreRecord& asLoaded,
+                              SaveTarget& target, BackupNeed need, const DirectoryLock& lock,
+                              FileSystem& fs) {
+  NewestBackup backup(fs, asLoaded, need, lock);
+  save(fs, target, record, lock, &backup);
+  return {backup.kept(), backup.kept() ? BackupProblem{} : backup.problem()};
+}
+
+UndoOutcome undoScoreFile(int number, const DirectoryLock& lock, FileSystem& fs) {
+  if (lock.held()) putRightWhatKilledRunsLeft(fs);
+  const DataFileNow now = lookAtDataFile(fs);
+  const BackupState backup = inspectBackup(number, now.owner, now.file, fs);
+  if (backup.kind == BackupState::Missing) throw UndoRefused{true, {backup.name, "does not exist"}};
+  if (backup.kind != BackupState::Usable) {
+    throw UndoRefused{false, {backup.name, "is " + backup.problem}};
+  }
+  struct stat named;
+  const DataAtUndo data = dataAtUndo(fs, named);
+  const RunUser run = runUser(fs, now.owner.value_or(backup.status.st_uid));
+  UndoOutcome outcome{UndoOutcome::Exchanged, backup.name};
+  switch (chooseUndoMethod(data, backup.status.st_uid, run)) {
+    case UndoMethod::RefuseDirectory:
+      fail(io_code::kAccessDenied, FileCheck::UndoNotRegular);
+    case UndoMethod::RefuseNotRegular:
+      fail(io_code::kNotRegularFile, FileCheck::UndoNotRegular);
+    case UndoMethod::RefuseOthersFiles: {
+      const bool othersBackup = backup.status.st_uid != run.user;
+      const uid_t owner = othersBackup ? backup.status.st_uid : run.dataOwner;
+      throw UndoRefused{false,
+                        {othersBackup ? backup.name : kScoreFileName,
+                         "belongs to " + userName(owner) + ": only " + userName(owner) +
+                             " or root takes its backups back"}};
+    }
+    case UndoMethod::Restore:
+      restore(fs, backup, lock);
+      outcome.kind = UndoOutcome::Restored;
+      return outcome;
+    case UndoMethod::Exchange:
+      if (exchangeNames(fs, backup, named, lock)) return outcome;
+      break;
+    case UndoMethod::ExchangeRecords:
+      break;
+  }
+  exchangeRecords(fs, backup, lock);
+  outcome.kind = UndoOutcome::RecordsExchanged;
+  return outcome;
+}
+
+}  // namespace quimbrel

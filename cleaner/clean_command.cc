@@ -72,12 +72,20 @@ int runClean(std::span<const CleanTarget> targets, BackupChoice backup, const Sc
     // The backup and the save, together.
     const SignalsHeldWhileSaving held;
     if (backup == BackupChoice::None) {
-      saveScoreFile(record, target, lock, fileSystem);
+      try {
+        saveScoreFile(record, target, lock, fileSystem);
+      } catch (const IoFailure& failure) {
+        if (!failure.fileChanged()) throw;
+        throw FailureAfterChange{report(std::nullopt), "Cleaned", failure};
+      }
       return report(std::nullopt);
     }
     const std::string kept = shownBeside(output.file, kBackupFileName);
     try {
       saveKeepingBackup(record, loaded, target, BackupNeed::Required, lock, fileSystem);
+    } catch (const IoFailure& failure) {
+      if (!failure.fileChanged()) throw;
+      throw FailureAfterChange{report(kept), "Cleaned", failure};
     } catch (const BackupNotKept& notKept) {
       throw CommandRefusal{"Nothing was cleaned: no backup can be kept in " + kept + " (" +
                                notKept.problem.text(shownBeside(output.file, "")) +

@@ -26,6 +26,19 @@ std::optional<ScoreRecord> recordIn(const std::string& name, FileSystem& fileSys
   }
 }
 
+// What a run that failed after its change had done, for its line.
+std::string whatWasDone(UndoOutcome::Kind how, const std::string& backup) {
+  switch (how) {
+    case UndoOutcome::Exchanged:
+      return "Swapped with its backup " + backup;
+    case UndoOutcome::Restored:
+      return "Brought back from its backup " + backup;
+    case UndoOutcome::RecordsExchanged:
+      break;
+  }
+  return "Its lists and those of its backup " + backup + " exchanged";
+}
+
 }  // namespace
 
 int runUndo(int number, const ScriptOutput& output, std::FILE* out, std::FILE* err,
@@ -44,8 +57,19 @@ int runUndo(int number, const ScriptOutput& output, std::FILE* out, std::FILE* e
     // never cut in the middle.
     const SignalsHeldWhileSaving held;
     UndoOutcome outcome;
+    std::vector<ListChange> changes;
+    if (before && after) {
+      changes = listChanges(*before, *after);
+    } else {
+      for (const ListKind kind : kAllListKinds) changes.push_back({kind, true});
+    }
+    const std::string shownBackup = shownBeside(output.file, backupName(number));
     try {
       outcome = undoScoreFile(number, lock, fileSystem);
+    } catch (const UndoneButFailed& undone) {
+      throw FailureAfterChange{
+          undoReport(output, undone.outcome.kind, number, shownBackup, changes),
+          whatWasDone(undone.outcome.kind, shownBackup), undone.failure};
     } catch (const UndoRefused& refused) {
       const std::string directory = shownBeside(output.file, "");
       if (refused.noBackup)
@@ -57,14 +81,7 @@ int runUndo(int number, const ScriptOutput& output, std::FILE* out, std::FILE* e
                                refused.problem.text(directory) + "; nothing was changed",
                            locationOf(CleanerCheck::UndoRefused)};
     }
-    std::vector<ListChange> changes;
-    if (before && after) {
-      changes = listChanges(*before, *after);
-    } else {
-      for (const ListKind kind : kAllListKinds) changes.push_back({kind, true});
-    }
-    return undoReport(output, outcome.kind, number, shownBeside(output.file, outcome.backup),
-                      changes);
+    return undoReport(output, outcome.kind, number, shownBackup, changes);
   });
 }
 

@@ -153,7 +153,7 @@ INSTANTIATE_TEST_SUITE_P(
     Faults, SaveFailureTest,
     ::testing::Values(SaveFailure{"DirectoryRemoved", Fault::DirectoryRemoved, "0001:0007",
                                   "Invalid filename.", 3},
-                      SaveFailure{"NoFreeDescriptor", Fault::NoFreeDescriptor, "0001:0005",
+                      SaveFailure{"NoFreeDescriptor", Fault::NoFreeDescriptor, "0001:0053",
                                   "Too many open files.", 4},
                       SaveFailure{"DeletedInAClosedDirectory", Fault::DeletedInAClosedDirectory,
                                   "0001:0007", "File access denied.", 5},

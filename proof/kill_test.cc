@@ -152,7 +152,7 @@ class KillTest : public quimbrel_e2e::QuimbrelTest, public ::testing::WithParamI
       // temporary file.
       if (signal != SIGKILL || strays.empty()) return;
       ASSERT_EQ(strays.size(), 1u) << ::testing::PrintToString(strays);
-      EXPECT_TRUE(strays.front().starts_with(".quimbrel.dat~.") && isTemporaryName(strays.front()))
+      EXPECT_TRUE(isTemporaryName(strays.front()))
           << "a save in place made a file: " << strays.front();
       return;
     }

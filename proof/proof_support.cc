@@ -55,7 +55,11 @@ std::string randomDataFile(std::mt19937& random, std::size_t size) {
 }
 
 bool isTemporaryName(const std::string& name) {
-  for (const std::string prefix : {".quimbrel.dat.", ".quimbrel.dat~."}) {
+  std::vector<std::string> prefixes = {".quimbrel.dat.", ".quimbrel.dat~."};
+  for (int number = 2; number <= 10; ++number) {
+    prefixes.push_back(".quimbrel.dat.~" + std::to_string(number) + "~.");
+  }
+  for (const std::string& prefix : prefixes) {
     if (name.size() == prefix.size() + 12 && name.starts_with(prefix) &&
         std::all_of(name.begin() + static_cast<long>(prefix.size()), name.end(),
                     [](char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0; })) {

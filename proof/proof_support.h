@@ -35,7 +35,8 @@ void forEachSeed(std::string_view test, int shard, int count,
 std::string randomDataFile(std::mt19937& random, std::size_t size);
 
 // Whether `name` is one a save gives its temporary file: ".quimbrel.dat."
-// (or, for the backup, ".quimbrel.dat~.") and twelve letters or digits.
+// (or, for a backup, ".quimbrel.dat~." and ".quimbrel.dat.~N~.") and
+// twelve letters or digits.
 bool isTemporaryName(const std::string& name);
 
 // Removes everything in `directory`, keeping the directory.

@@ -40,6 +40,9 @@ class RunMode {
   // before it tells anything.
   virtual int fail(const Failure& failure) = 0;
   virtual int runOutOfMemory() noexcept = 0;
+  // The work changed the file, and then failed. May raise std::bad_alloc
+  // while it makes its texts.
+  virtual int failAfterChange(const FailureAfterChange& failure) = 0;
 
  protected:
   ~RunMode() = default;
@@ -57,6 +60,8 @@ int runToEnd(RunMode& mode, const Work& work) noexcept {
     } catch (const IoFailure& failure) {
       const std::string kind = ioCodeKind(failure.code());
       return mode.fail({"EInOutError", failure.message(), kind, failure.location()});
+    } catch (const FailureAfterChange& failure) {
+      return mode.failAfterChange(failure);
     } catch (const CommandRefusal& refusal) {
       // Only a command refuses, and its line names no class: the name is
       // for a report, should the menu ever meet one.
@@ -85,6 +90,11 @@ class MenuMode final : public RunMode {
   }
   int runOutOfMemory() noexcept override {
     return reportFailure(console_, outOfMemoryReport(), outOfMemoryLine(), lines);
+  }
+  // The menu's saves raise the failure itself, which its report tells.
+  int failAfterChange(const FailureAfterChange& failure) override {
+    const std::string kind = ioCodeKind(failure.failure.code());
+    return fail({"EInOutError", failure.failure.message(), kind, failure.failure.location()});
   }
 
   FinalLines lines;
@@ -123,6 +133,14 @@ class CommandMode final : public RunMode {
   }
   int runOutOfMemory() noexcept override {
     writeToStream(err_, outOfMemoryLine());
+    return kExitFailure;
+  }
+  int failAfterChange(const FailureAfterChange& failure) override {
+    writeToStream(out_, failure.report);
+    const std::string message = failure.done + ", but " + failure.failure.message() +
+                                " came after: whether the change is on the disk is uncertain";
+    writeToStream(err_, failureLine(file_, message, ioCodeKind(failure.failure.code()),
+                                    failure.failure.location()));
     return kExitFailure;
   }
 

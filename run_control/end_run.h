@@ -96,6 +96,16 @@ struct CommandRefusal {
   FailureLocation location;
 };
 
+// Raised by a command's work where the data file was changed and a failure
+// came after the change (IoFailure::fileChanged: flushing the directory, a
+// close): what was done stands and is told, then the failure, whose line
+// says that the change was made and what is uncertain; exit code 1.
+struct FailureAfterChange {
+  std::string report;  // what the work would have returned
+  std::string done;    // "Cleaned", "Swapped with its backup quimbrel.dat~"
+  IoFailure failure;
+};
+
 // The interrupt: hides the caret if it shows, then raises
 // RunEnd{kExitInterrupt}.
 [[noreturn]] void interruptRun(RunConsole& console);
@@ -130,7 +140,9 @@ enum class OutputRole {
 // text it returns goes to `out` (exit code 0, or as `role` says when it
 // cannot be written); an IoFailure, running out of memory or a
 // CommandRefusal writes its one line naming `file` to `err` instead, with
-// exit code 1. Signals held by a SignalsHeldWhileSaving within the work
+// exit code 1; a FailureAfterChange writes its report to `out`, then its
+// line ("Cleaned, but I/O error 1005 came after: whether the change is on
+// the disk is uncertain"), exit code 1. Signals held by a SignalsHeldWhileSaving within the work
 // act only once that text or line is written (held_signals.h).
 int runCommandToEnd(std::string_view file, OutputRole role, std::FILE* out, std::FILE* err,
                     const std::function<std::string()>& work) noexcept;

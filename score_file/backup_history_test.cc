@@ -202,7 +202,8 @@ TEST_F(BackupHistoryTest, AFailedStepKeepsNoBackupAndLosesNothing) {
     std::vector<FsFault> faults;
     std::string reason;
   };
-  const std::string copy = ".quimbrel.dat~.*";
+  // The copy, a new file as the save's own (which comes first) is.
+  const std::string copy = ".quimbrel.dat.*";
   const Case cases[] = {
       {"the link is refused for want of room",
        {failing(FsCall::Link, ENOSPC)},
@@ -223,10 +224,10 @@ TEST_F(BackupHistoryTest, AFailedStepKeepsNoBackupAndLosesNothing) {
        {failing(FsCall::Link, EDQUOT)},
        std::string(kBackupFileName) + " could not be made: Disk full"},
       {"no hard links here, and no room for a copy",
-       {failing(FsCall::Link, EPERM), failing(FsCall::Pwrite, ENOSPC, 1, copy)},
+       {failing(FsCall::Link, EPERM), failing(FsCall::Pwrite, ENOSPC, 2, copy)},
        "Disk full"},
       {"no hard links here, and the copy's flush fails",
-       {failing(FsCall::Link, EPERM), failing(FsCall::Fsync, EIO, 1, copy)},
+       {failing(FsCall::Link, EPERM), failing(FsCall::Fsync, EIO, 2, copy)},
        "I/O error 1005"},
   };
   for (const Case& c : cases) {

@@ -118,10 +118,17 @@ class Cleanup {
         if (backups[number - 1] == data && ours(name)) fs_.unlink(name.c_str());
       }
     }
-    closeGaps();
+    // Each back to its own number where it is free; then the gaps close
+    // behind them.
+    std::vector<std::string> oldest;
     for (const auto& [name, number] : waiting) {
-      if (moveToFreeName(fs_, name, backupName(number)) == 0 || number != kBackupCount) continue;
-      // The set-aside oldest: behind the others, or gone with its run's change.
+      if (moveToFreeName(fs_, name, backupName(number)) != 0 && number == kBackupCount) {
+        oldest.push_back(name);
+      }
+    }
+    closeGaps();
+    // The set-aside oldest: behind the others, or gone with its run's change.
+    for (const std::string& name : oldest) {
       if (const std::optional<int> free = firstFree()) {
         moveToFreeName(fs_, name, backupName(*free));
       } else {

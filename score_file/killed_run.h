@@ -3,11 +3,12 @@
 // (directory_lock.h), before that run changes any name itself. Nothing that
 // holds a record found under no other name is removed:
 //
-// - a new file made for the data file's name (".quimbrel.dat.X...") holds a
-//   record that never took that name: it goes;
-// - a file made or set aside for a backup's name (".quimbrel.dat~.X...",
-//   ".quimbrel.dat.~N~.X...") goes where the data file or a backup holds its
-//   record too. Any other goes back to that backup's name: first, what the
+// - a new file (".quimbrel.dat.X...", temporary_file.h) holds a record
+//   that never took a name, or a copy of the data file's that was to become
+//   a backup: it goes;
+// - a backup set aside (".quimbrel.dat~.X...", ".quimbrel.dat.~N~.X...")
+//   goes where the data file or a backup holds its record too. Any other
+//   goes back to that backup's name: first, what the
 //   killed run had already put into the history that the data file holds
 //   as well goes (the newest backup as a second name of the data file, a
 //   copy of its record under a backup's name), and the history's gaps

@@ -64,9 +64,8 @@ TurnoverPlan planTurnover(const std::array<BackupState, kBackupCount>& history,
                           std::optional<FileIdentity> loaded, const RunUser& run) {
   TurnoverPlan plan;
   if (!run.root() && run.dataOwner != run.user) {
-    plan.problem =
-        BackupProblem{kScoreFileName, "belongs to " + run.dataOwnerName + ": only " +
-                                          run.dataOwnerName + " or root keeps its backups"};
+    plan.othersData = true;
+    plan.problem = BackupProblem{kScoreFileName, "belongs to another user"};
     return plan;
   }
   for (const BackupState& backup : history) {

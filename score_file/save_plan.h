@@ -76,7 +76,6 @@ bool inPlaceServesAfter(TemporaryStep step, int error);
 struct RunUser {
   uid_t user = 0;
   uid_t dataOwner = 0;
-  std::string dataOwnerName{};  // for the reason: "alice"
   bool root() const { return user == 0; }
 };
 
@@ -85,13 +84,15 @@ struct RunUser {
 // aside first, and goes once the change is made.
 struct TurnoverPlan {
   std::optional<BackupProblem> problem;  // no backup can be kept
+  bool othersData = false;               // the problem: the data file is another user's
   int firstFree = 1;                     // 1 to kBackupCount
   bool setAsideOldest = false;           // all ten are there
 };
 
 // `history` as inspectBackup saw it, the newest first; `loaded` the data
 // file that the new backup is to keep. No backup is kept where the data
-// file is another user's and this user is not root, where a backup up to
+// file is another user's and this user is not root (othersData, whose
+// problem the caller words with the owner's name), where a backup up to
 // the first free number is refused, or where one of them is the loaded
 // file itself.
 TurnoverPlan planTurnover(const std::array<BackupState, kBackupCount>& history,

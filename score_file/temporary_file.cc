@@ -34,12 +34,14 @@ int makeName(FileSystem& fs, const std::string& forName, std::string& name) {
 
 }  // namespace
 
-TemporaryFile::TemporaryFile(FileSystem& fileSystem, std::string forName)
-    : fs_(fileSystem), forName_(std::move(forName)) {}
+TemporaryFile::TemporaryFile(FileSystem& fileSystem, std::string forName, std::string namedAfter)
+    : fs_(fileSystem),
+      forName_(std::move(forName)),
+      namedAfter_(namedAfter.empty() ? forName_ : std::move(namedAfter)) {}
 
 int TemporaryFile::create() {
   for (int attempt = 0; attempt < 100; ++attempt) {
-    if (const int error = makeName(fs_, forName_, name_); error != 0) return error;
+    if (const int error = makeName(fs_, namedAfter_, name_); error != 0) return error;
     Descriptor file(
         fs_, fs_.open(name_.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY,
                       0600));

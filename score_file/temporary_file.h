@@ -1,8 +1,10 @@
-// The new file that replaces a name: ".NAME.XXXXXXXXXXXX" beside it, twelve
+// The new file that takes a name: ".NAME.XXXXXXXXXXXX" beside it, twelve
 // random letters and digits, created exclusively with mode 0600 so that no
 // one else can open it. It removes itself when it goes, unless it has taken
 // the name. A run killed before that leaves it to the next run that holds
-// the directory's lock (killed_run.h).
+// the directory's lock (killed_run.h). Every new file is named after the
+// data file, the copies that become backups too: whatever a killed run
+// left under such a name holds a record that was never anywhere else.
 #pragma once
 
 #include <string>
@@ -14,7 +16,9 @@ namespace quimbrel {
 
 class TemporaryFile {
  public:
-  TemporaryFile(FileSystem& fileSystem, std::string forName);
+  // The file for the name `forName`, named after `namedAfter` (by default
+  // `forName` itself) while it is new.
+  TemporaryFile(FileSystem& fileSystem, std::string forName, std::string namedAfter = "");
   ~TemporaryFile() { remove(); }
   TemporaryFile(const TemporaryFile&) = delete;
   TemporaryFile& operator=(const TemporaryFile&) = delete;
@@ -38,6 +42,7 @@ class TemporaryFile {
  private:
   FileSystem& fs_;
   std::string forName_;
+  std::string namedAfter_;
   std::string name_;
   Descriptor file_;
   bool exists_ = false;  // the name is this file's and must be removed

@@ -74,7 +74,13 @@ int giveDefaultMode(FileSystem& fs, int fd) {
 }
 
 RunUser runUser(FileSystem& fs, uid_t dataOwner) {
-  return {fs.geteuid(), dataOwner, userName(dataOwner)};
+  return {fs.geteuid(), dataOwner};
+}
+
+// Why a user other than root leaves another user's files alone.
+BackupProblem othersFile(const std::string& name, uid_t owner, std::string_view what) {
+  const std::string user = userName(owner);
+  return {name, "belongs to " + user + ": only " + user + " or root " + std::string(what)};
 }
 
 // The newest backup that one save keeps: the history's part of its
@@ -92,6 +98,8 @@ class NewestBackup {
       history_[number - 1] = inspectBackup(number, dataOwner, std::nullopt, fs_);
     }
     plan_ = planTurnover(history_, loaded, runUser(fs_, dataOwner));
+    if (plan_.othersData)
+      plan_.problem = othersFile(kScoreFileName, dataOwner, "keeps its backups");
     if (plan_.problem) notKept(*plan_.problem);
   }
 
@@ -149,7 +157,7 @@ class NewestBackup {
   // file is touched.
   void keepCopy(const OpenFile* from) {
     if (!wanted()) return;
-    TemporaryFile copy(fs_, backupName(1));
+    TemporaryFile copy(fs_, backupName(1), kScoreFileName);
     if (const int error = copy.create(); error != 0) {
       return notKept({"", ioFailureMessage(openFailureCode(error, /*creating=*/true))});
     }
@@ -435,7 +443,7 @@ void exchangeRecords(FileSystem& fs, const BackupState& backup, const DirectoryL
       data.target.link ? openLinkedFile(fs, data.target) : openLoadedFile(fs, data.target);
   NameChanges names(fs);
   // 1. The data file's record in a new file for the backup's name.
-  TemporaryFile copy(fs, backup.name);
+  TemporaryFile copy(fs, backup.name, kScoreFileName);
   if (const int error = copy.create(); error != 0) {
     fail(openFailureCode(error, /*creating=*/true), FileCheck::UndoCopyCreate);
   }
@@ -513,32 +521,36 @@ UndoOutcome undoScoreFile(int number, const DirectoryLock& lock, FileSystem& fs)
   const DataAtUndo data = dataAtUndo(fs, named);
   const RunUser run = runUser(fs, now.owner.value_or(backup.status.st_uid));
   UndoOutcome outcome{UndoOutcome::Exchanged, backup.name};
-  switch (chooseUndoMethod(data, backup.status.st_uid, run)) {
-    case UndoMethod::RefuseDirectory:
-      fail(io_code::kAccessDenied, FileCheck::UndoNotRegular);
-    case UndoMethod::RefuseNotRegular:
-      fail(io_code::kNotRegularFile, FileCheck::UndoNotRegular);
-    case UndoMethod::RefuseOthersFiles: {
-      const bool othersBackup = backup.status.st_uid != run.user;
-      const uid_t owner = othersBackup ? backup.status.st_uid : run.dataOwner;
-      throw UndoRefused{false,
-                        {othersBackup ? backup.name : kScoreFileName,
-                         "belongs to " + userName(owner) + ": only " + userName(owner) +
-                             " or root takes its backups back"}};
+  try {
+    switch (chooseUndoMethod(data, backup.status.st_uid, run)) {
+      case UndoMethod::RefuseDirectory:
+        fail(io_code::kAccessDenied, FileCheck::UndoNotRegular);
+      case UndoMethod::RefuseNotRegular:
+        fail(io_code::kNotRegularFile, FileCheck::UndoNotRegular);
+      case UndoMethod::RefuseOthersFiles: {
+        const bool othersBackup = backup.status.st_uid != run.user;
+        throw UndoRefused{
+            false, othersBackup
+                       ? othersFile(backup.name, backup.status.st_uid, "takes it back")
+                       : othersFile(kScoreFileName, run.dataOwner, "takes its backups back")};
+      }
+      case UndoMethod::Restore:
+        outcome.kind = UndoOutcome::Restored;
+        restore(fs, backup, lock);
+        return outcome;
+      case UndoMethod::Exchange:
+        if (exchangeNames(fs, backup, named, lock)) return outcome;
+        break;
+      case UndoMethod::ExchangeRecords:
+        break;
     }
-    case UndoMethod::Restore:
-      restore(fs, backup, lock);
-      outcome.kind = UndoOutcome::Restored;
-      return outcome;
-    case UndoMethod::Exchange:
-      if (exchangeNames(fs, backup, named, lock)) return outcome;
-      break;
-    case UndoMethod::ExchangeRecords:
-      break;
+    outcome.kind = UndoOutcome::RecordsExchanged;
+    exchangeRecords(fs, backup, lock);
+    return outcome;
+  } catch (const IoFailure& failure) {
+    if (!failure.fileChanged()) throw;
+    throw UndoneButFailed{outcome, failure};
   }
-  exchangeRecords(fs, backup, lock);
-  outcome.kind = UndoOutcome::RecordsExchanged;
-  return outcome;
 }
 
 }  // namespace quimbrel

@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "run_control/io_failure.h"
 #include "score_file/backup_history.h"
 #include "score_file/directory_lock.h"
 #include "score_file/file_system.h"
@@ -20,6 +21,13 @@ struct UndoOutcome {
   };
   Kind kind = Exchanged;
   std::string backup;  // the backup's name, "quimbrel.dat~"
+};
+
+// Raised where a failure came after the change (flushing the directory, a
+// close): the change stands.
+struct UndoneButFailed {
+  UndoOutcome outcome;
+  IoFailure failure;
 };
 
 // Raised where there is nothing to take back: nothing was changed.
@@ -46,8 +54,8 @@ struct UndoRefused {
 // (inspectBackup) or another user's, IoFailure where a step fails: 5 for a
 // directory in the data file's place, 150 for a FIFO or device, 151 where
 // the names turn out to have been changed by someone else meanwhile (they
-// are put back), the load's and the save's codes otherwise; one that comes
-// after the change says so (IoFailure::fileChanged).
+// are put back), the load's and the save's codes otherwise; and
+// UndoneButFailed for a failure after the change.
 UndoOutcome undoScoreFile(int number, const DirectoryLock& lock,
                           FileSystem& fileSystem = systemFileSystem());
 

@@ -231,8 +231,9 @@ TEST_F(UndoTest, AFailedStepSaysSoAndLeavesEachNameItsFile) {
   try {
     undo(1, fileSystem);
     ADD_FAILURE() << "no failure";
-  } catch (const IoFailure& failure) {
-    EXPECT_TRUE(failure.fileChanged());
+  } catch (const UndoneButFailed& undone) {
+    EXPECT_EQ(undone.outcome.kind, UndoOutcome::Exchanged);
+    EXPECT_EQ(undone.failure.code(), 1005);
   }
   EXPECT_EQ(fileBytes(kData), bytesOf(randomImage(52)));
   EXPECT_EQ(fileBytes(kBackupFileName), bytesOf(randomImage(51)));

@@ -82,8 +82,8 @@ int renameToTemporaryName(FileSystem& fs, const std::string& from, const std::st
                           std::string& name) {
   for (int attempt = 0; attempt < 100; ++attempt) {
     if (const int error = makeName(fs, forName, name); error != 0) return error;
-    if (fs.renameNoReplace(from.c_str(), name.c_str()) == 0) return 0;
-    if (errno != EEXIST) return errno;
+    const int error = moveToFreeName(fs, from, name);
+    if (error != EEXIST) return error;
   }
   return EEXIST;
 }

@@ -10,8 +10,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
@@ -175,17 +175,22 @@ TEST_P(ConcurrentRunsTest, CleaningsAndUndosTogetherLoseNoRecord) {
       writeFileBytes(directory_ / backupName(number), start.back());
     }
     give();
-    const std::vector<Ended> ended =
-        runTogether(directory_,
-                    {{"--clean", "1"}, {"--undo"}, {"--clean", "2"}, {"--undo"},
-                     {"--clean", "3"}, {"--undo"}, {"--clean", "4"}, {"--undo"}},
-                    user(), output_.path());
+    const std::vector<Ended> ended = runTogether(directory_,
+                                                 {{"--clean", "1"},
+                                                  {"--undo"},
+                                                  {"--clean", "2"},
+                                                  {"--undo"},
+                                                  {"--clean", "3"},
+                                                  {"--undo"},
+                                                  {"--clean", "4"},
+                                                  {"--undo"}},
+                                                 user(), output_.path());
     for (const Ended& run : ended) EXPECT_TRUE(exitedZero(run.status)) << run.err;
     const std::multiset<std::string> after = records();
     for (std::size_t at = 0; at < start.size(); ++at) {
-      EXPECT_EQ(after.count(start[at]), 1u) << (at == 0 ? "the data file's record"
-                                                        : backupName(static_cast<int>(at)))
-                                            << " of the start is in no file, or in two";
+      EXPECT_EQ(after.count(start[at]), 1u)
+          << (at == 0 ? "the data file's record" : backupName(static_cast<int>(at)))
+          << " of the start is in no file, or in two";
     }
     if (HasFailure()) return;
   }
@@ -201,10 +206,9 @@ TEST_P(ConcurrentRunsTest, EachListACleaningSaysIsCleanIsClean) {
     const std::string start = randomDataFile(random, 2231);
     writeFileBytes(directory_ / kData, start);
     give();
-    const std::vector<Ended> ended =
-        runTogether(directory_, {{"--clean", "1"}, {"--clean", "2"}, {"--clean", "3"},
-                                 {"--clean", "4"}},
-                    user(), output_.path());
+    const std::vector<Ended> ended = runTogether(
+        directory_, {{"--clean", "1"}, {"--clean", "2"}, {"--clean", "3"}, {"--clean", "4"}},
+        user(), output_.path());
     // The lists lie apart: each ends as its own key leaves it.
     const std::string all = quimbrel_testing::afterKeys(start, "1234");
     EXPECT_TRUE(fileBytes(directory_ / kData) == all) << "a list said clean is not";
@@ -233,10 +237,11 @@ TEST(HeldUpRunTest, TheNextRunWaitsAndUndoBringsBackTheStart) {
   const std::string run = "cd '" + scratch.path().string() + "' && " + STRACE_PATH +
                           " -qq -o /dev/null -e inject=rename:delay_enter=1500000 -- " +
                           QUIMBREL_CLEAN_PATH + " --clean all >/dev/null";
-  const std::string both = "(" + run + ") & sleep 0.5; " + run + "; status=$?; wait $! && exit $status";
+  const std::string both =
+      "(" + run + ") & sleep 0.5; " + run + "; status=$?; wait $! && exit $status";
   EXPECT_EQ(std::system(both.c_str()), 0);
-  const std::string undo = "cd '" + scratch.path().string() + "' && " + QUIMBREL_CLEAN_PATH +
-                           " --undo >/dev/null";
+  const std::string undo =
+      "cd '" + scratch.path().string() + "' && " + QUIMBREL_CLEAN_PATH + " --undo >/dev/null";
   EXPECT_EQ(std::system(undo.c_str()), 0);
   EXPECT_TRUE(fileBytes(scratch.path() / kData) == start) << "the lists of the start are lost";
 }

@@ -359,19 +359,47 @@ TEST_F(ScoreFileTest, SaveWritesNothingWhenTheNameNowDenotesSomethingElse) {
   }
 }
 
-// The same, in the moment between the save's look at the name and its open.
+// The same, in the moment between the save's look at the name and its
+// open: a link put there, or a new file of the same owner, as the game
+// writes its data anew. The newer file stays as it is.
 TEST_F(ScoreFileTest, SaveWritesNothingWhenTheNameChangesUnderIt) {
-  writeFileBytes("victim", randomBytes(3000, 54));
-  writeFileBytes(kData, randomBytes(2231, 55));
-  LoadedScoreFile loaded = loadScoreFile();
-  TestingFileSystem fs;
-  fs.before(FsCall::Open, kData, [] {
-    ASSERT_EQ(::unlink(kData), 0);
-    ASSERT_EQ(::symlink("victim", kData), 0);
-  });
-  EXPECT_EQ(codeOf(failureOf([&] { saveUnderLock(loaded.record, loaded.target, fs); })), 151);
-  EXPECT_TRUE(sameFileBytes(randomBytes(3000, 54), fileBytesIfPresent("victim")));
-  EXPECT_TRUE(fs.openDescriptors().empty());
+  const struct {
+    const char* what;
+    void (*swap)();
+    FileCheck check;
+  } cases[] = {
+      {"a link",
+       [] {
+         ASSERT_EQ(::unlink(kData), 0);
+         ASSERT_EQ(::symlink("victim", kData), 0);
+       },
+       FileCheck::SaveOpenLoadedGone},
+      {"a new file of the same owner",
+       [] {
+         writeFileBytes("game-new.dat", randomBytes(2231, 56));
+         ASSERT_EQ(::rename("game-new.dat", kData), 0);
+       },
+       FileCheck::SaveOpenedAnother},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    enterFreshDirectory();
+    writeFileBytes("victim", randomBytes(3000, 54));
+    writeFileBytes(kData, randomBytes(2231, 55));
+    LoadedScoreFile loaded = loadScoreFile();
+    TestingFileSystem fs;
+    fs.before(FsCall::Open, kData, c.swap);
+    const auto failure = failureOf([&] { saveUnderLock(loaded.record, loaded.target, fs); });
+    EXPECT_EQ(codeOf(failure), 151);
+    if (failure) {
+      EXPECT_EQ(failure->location(), locationOf(c.check));
+    }
+    EXPECT_TRUE(sameFileBytes(randomBytes(3000, 54), fileBytesIfPresent("victim")));
+    if (!std::filesystem::is_symlink(kData)) {
+      EXPECT_TRUE(sameFileBytes(randomBytes(2231, 56), fileBytesIfPresent(kData)));
+    }
+    EXPECT_TRUE(fs.openDescriptors().empty());
+  }
 }
 
 // Loads quimbrel.dat, a link to game/real.dat, which holds

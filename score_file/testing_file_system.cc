@@ -111,7 +111,9 @@ const FsFault* TestingFileSystem::hit(FsCall call, const std::string& path) {
   const FsFault* chosen = nullptr;
   for (Armed& armed : faults_) {
     if (armed.fault.call != call || !pathMatches(armed.fault.path, path)) continue;
-    if (++armed.seen == armed.fault.nth && chosen == nullptr) {
+    ++armed.seen;
+    const bool matches = armed.fault.nth == kEveryCall || armed.seen == armed.fault.nth;
+    if (matches && chosen == nullptr) {
       armed.hit = true;
       chosen = &armed.fault;
     }

@@ -58,7 +58,7 @@ const char* fsCallName(FsCall call);
 
 struct FsFault {
   FsCall call;
-  int nth = 1;        // counted from 1 among the calls that match
+  int nth = 1;        // counted from 1 among the calls that match; 0: every one
   std::string path;   // empty: any path (and calls that have none)
   int error = 0;      // errno of the failure; 0 with `shortTo` set: a short transfer
   long shortTo = -1;  // Read, Pread or Pwrite only: pass on at most this many bytes

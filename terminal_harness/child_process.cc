@@ -30,6 +30,7 @@ ChildSetup::ChildSetup(const SessionOptions& options)
     : workingDirectory_(options.workingDirectory),
       uid_(options.uid),
       gid_(options.gid),
+      groups_(options.groups),
       limits_(options.limits) {
   argumentStorage_.push_back(options.program);
   argumentStorage_.insert(argumentStorage_.end(), options.arguments.begin(),
@@ -69,7 +70,7 @@ void ChildSetup::exec() const {
   if (::close_range(3, ~0U, 0) != 0) failInChild("close_range");
   if (!workingDirectory_.empty() && ::chdir(workingDirectory_.c_str()) != 0) failInChild("chdir");
   if (gid_ || uid_) {
-    if (::setgroups(0, nullptr) != 0) failInChild("setgroups");
+    if (::setgroups(groups_.size(), groups_.data()) != 0) failInChild("setgroups");
   }
   if (gid_ && ::setgid(*gid_) != 0) failInChild("setgid");
   if (uid_ && ::setuid(*uid_) != 0) failInChild("setuid");

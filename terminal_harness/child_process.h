@@ -37,6 +37,7 @@ class ChildSetup {
   std::string workingDirectory_;
   std::optional<uid_t> uid_;
   std::optional<gid_t> gid_;
+  std::vector<gid_t> groups_;
   std::vector<std::pair<int, rlim_t>> limits_;
 };
 

@@ -96,11 +96,13 @@ struct SessionOptions {
   std::string workingDirectory;        // the program starts here
   int columns = 80;
   int rows = 25;
-  // When set, the program runs as this user and group (supplementary groups
-  // dropped). Needs root; lets a test that runs as root meet permission
-  // checks. The working directory must be reachable for that user.
+  // When set, the program runs as this user and group, with `groups` as its
+  // supplementary groups (none by default). Needs root; lets a test that
+  // runs as root meet permission checks. The working directory must be
+  // reachable for that user.
   std::optional<uid_t> uid;
   std::optional<gid_t> gid;
+  std::vector<gid_t> groups;
   // The environment is TERM=xterm-256color and PATH=/usr/bin:/bin, plus
   // these (a name given here replaces the default). LINES and COLUMNS are
   // never set, so the program takes its size from the terminal.

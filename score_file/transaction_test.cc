@@ -1,0 +1,274 @@
+// The parts of the transaction that every save and --undo is: the
+// directory's lock, the changes of names and their reversal, and what a
+// failure at each step leaves.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "run_control/io_failure.h"
+#include "score_file/backup_history.h"
+#include "score_file/directory_lock.h"
+#include "score_file/file_failures.h"
+#include "score_file/name_changes.h"
+#include "score_file/score_file.h"
+#include "score_file/testing_file_system.h"
+#include "score_file/testing_record_image.h"
+#include "score_file/testing_saves.h"
+#include "score_file/undo.h"
+#include "test_support/file_bytes.h"
+#include "test_support/scratch_directory.h"
+#include "test_support/test_user.h"
+
+namespace quimbrel {
+namespace {
+
+namespace fs = std::filesystem;
+using quimbrel_testing::directoryEntries;
+using quimbrel_testing::fileBytes;
+using quimbrel_testing::writeFileBytes;
+
+constexpr const char* kData = "quimbrel.dat";
+
+// Every name in the directory with the bytes it holds.
+std::map<std::string, std::string> contents() {
+  std::map<std::string, std::string> all;
+  for (const std::string& name : directoryEntries(".")) all[name] = fileBytes(name);
+  return all;
+}
+
+class TransactionTest : public ::testing::Test {
+ protected:
+  // The data file holds randomImage(1), backup n randomImage(10 + n).
+  static void makeHistory(int count) {
+    for (const std::string& name : directoryEntries(".")) fs::remove_all(name);
+    writeFileBytes(kData, bytesOf(randomImage(1)));
+    for (int number = 1; number <= count; ++number) {
+      writeFileBytes(backupName(number), bytesOf(randomImage(10 + static_cast<uint32_t>(number))));
+    }
+  }
+
+  // The first save of a cleaning: randomImage(2) over the file as loaded.
+  static SaveOutcome clean(BackupNeed need, FileSystem& fileSystem) {
+    LoadedScoreFile loaded = loadScoreFile(fileSystem);
+    return keepBackupUnderLock(recordOf(randomImage(2)), loaded.record, loaded.target, need,
+                               fileSystem);
+  }
+
+  quimbrel_testing::ScratchWorkingDirectory scratch_{"transaction"};
+};
+
+// Another run holds the directory: the run waits for it, a few seconds in
+// all, then fails with 153 and changes nothing.
+TEST_F(TransactionTest, ALockHeldByAnotherRunIsWaitedForThenRefused) {
+  const int other = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  ASSERT_GE(other, 0);
+  ASSERT_EQ(::flock(other, LOCK_EX), 0);
+  TestingFileSystem fileSystem;
+  try {
+    const DirectoryLock lock(fileSystem);
+    ADD_FAILURE() << "locked a directory another run holds";
+  } catch (const IoFailure& failure) {
+    EXPECT_EQ(failure.code(), io_code::kDirectoryBusy);
+    EXPECT_EQ(failure.location(), locationOf(FileCheck::DirectoryBusy));
+  }
+  EXPECT_EQ(fileSystem.pausedMilliseconds(), kLockWaitMilliseconds);
+  EXPECT_TRUE(fileSystem.openDescriptors().empty());
+  ::close(other);
+  const DirectoryLock lock(fileSystem);
+  EXPECT_TRUE(lock.held());
+}
+
+// A directory that cannot be read, or a file system without locks, gives no
+// lock, and the run goes on; any other failure of the lock is one.
+TEST_F(TransactionTest, WithoutLocksTheRunGoesOnUnlocked) {
+  const struct {
+    const char* what;
+    FsFault fault;
+    bool opened;
+  } cases[] = {
+      {"a directory that may be written, not read", failing(FsCall::Open, EACCES, 1, "."), false},
+      {"no locks here", failing(FsCall::Flock, ENOLCK), true},
+      {"no locks on a directory (NFS)", failing(FsCall::Flock, EBADF), true},
+      {"no flock at all", failing(FsCall::Flock, EOPNOTSUPP), true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TestingFileSystem fileSystem({c.fault});
+    const DirectoryLock lock(fileSystem);
+    EXPECT_FALSE(lock.held());
+    EXPECT_EQ(lock.directory() >= 0, c.opened);
+  }
+  TestingFileSystem failingLock({failing(FsCall::Flock, EIO)});
+  EXPECT_THROW(DirectoryLock{failingLock}, IoFailure);
+}
+
+// The steps of a change of names are undone newest first, and only until
+// the change is kept; set-aside files go once it is.
+TEST_F(TransactionTest, NamesChangedAreChangedBackUnlessKept) {
+  for (const bool kept : {false, true}) {
+    SCOPED_TRACE(kept ? "kept" : "rolled back");
+    for (const std::string& name : directoryEntries(".")) fs::remove_all(name);
+    writeFileBytes("a", "A");
+    writeFileBytes("b", "B");
+    writeFileBytes("c", "C");
+    {
+      NameChanges names(systemFileSystem());
+      ASSERT_EQ(names.setAside("c"), 0);
+      ASSERT_EQ(names.move("b", "c"), 0);
+      ASSERT_EQ(names.move("a", "b"), 0);
+      ASSERT_EQ(names.link("b", "a"), 0);
+      EXPECT_EQ(names.move("a", "c"), EEXIST) << "a move replaced a name";
+      if (kept) {
+        names.keep();
+        names.drop();
+      }
+    }
+    const std::map<std::string, std::string> expected =
+        kept ? std::map<std::string, std::string>{{"a", "A"}, {"b", "A"}, {"c", "B"}}
+             : std::map<std::string, std::string>{{"a", "A"}, {"b", "B"}, {"c", "C"}};
+    EXPECT_EQ(contents(), expected);
+  }
+}
+
+// Where renameat2 takes no flags (NFS, CIFS), a look and a plain rename
+// take only a free name.
+TEST_F(TransactionTest, WithoutRenameFlagsOnlyAFreeNameIsTaken) {
+  writeFileBytes("a", "A");
+  writeFileBytes("b", "B");
+  TestingFileSystem fileSystem(
+      {failing(FsCall::RenameNoReplace, EINVAL, TestingFileSystem::kEveryCall)});
+  EXPECT_EQ(moveToFreeName(fileSystem, "a", "b"), EEXIST);
+  EXPECT_EQ(moveToFreeName(fileSystem, "a", "c"), 0);
+  EXPECT_EQ(contents(), (std::map<std::string, std::string>{{"b", "B"}, {"c", "A"}}));
+}
+
+// The same for the whole history: it turns, and --undo takes its backups
+// back, with neither flag.
+TEST_F(TransactionTest, WithoutRenameFlagsTheHistoryTurnsAndIsUndone) {
+  makeHistory(kBackupCount);
+  const auto noFlags = [] {
+    return TestingFileSystem(
+        {failing(FsCall::RenameNoReplace, EINVAL, TestingFileSystem::kEveryCall),
+         failing(FsCall::Exchange, EINVAL, TestingFileSystem::kEveryCall)});
+  };
+  TestingFileSystem fileSystem = noFlags();
+  EXPECT_TRUE(clean(BackupNeed::Required, fileSystem).backupKept);
+  EXPECT_EQ(fileBytes(backupName(1)), bytesOf(randomImage(1)));
+  EXPECT_EQ(fileBytes(backupName(kBackupCount)), bytesOf(randomImage(10 + kBackupCount - 1)));
+  for (int round = 0; round < 2; ++round) {
+    TestingFileSystem again = noFlags();
+    const DirectoryLock lock(again);
+    EXPECT_EQ(undoScoreFile(3, lock, again).kind, UndoOutcome::RecordsExchanged);
+  }
+  EXPECT_EQ(fileBytes(kData), bytesOf(randomImage(2)));
+  EXPECT_EQ(fileBytes(backupName(3)), bytesOf(randomImage(12)));
+  EXPECT_EQ(directoryEntries(".").size(), 1u + kBackupCount);
+}
+
+// A failure once room has been made, before the change, puts every name
+// back: the oldest backup too, and nothing is left behind.
+TEST_F(TransactionTest, AFailureBeforeTheChangePutsEveryNameBack) {
+  const struct {
+    const char* what;
+    bool inPlace;
+    std::vector<FsFault> faults;
+  } cases[] = {
+      {"the rename over the data file",
+       false,
+       {failing(FsCall::Rename, EIO, 1, ".quimbrel.dat.*")}},
+      {"the write in place", true, {failing(FsCall::Pwrite, EIO, 1, kData)}},
+      {"the write in place, for want of room", true, {failing(FsCall::Pwrite, ENOSPC, 1, kData)}},
+      {"the flush in place", true, {failing(FsCall::Fsync, EIO, 1, kData)}},
+      {"the space reserved in place", true, {failing(FsCall::Fallocate, ENOSPC, 1, kData)}},
+      {"the directory's flush before the write in place",
+       true,
+       {failing(FsCall::Fsync, EIO, 1, ".")}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    makeHistory(kBackupCount);
+    if (c.inPlace) fs::create_hard_link(kData, "twin");
+    const auto before = contents();
+    TestingFileSystem fileSystem(c.faults);
+    try {
+      clean(BackupNeed::Required, fileSystem);
+      ADD_FAILURE() << "no failure";
+    } catch (const IoFailure& failure) {
+      EXPECT_FALSE(failure.fileChanged());
+    } catch (const BackupNotKept&) {
+    }
+    EXPECT_TRUE(fileSystem.allFaultsHit());
+    EXPECT_TRUE(contents() == before) << "a name holds another file than before";
+    EXPECT_TRUE(fileSystem.openDescriptors().empty());
+  }
+}
+
+// A failure once the new record has the data file's name says that the
+// file was changed; the change and the history's turnover stand, and the
+// oldest, not yet dropped, goes with the next run's put-right.
+TEST_F(TransactionTest, AFailureAfterTheChangeSaysSoAndTheChangeStands) {
+  const struct {
+    const char* what;
+    bool inPlace;
+    FsFault fault;
+  } cases[] = {
+      {"the directory's flush", false, failing(FsCall::Fsync, EIO, 1, ".")},
+      {"the new file's close", false, failing(FsCall::Close, EIO, 1, ".quimbrel.dat.*")},
+      {"the close in place", true, failing(FsCall::Close, EIO, 2, kData)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    makeHistory(kBackupCount);
+    if (c.inPlace) fs::create_hard_link(kData, "twin");
+    TestingFileSystem fileSystem({c.fault});
+    try {
+      clean(BackupNeed::Required, fileSystem);
+      ADD_FAILURE() << "no failure";
+    } catch (const IoFailure& failure) {
+      EXPECT_TRUE(failure.fileChanged());
+    }
+    EXPECT_TRUE(fileSystem.allFaultsHit());
+    EXPECT_EQ(fileBytes(kData), bytesOf(randomImage(2)));
+    EXPECT_EQ(fileBytes(backupName(1)), bytesOf(randomImage(1)));
+    for (int number = 2; number <= kBackupCount; ++number) {
+      EXPECT_EQ(fileBytes(backupName(number)), bytesOf(randomImage(10 + number - 1))) << number;
+    }
+    TestingFileSystem next;
+    LoadedScoreFile loaded = loadScoreFile(next);
+    saveUnderLock(loaded.record, loaded.target, next);
+    EXPECT_EQ(directoryEntries(".").size(), 1u + kBackupCount + (c.inPlace ? 1 : 0));
+  }
+}
+
+// A user other than root keeps no backup of another user's data file: the
+// backups are the owner's, and none of them is moved.
+TEST_F(TransactionTest, AnotherUsersDataFileKeepsNoBackupOfTheirs) {
+  makeHistory(3);
+  const auto before = contents();
+  TestingFileSystem fileSystem;
+  fileSystem.pretendEffectiveUser(::geteuid() == 65533 ? 65532 : 65533);
+  try {
+    clean(BackupNeed::Required, fileSystem);
+    ADD_FAILURE() << "kept a backup of another user's file";
+  } catch (const BackupNotKept& notKept) {
+    EXPECT_EQ(notKept.problem.name, kData);
+    EXPECT_TRUE(notKept.problem.problem.starts_with("belongs to ")) << notKept.problem.problem;
+  }
+  EXPECT_EQ(contents(), before);
+  const SaveOutcome outcome = clean(BackupNeed::WhereItCan, fileSystem);
+  EXPECT_FALSE(outcome.backupKept);
+  auto after = before;
+  after[kData] = bytesOf(randomImage(2));
+  EXPECT_EQ(contents(), after);
+}
+
+}  // namespace
+}  // namespace quimbrel

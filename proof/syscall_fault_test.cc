@@ -223,6 +223,18 @@ class SyscallFaultTest : public ::testing::TestWithParam<FaultCase> {
     return found;
   }
 
+  // Every name holds what it held at the start.
+  bool namesAsAtTheStart() const {
+    const Scenario& s = scenario();
+    if (fileBytes(directory_ / dataPath(s)) != s.data) return false;
+    for (std::size_t at = 0; at < s.backups.size(); ++at) {
+      if (fileBytes(directory_ / backupName(static_cast<int>(at) + 1)) != s.backups[at]) {
+        return false;
+      }
+    }
+    return true;
+  }
+
   // No record of the start is in no file: the oldest backup may go where
   // `changed`.
   void everyRecordKept(bool changed) {
@@ -238,8 +250,9 @@ class SyscallFaultTest : public ::testing::TestWithParam<FaultCase> {
     }
   }
 
-  // After the faulty run (`status`) and the run after it.
-  void check(int status) {
+  // After the faulty run (`status`, its fault at a call of `call`) and the
+  // run after it.
+  void check(int status, const std::string& call) {
     const Scenario& s = scenario();
     ASSERT_TRUE(fs::exists(directory_ / dataPath(s))) << "the data file is gone";
     const std::string data = fileBytes(directory_ / dataPath(s));
@@ -266,6 +279,17 @@ class SyscallFaultTest : public ::testing::TestWithParam<FaultCase> {
                         : "a failure before the change that says it was made: ")
             << err;
       }
+    }
+    // Done or undone whole: a run that ended knows what it left; but for a
+    // failure after the change, which keeps what it set aside until a later
+    // run finds the change on the disk, and a failed removal of it.
+    if (exited && (code == 0 || (code == 1 && !changed)) && call != "unlink") {
+      for (const std::string& name : directoryEntries(directory_)) {
+        EXPECT_FALSE(isTemporaryName(name)) << "left behind by a run that ended: " << name;
+      }
+    }
+    if (exited && code == 1 && !changed) {
+      EXPECT_TRUE(namesAsAtTheStart()) << "a failure before the change moved a name";
     }
     if (exited && code == 0) {
       EXPECT_TRUE(changed) << "a run that succeeded without its change";
@@ -319,7 +343,7 @@ TEST_P(SyscallFaultTest, NothingIsLostAtAnySystemCall) {
         run(commandLine(std::string(STRACE_PATH) + " -qq -o /dev/null -e inject=" + call + ":" +
                             action + ":when=" + std::to_string(nth),
                         scenario().arguments));
-    check(status);
+    check(status, call);
     if (HasFailure()) return;
   }
 }

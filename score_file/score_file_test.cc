@@ -363,23 +363,26 @@ TEST_F(ScoreFileTest, SaveWritesNothingWhenTheNameNowDenotesSomethingElse) {
 // open: a link put there, or a new file of the same owner, as the game
 // writes its data anew. The newer file stays as it is.
 TEST_F(ScoreFileTest, SaveWritesNothingWhenTheNameChangesUnderIt) {
+  const auto link = [] {
+    ASSERT_EQ(::unlink(kData), 0);
+    ASSERT_EQ(::symlink("victim", kData), 0);
+  };
+  const auto newFile = [] {
+    writeFileBytes("game-new.dat", randomBytes(2231, 56));
+    ASSERT_EQ(::rename("game-new.dat", kData), 0);
+  };
   const struct {
     const char* what;
     void (*swap)();
+    FsCall at;  // the first such call to the name swapped
+    std::string name;
     FileCheck check;
   } cases[] = {
-      {"a link",
-       [] {
-         ASSERT_EQ(::unlink(kData), 0);
-         ASSERT_EQ(::symlink("victim", kData), 0);
-       },
-       FileCheck::SaveOpenLoadedGone},
-      {"a new file of the same owner",
-       [] {
-         writeFileBytes("game-new.dat", randomBytes(2231, 56));
-         ASSERT_EQ(::rename("game-new.dat", kData), 0);
-       },
+      {"a link, at the open", link, FsCall::Open, kData, FileCheck::SaveOpenLoadedGone},
+      {"a new file of the same owner, at the open", newFile, FsCall::Open, kData,
        FileCheck::SaveOpenedAnother},
+      {"a new file of the same owner, before the rename", newFile, FsCall::Fsync, kTemp,
+       FileCheck::SaveNameChanged},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -388,7 +391,7 @@ TEST_F(ScoreFileTest, SaveWritesNothingWhenTheNameChangesUnderIt) {
     writeFileBytes(kData, randomBytes(2231, 55));
     LoadedScoreFile loaded = loadScoreFile();
     TestingFileSystem fs;
-    fs.before(FsCall::Open, kData, c.swap);
+    fs.before(c.at, c.name, c.swap);
     const auto failure = failureOf([&] { saveUnderLock(loaded.record, loaded.target, fs); });
     EXPECT_EQ(codeOf(failure), 151);
     if (failure) {

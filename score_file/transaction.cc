@@ -94,8 +94,17 @@ class NewestBackup {
   // Before anything is made: looks at the history, for a backup of the
   // file `loaded` (where it is still there) whose owner is `dataOwner`.
   void lookAt(std::optional<FileIdentity> loaded, uid_t dataOwner) {
+    // The look stops at the first free number: room is made up to it.
+    bool free = false;
     for (int number = 1; number <= kBackupCount; ++number) {
-      history_[number - 1] = inspectBackup(number, dataOwner, std::nullopt, fs_);
+      BackupState& backup = history_[number - 1];
+      if (free) {
+        backup.number = number;
+        backup.name = backupName(number);
+        continue;
+      }
+      backup = inspectBackup(number, dataOwner, std::nullopt, fs_);
+      free = backup.kind == BackupState::Missing;
     }
     plan_ = planTurnover(history_, loaded, runUser(fs_, dataOwner));
     if (plan_.othersData)

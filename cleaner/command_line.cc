@@ -9,10 +9,10 @@
 #include <tuple>
 #include <vector>
 
-#include "cleaner/command_output.h"
-#include "cleaner/shown_path.h"
 #include "run_control/own_executable.h"
 #include "run_control/safe_text.h"
+#include "script_commands/command_output.h"
+#include "script_commands/shown_path.h"
 
 #if !defined(QUIMBREL_VERSION) || !defined(QUIMBREL_COPYRIGHT)
 #error "QUIMBREL_VERSION and QUIMBREL_COPYRIGHT must name the version and the copyright holder"

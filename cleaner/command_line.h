@@ -11,9 +11,9 @@
 #include <string_view>
 #include <vector>
 
-#include "cleaner/clean_command.h"
-#include "cleaner/show_command.h"
 #include "score_file/backup_history.h"
+#include "script_commands/clean_command.h"
+#include "script_commands/show_command.h"
 
 namespace quimbrel {
 

@@ -4,17 +4,17 @@
 #include <csignal>
 #include <cstdio>
 
-#include "cleaner/clean_command.h"
 #include "cleaner/command_line.h"
-#include "cleaner/dry_run_command.h"
 #include "cleaner/run_menu.h"
-#include "cleaner/show_command.h"
-#include "cleaner/shown_path.h"
-#include "cleaner/undo_command.h"
 #include "console/terminal_console.h"
 #include "run_control/end_run.h"
 #include "run_control/io_failure.h"
 #include "run_control/out_of_memory.h"
+#include "script_commands/clean_command.h"
+#include "script_commands/dry_run_command.h"
+#include "script_commands/show_command.h"
+#include "script_commands/shown_path.h"
+#include "script_commands/undo_command.h"
 
 namespace {
 

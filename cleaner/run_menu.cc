@@ -3,10 +3,10 @@
 #include "cleaner/cleaner_failures.h"
 #include "cleaner/menu_screen.h"
 #include "cleaner/reset_tables.h"
-#include "cleaner/shown_path.h"
 #include "run_control/end_run.h"
 #include "run_control/io_failure.h"
 #include "score_file/score_file.h"
+#include "script_commands/shown_path.h"
 
 namespace quimbrel {
 namespace {

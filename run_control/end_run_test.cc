@@ -10,9 +10,9 @@
 #include <new>
 #include <string>
 
-#include "cleaner/testing_command_run.h"
 #include "run_control/out_of_memory.h"
 #include "run_control/terminal_rescue.h"
+#include "script_commands/testing_command_run.h"
 
 namespace quimbrel {
 namespace {

@@ -1,4 +1,4 @@
-#include "cleaner/command_output.h"
+#include "script_commands/command_output.h"
 
 #include <cerrno>
 #include <cstring>

@@ -7,9 +7,9 @@
 #include <string_view>
 #include <vector>
 
-#include "cleaner/command_output.h"
 #include "score_file/backup_history.h"
 #include "score_file/file_system.h"
+#include "script_commands/command_output.h"
 
 namespace quimbrel {
 

@@ -1,4 +1,4 @@
-#include "cleaner/show_command.h"
+#include "script_commands/show_command.h"
 
 #include <gtest/gtest.h>
 
@@ -6,10 +6,10 @@
 #include <cerrno>
 #include <string>
 
-#include "cleaner/score_listing.h"
-#include "cleaner/testing_command_run.h"
 #include "score_file/testing_file_system.h"
 #include "score_file/testing_record_image.h"
+#include "script_commands/score_listing.h"
+#include "script_commands/testing_command_run.h"
 
 namespace quimbrel {
 namespace {

@@ -1,18 +1,18 @@
-#include "cleaner/undo_command.h"
+#include "script_commands/undo_command.h"
 
 #include <optional>
 #include <string>
 
-#include "cleaner/cleaner_failures.h"
-#include "cleaner/command_output.h"
-#include "cleaner/command_report.h"
-#include "cleaner/shown_path.h"
 #include "run_control/end_run.h"
 #include "run_control/held_signals.h"
 #include "run_control/io_failure.h"
 #include "score_file/backup_history.h"
 #include "score_file/score_file.h"
 #include "score_file/undo.h"
+#include "script_commands/command_output.h"
+#include "script_commands/command_report.h"
+#include "script_commands/script_failures.h"
+#include "script_commands/shown_path.h"
 
 namespace quimbrel {
 namespace {
@@ -48,9 +48,9 @@ int runUndo(int number, const ScriptOutput& output, std::FILE* out, std::FILE* e
     } catch (const UndoRefused& refused) {
       if (refused.noBackup)
         throw CommandRefusal{"Nothing to undo: " + refused.reason,
-                             locationOf(CleanerCheck::NothingToUndo)};
+                             locationOf(ScriptCheck::NothingToUndo)};
       throw CommandRefusal{"Cannot undo: " + refused.reason + "; nothing was changed",
-                           locationOf(CleanerCheck::UndoRefused)};
+                           locationOf(ScriptCheck::UndoRefused)};
     }
     std::vector<ListChange> changes;
     if (before && after) {

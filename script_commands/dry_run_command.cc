@@ -1,10 +1,10 @@
-#include "cleaner/dry_run_command.h"
+#include "script_commands/dry_run_command.h"
 
 #include <optional>
 
-#include "cleaner/command_report.h"
 #include "run_control/end_run.h"
 #include "score_file/score_file.h"
+#include "script_commands/command_report.h"
 
 namespace quimbrel {
 

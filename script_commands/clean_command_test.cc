@@ -1,4 +1,4 @@
-#include "cleaner/clean_command.h"
+#include "script_commands/clean_command.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -10,11 +10,11 @@
 #include <vector>
 
 #include "cleaner/reset_tables.h"
-#include "cleaner/testing_command_run.h"
 #include "run_control/failure_report.h"
 #include "run_control/own_executable.h"
 #include "score_file/testing_file_system.h"
 #include "score_file/testing_record_image.h"
+#include "script_commands/testing_command_run.h"
 #include "test_support/file_bytes.h"
 
 namespace quimbrel {

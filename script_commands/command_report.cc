@@ -1,9 +1,9 @@
-#include "cleaner/command_report.h"
+#include "script_commands/command_report.h"
 
 #include <algorithm>
 #include <cstring>
 
-#include "cleaner/score_listing.h"
+#include "script_commands/score_listing.h"
 
 namespace quimbrel {
 namespace {

@@ -5,8 +5,8 @@
 
 #include <cstdio>
 
-#include "cleaner/command_output.h"
 #include "score_file/file_system.h"
+#include "script_commands/command_output.h"
 
 namespace quimbrel {
 

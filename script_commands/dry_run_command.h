@@ -5,9 +5,9 @@
 #include <cstdio>
 #include <span>
 
-#include "cleaner/clean_command.h"
-#include "cleaner/command_output.h"
 #include "score_file/file_system.h"
+#include "script_commands/clean_command.h"
+#include "script_commands/command_output.h"
 
 namespace quimbrel {
 

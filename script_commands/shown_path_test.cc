@@ -1,4 +1,4 @@
-#include "cleaner/shown_path.h"
+#include "script_commands/shown_path.h"
 
 #include <gtest/gtest.h>
 

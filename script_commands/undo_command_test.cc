@@ -1,4 +1,4 @@
-#include "cleaner/undo_command.h"
+#include "script_commands/undo_command.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -10,10 +10,10 @@
 #include <filesystem>
 #include <string>
 
-#include "cleaner/testing_command_run.h"
 #include "score_file/backup_history.h"
 #include "score_file/testing_file_system.h"
 #include "score_file/testing_record_image.h"
+#include "script_commands/testing_command_run.h"
 #include "test_support/file_bytes.h"
 #include "test_support/test_user.h"
 

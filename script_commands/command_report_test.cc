@@ -1,12 +1,12 @@
-#include "cleaner/command_report.h"
+#include "script_commands/command_report.h"
 
 #include <gtest/gtest.h>
 
 #include <vector>
 
 #include "cleaner/reset_tables.h"
-#include "cleaner/score_listing.h"
 #include "score_file/testing_record_image.h"
+#include "script_commands/score_listing.h"
 
 namespace quimbrel {
 namespace {

@@ -1,14 +1,14 @@
-#include "cleaner/show_command.h"
+#include "script_commands/show_command.h"
 
 #include <string>
 
-#include "cleaner/cleaner_failures.h"
-#include "cleaner/command_output.h"
-#include "cleaner/score_listing.h"
-#include "cleaner/shown_path.h"
 #include "run_control/end_run.h"
 #include "run_control/io_failure.h"
 #include "score_file/score_file.h"
+#include "script_commands/command_output.h"
+#include "script_commands/score_listing.h"
+#include "script_commands/script_failures.h"
+#include "script_commands/shown_path.h"
 
 namespace quimbrel {
 
@@ -67,7 +67,7 @@ int runShow(const ScriptOutput& output, ShowSource source, int number, std::FILE
       const BackupState backup = inspectBackup(number, data.owner, data.file, fileSystem);
       if (backup.kind != BackupState::Usable) {
         throw CommandRefusal{"No backup to show: " + whyNoBackup(backup, backup.name),
-                             locationOf(CleanerCheck::NoBackupToShow)};
+                             locationOf(ScriptCheck::NoBackupToShow)};
       }
       const ScoreRecord record = loadBackup(backup, LoadAccess::ReadOnly, fileSystem).record;
       return json ? listingJson(record, shownBackup) : listingText(record);

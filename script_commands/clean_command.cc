@@ -1,4 +1,4 @@
-#include "cleaner/clean_command.h"
+#include "script_commands/clean_command.h"
 
 #include <algorithm>
 #include <array>
@@ -6,16 +6,16 @@
 #include <new>
 #include <utility>
 
-#include "cleaner/cleaner_failures.h"
-#include "cleaner/command_output.h"
-#include "cleaner/command_report.h"
 #include "cleaner/reset_tables.h"
-#include "cleaner/shown_path.h"
 #include "run_control/end_run.h"
 #include "run_control/held_signals.h"
 #include "run_control/io_failure.h"
 #include "score_file/backup_history.h"
 #include "score_file/score_file.h"
+#include "script_commands/command_output.h"
+#include "script_commands/command_report.h"
+#include "script_commands/script_failures.h"
+#include "script_commands/shown_path.h"
 
 namespace quimbrel {
 std::optional<CleanTarget> parseCleanTarget(std::string_view word) {
@@ -79,7 +79,7 @@ int runClean(std::span<const CleanTarget> targets, BackupChoice backup, const Sc
     } catch (const BackupNotKept& notKept) {
       throw CommandRefusal{"Nothing was cleaned: no backup can be kept in " + kept + " (" +
                                notKept.reason + "); --no-backup cleans without one",
-                           locationOf(CleanerCheck::NoBackupForClean)};
+                           locationOf(ScriptCheck::NoBackupForClean)};
     }
     return report(kept);
   });

@@ -10,10 +10,10 @@
 #include <string_view>
 #include <vector>
 
-#include "cleaner/command_output.h"
 #include "score_file/backup_history.h"
 #include "score_file/file_system.h"
 #include "score_file/score_record.h"
+#include "script_commands/command_output.h"
 
 namespace quimbrel {
 

@@ -10,10 +10,10 @@
 #include <string_view>
 #include <vector>
 
-#include "cleaner/clean_command.h"
-#include "cleaner/command_output.h"
 #include "score_file/score_record.h"
 #include "score_file/undo.h"
+#include "script_commands/clean_command.h"
+#include "script_commands/command_output.h"
 
 namespace quimbrel {
 

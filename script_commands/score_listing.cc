@@ -1,4 +1,4 @@
-#include "cleaner/score_listing.h"
+#include "script_commands/score_listing.h"
 
 #include <cstdio>
 

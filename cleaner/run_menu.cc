@@ -79,8 +79,8 @@ void runMenu(TextConsole& console, FinalLines& lines, std::string_view shownFile
       const SaveOutcome saved =
           saveKeepingBackup(record, asLoaded, target, BackupNeed::WhereItCan, fileSystem);
       if (!saved.backupKept) {
-        lines.set(noBackupNotice(shownFile, shownBeside(shownFile, kBackupFileName),
-                                 saved.backupProblem));
+        lines.set(
+            noBackupNotice(shownFile, pathBeside(shownFile, kBackupFileName), saved.backupProblem));
       }
     } else {
       saveScoreFile(record, target, fileSystem);

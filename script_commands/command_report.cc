@@ -1,27 +1,21 @@
 #include "script_commands/command_report.h"
 
-#include <algorithm>
-#include <cstring>
+#include <cstdio>
 
+#include "run_control/safe_text.h"
+#include "script_commands/list_names.h"
 #include "script_commands/score_listing.h"
+#include "script_commands/shown_path.h"
 
 namespace quimbrel {
 namespace {
-
-bool listDiffers(const ScoreRecord& before, const ScoreRecord& after, ListKind kind) {
-  return std::memcmp(&before.list(kind), &after.list(kind), sizeof(ScoreList)) != 0;
-}
-
-std::string_view jsonBool(bool value) {
-  return value ? "true" : "false";
-}
 
 std::string listSentence(ListKind kind) {
   return "High Score list of " + std::string(listName(kind));
 }
 
 std::string textLine(const ScriptOutput& output, CleanMode mode, const ListChange& change) {
-  std::string line = output.file + ": ";
+  std::string line = output.shownFile() + ": ";
   if (mode == CleanMode::DryRun) {
     line += "dry run: " + listSentence(change.kind) +
             (change.changed ? " would be cleaned." : " is clean already.");
@@ -31,38 +25,36 @@ std::string textLine(const ScriptOutput& output, CleanMode mode, const ListChang
   return line + "\n";
 }
 
-std::string head(std::string_view command) {
-  return "{\n  \"formatVersion\": " + std::to_string(kListingFormatVersion) +
-         ",\n  \"command\": " + jsonString(command) + ",\n";
+std::string locationText(FailureLocation location) {
+  char text[16];
+  std::snprintf(text, sizeof text, "%04X:%04X", static_cast<unsigned>(location >> 16),
+                static_cast<unsigned>(location & 0xFFFF));
+  return text;
 }
 
 }  // namespace
 
-std::vector<ListChange> listChanges(const ScoreRecord& before, const ScoreRecord& after,
-                                    std::span<const CleanTarget> targets) {
-  std::vector<ListChange> changes;
-  const auto add = [&](ListKind kind) {
-    if (std::ranges::none_of(changes, [&](const ListChange& c) { return c.kind == kind; })) {
-      changes.push_back({kind, listDiffers(before, after, kind)});
-    }
-  };
-  for (const CleanTarget target : targets) {
-    if (target == CleanTarget::All) {
-      for (const ListKind kind : kAllListKinds) add(kind);
-    } else {
-      add(static_cast<ListKind>(static_cast<int>(target) - 1));
-    }
-  }
-  return changes;
+JsonObject jsonHead(std::string_view command, std::optional<bool> dryRun) {
+  JsonObject head;
+  head.addNumber("formatVersion", kJsonFormatVersion).addText("command", command);
+  if (dryRun) head.addBool("dryRun", *dryRun);
+  return head;
 }
 
-std::vector<ListChange> listChanges(const ScoreRecord& before, const ScoreRecord& after) {
-  const CleanTarget all[] = {CleanTarget::All};
-  return listChanges(before, after, all);
-}
-
-bool anyChanged(std::span<const ListChange> changes) {
-  return std::ranges::any_of(changes, [](const ListChange& c) { return c.changed; });
+std::string failureJson(const ScriptCommand& command, std::string_view file,
+                        const CommandFailure& failure) {
+  const std::string error = JsonObject()
+                                .addText("message", failure.message)
+                                .add("code", failure.code ? std::to_string(*failure.code) : "null")
+                                .addText("kind", failure.kind)
+                                .addText("location", locationText(failure.location))
+                                .text();
+  return jsonHead(command.name, command.dryRun)
+             .addPath("file", file)
+             .addBool("changed", failure.fileChanged)
+             .add("error", error)
+             .text() +
+         "\n";
 }
 
 std::string cleanReport(const ScriptOutput& output, CleanMode mode,
@@ -73,34 +65,40 @@ std::string cleanReport(const ScriptOutput& output, CleanMode mode,
     for (const ListChange& change : changes) text += textLine(output, mode, change);
     return text;
   }
-  std::string json = head("clean");
-  json += "  \"dryRun\": " + std::string(jsonBool(mode == CleanMode::DryRun)) + ",\n";
-  json += "  \"file\": " + jsonString(output.file) + ",\n  \"lists\": [";
-  for (std::size_t i = 0; i < changes.size(); ++i) {
-    json += i == 0 ? "\n" : ",\n";
-    json += "    {\n      \"list\": " + jsonString(listName(changes[i].kind)) +
-            ",\n      \"changed\": " + std::string(jsonBool(changes[i].changed)) +
-            ",\n      \"entries\": " + entriesJson(after.list(changes[i].kind), "      ") +
-            "\n    }";
+  std::string lists = "[";
+  for (const ListChange& change : changes) {
+    if (lists.size() > 1) lists += ",";
+    lists += JsonObject()
+                 .addText("list", listName(change.kind))
+                 .addBool("changed", change.changed)
+                 .add("entries", entriesJson(after.list(change.kind)))
+                 .text();
   }
-  json += "\n  ],\n  \"backup\": " + (backup ? jsonString(*backup) : std::string("null"));
-  json += ",\n  \"changed\": " + std::string(jsonBool(anyChanged(changes))) + "\n}\n";
-  return json;
+  JsonObject json = jsonHead("clean", mode == CleanMode::DryRun);
+  json.addPath("file", output.file).add("lists", lists + "]");
+  if (backup) {
+    json.addPath("backup", *backup);
+  } else {
+    json.add("backup", "null");
+  }
+  return json.addBool("changed", anyChanged(changes)).text() + "\n";
 }
 
 std::string undoReport(const ScriptOutput& output, UndoOutcome::Kind how, int number,
                        std::string_view backup, std::span<const ListChange> changes) {
   if (output.format == ListingFormat::Text) {
+    const std::string file = output.shownFile();
+    const std::string shownBackup = visibleText(backup);
     const std::string again = number == 1 ? "--undo" : "--undo=" + std::to_string(number);
     switch (how) {
       case UndoOutcome::Exchanged:
-        return output.file + ": swapped with its backup " + std::string(backup) + "; " + again +
+        return file + ": swapped with its backup " + shownBackup + "; " + again +
                " again swaps them back.\n";
       case UndoOutcome::Restored:
-        return output.file + ": brought back from its backup " + std::string(backup) +
+        return file + ": brought back from its backup " + shownBackup +
                ", which now has its name.\n";
       case UndoOutcome::Saved:
-        return output.file + ": the lists of its backup " + std::string(backup) +
+        return file + ": the lists of its backup " + shownBackup +
                " saved into it, the lists it held kept as its newest backup; --undo brings them "
                "back.\n";
     }
@@ -108,17 +106,22 @@ std::string undoReport(const ScriptOutput& output, UndoOutcome::Kind how, int nu
   const char* howWord = how == UndoOutcome::Exchanged  ? "exchanged"
                         : how == UndoOutcome::Restored ? "restored"
                                                        : "saved";
-  std::string json = head("undo");
-  json += "  \"file\": " + jsonString(output.file) + ",\n";
-  json += "  \"exchangedWith\": " + jsonString(backup) + ",\n";
-  json += "  \"how\": " + jsonString(howWord) + ",\n  \"lists\": [";
-  for (std::size_t i = 0; i < changes.size(); ++i) {
-    json += i == 0 ? "\n" : ",\n";
-    json += "    {\"list\": " + jsonString(listName(changes[i].kind)) +
-            ", \"changed\": " + std::string(jsonBool(changes[i].changed)) + "}";
+  std::string lists = "[";
+  for (const ListChange& change : changes) {
+    if (lists.size() > 1) lists += ",";
+    lists += JsonObject()
+                 .addText("list", listName(change.kind))
+                 .addBool("changed", change.changed)
+                 .text();
   }
-  json += "\n  ],\n  \"changed\": " + std::string(jsonBool(anyChanged(changes))) + "\n}\n";
-  return json;
+  return jsonHead("undo")
+             .addPath("file", output.file)
+             .addPath("exchangedWith", backup)
+             .addText("how", howWord)
+             .add("lists", lists + "]")
+             .addBool("changed", anyChanged(changes))
+             .text() +
+         "\n";
 }
 
 }  // namespace quimbrel

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <vector>
 
 #include "cleaner/reset_tables.h"
@@ -11,28 +12,9 @@
 namespace quimbrel {
 namespace {
 
-using T = CleanTarget;
-
-// A list counts as changed when any of its 300 bytes did, even one behind
-// a name's length; the other lists do not.
-TEST(ListChangesTest, ComparesEachListsBytesAndNamesEachListOnce) {
-  const ScoreRecord before = recordOf(randomImage(61));
-  ScoreRecord after = before;
-  after.list(ListKind::Subtracting).entries[11].name.chars[19] ^= 1;
-  after.gameData[0] ^= 1;  // not a list
-
-  const std::vector<CleanTarget> some = {T::Dividing, T::Subtracting, T::Dividing};
-  EXPECT_EQ(listChanges(before, after, some),
-            (std::vector<ListChange>{{ListKind::Dividing, false}, {ListKind::Subtracting, true}}));
-  const std::vector<CleanTarget> allAfterOne = {T::Multiplying, T::All};
-  EXPECT_EQ(listChanges(before, after, allAfterOne),
-            (std::vector<ListChange>{{ListKind::Multiplying, false},
-                                     {ListKind::Adding, false},
-                                     {ListKind::Subtracting, true},
-                                     {ListKind::Dividing, false}}));
-  EXPECT_TRUE(anyChanged(listChanges(before, after)));
-  EXPECT_FALSE(anyChanged(listChanges(before, before)));
-}
+// A directory whose name is UTF-8 and holds a backslash: the text shows it
+// made visible, the JSON as it is.
+const ScriptOutput kJose{.file = "Jos\xC3\xA9\\/quimbrel.dat"};
 
 TEST(CleanReportTest, TextSaysForEachListWhetherItChangedAndNamesTheFile) {
   const ScoreRecord record = recordOf(randomImage(62));
@@ -41,36 +23,32 @@ TEST(CleanReportTest, TextSaysForEachListWhetherItChangedAndNamesTheFile) {
   EXPECT_EQ(cleanReport(pupil, CleanMode::Saved, changes, record, "pupil 17/quimbrel.dat~"),
             "pupil 17/quimbrel.dat: High Score list of Adding is clean now.\n"
             "pupil 17/quimbrel.dat: High Score list of Dividing was clean already.\n");
-  EXPECT_EQ(cleanReport(pupil, CleanMode::DryRun, changes, record, std::nullopt),
-            "pupil 17/quimbrel.dat: dry run: High Score list of Adding would be cleaned.\n"
-            "pupil 17/quimbrel.dat: dry run: High Score list of Dividing is clean already.\n");
+  EXPECT_EQ(cleanReport(kJose, CleanMode::DryRun, changes, record, std::nullopt),
+            "Jos\\xC3\\xA9\\\\/quimbrel.dat: dry run: High Score list of Adding would be cleaned.\n"
+            "Jos\\xC3\\xA9\\\\/quimbrel.dat: dry run: High Score list of Dividing is clean "
+            "already.\n");
 }
 
-// The JSON's members and their order; the entries are listingJson's (its
-// own tests cover them).
-TEST(CleanReportTest, JsonHoldsTheRunsFileListsBackupAndWhetherItChanged) {
+// One object on one line, its members in this order; the entries are
+// entriesJson's (its own tests cover them).
+TEST(CleanReportTest, JsonIsOneLineWithTheFileTheListsTheBackupAndWhetherItChanged) {
   ScoreRecord record = recordOf(randomImage(63));
   resetList(record, ListKind::Adding, singleListTable(ListKind::Adding));
-  const ScriptOutput json{.file = "a\\\\b/quimbrel.dat", .format = ListingFormat::Json};
+  ScriptOutput json = kJose;
+  json.format = ListingFormat::Json;
   const std::vector<ListChange> unchanged = {{ListKind::Adding, false}};
-  const std::string saved =
-      cleanReport(json, CleanMode::Saved, unchanged, record, "a\\\\b/quimbrel.dat~");
-  EXPECT_TRUE(
-      saved.starts_with("{\n  \"formatVersion\": 1,\n  \"command\": \"clean\",\n"
-                        "  \"dryRun\": false,\n  \"file\": \"a\\\\\\\\b/quimbrel.dat\",\n"
-                        "  \"lists\": [\n    {\n      \"list\": \"Adding\",\n"
-                        "      \"changed\": false,\n      \"entries\": [\n"))
-      << saved;
-  EXPECT_NE(saved.find(entriesJson(record.list(ListKind::Adding), "      ")), std::string::npos);
-  EXPECT_TRUE(
-      saved.ends_with("\n  ],\n  \"backup\": \"a\\\\\\\\b/quimbrel.dat~\",\n"
-                      "  \"changed\": false\n}\n"))
-      << saved;
+  EXPECT_EQ(cleanReport(json, CleanMode::Saved, unchanged, record, "Jos\xC3\xA9\\/quimbrel.dat~"),
+            R"({"formatVersion":2,"command":"clean","dryRun":false,)"
+            "\"file\":\"Jos\xC3\xA9\\\\/quimbrel.dat\","
+            R"("lists":[{"list":"Adding","changed":false,"entries":)" +
+                entriesJson(record.list(ListKind::Adding)) +
+                "}],\"backup\":\"Jos\xC3\xA9\\\\/quimbrel.dat~\",\"changed\":false}\n");
 
   const std::vector<ListChange> changed = {{ListKind::Adding, false}, {ListKind::Dividing, true}};
   const std::string dry = cleanReport(json, CleanMode::DryRun, changed, record, std::nullopt);
-  EXPECT_NE(dry.find("\n  \"dryRun\": true,\n"), std::string::npos) << dry;
-  EXPECT_TRUE(dry.ends_with("\n  ],\n  \"backup\": null,\n  \"changed\": true\n}\n")) << dry;
+  EXPECT_TRUE(dry.starts_with(R"({"formatVersion":2,"command":"clean","dryRun":true,)")) << dry;
+  EXPECT_TRUE(dry.ends_with("}],\"backup\":null,\"changed\":true}\n")) << dry;
+  EXPECT_EQ(dry.find('\n'), dry.size() - 1) << "one line";
 }
 
 TEST(UndoReportTest, SaysWhatWasSwappedWithWhat) {
@@ -82,21 +60,41 @@ TEST(UndoReportTest, SaysWhatWasSwappedWithWhat) {
       undoReport({.file = "g/quimbrel.dat"}, UndoOutcome::Exchanged, 1, "g/quimbrel.dat~", changes),
       "g/quimbrel.dat: swapped with its backup g/quimbrel.dat~; --undo again swaps them "
       "back.\n");
-  EXPECT_EQ(undoReport({.file = "g/quimbrel.dat"}, UndoOutcome::Exchanged, 3, "g/quimbrel.dat.~3~",
-                       changes),
-            "g/quimbrel.dat: swapped with its backup g/quimbrel.dat.~3~; --undo=3 again swaps "
-            "them back.\n");
+  EXPECT_EQ(undoReport(kJose, UndoOutcome::Exchanged, 3, "Jos\xC3\xA9\\/quimbrel.dat.~3~", changes),
+            "Jos\\xC3\\xA9\\\\/quimbrel.dat: swapped with its backup "
+            "Jos\\xC3\\xA9\\\\/quimbrel.dat.~3~; --undo=3 again swaps them back.\n");
   EXPECT_EQ(undoReport({.file = "g/quimbrel.dat", .format = ListingFormat::Json},
                        UndoOutcome::Restored, 1, "g/quimbrel.dat~", changes),
-            "{\n  \"formatVersion\": 1,\n  \"command\": \"undo\",\n"
-            "  \"file\": \"g/quimbrel.dat\",\n  \"exchangedWith\": \"g/quimbrel.dat~\",\n"
-            "  \"how\": \"restored\",\n"
-            "  \"lists\": [\n"
-            "    {\"list\": \"Adding\", \"changed\": true},\n"
-            "    {\"list\": \"Subtracting\", \"changed\": false},\n"
-            "    {\"list\": \"Multiplying\", \"changed\": false},\n"
-            "    {\"list\": \"Dividing\", \"changed\": false}\n"
-            "  ],\n  \"changed\": true\n}\n");
+            R"({"formatVersion":2,"command":"undo","file":"g/quimbrel.dat",)"
+            R"("exchangedWith":"g/quimbrel.dat~","how":"restored",)"
+            R"("lists":[{"list":"Adding","changed":true},{"list":"Subtracting","changed":false},)"
+            R"({"list":"Multiplying","changed":false},{"list":"Dividing","changed":false}],)"
+            R"("changed":true})"
+            "\n");
+}
+
+// A failure's object: the command's head, the file (marked where it is not
+// UTF-8), whether the file changed, and the error's facts.
+TEST(FailureJsonTest, NamesTheFileAndTheErrorsFacts) {
+  const ScriptCommand clean{.name = "clean", .dryRun = true};
+  EXPECT_EQ(
+      failureJson(clean, "b/quimbrel.dat", {"File not found", "I/O code 2", 2, 0x00010001, false}),
+      R"({"formatVersion":2,"command":"clean","dryRun":true,"file":"b/quimbrel.dat",)"
+      R"("changed":false,"error":{"message":"File not found","code":2,)"
+      R"("kind":"I/O code 2","location":"0001:0001"}})"
+      "\n");
+  const ScriptCommand undo{.name = "undo"};
+  EXPECT_EQ(failureJson(undo, "\xE9/quimbrel.dat",
+                        {"Nothing to undo: there is no backup \\xE9/quimbrel.dat~", "refused",
+                         std::nullopt, 0x00020801, false}),
+            R"({"formatVersion":2,"command":"undo","file":"\\xE9/quimbrel.dat",)"
+            R"("fileBytes":[233,47,113,117,105,109,98,114,101,108,46,100,97,116],)"
+            R"("changed":false,"error":{"message":"Nothing to undo: there is no backup )"
+            R"(\\xE9/quimbrel.dat~","code":null,"kind":"refused","location":"0002:0801"}})"
+            "\n");
+  EXPECT_NE(failureJson(undo, "q", {"I/O error 1005", "I/O code 1005", 1005, 0x0001000E, true})
+                .find(R"("changed":true,)"),
+            std::string::npos);
 }
 
 }  // namespace

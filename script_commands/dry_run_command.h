@@ -2,21 +2,21 @@
 // done, with nothing written.
 #pragma once
 
-#include <cstdio>
 #include <span>
 
 #include "score_file/file_system.h"
-#include "script_commands/clean_command.h"
 #include "script_commands/command_output.h"
+#include "script_commands/list_names.h"
 
 namespace quimbrel {
 
-// Loads the file as runClean does (so it fails where the cleaning would
-// fail at the load), cleans the record in memory with cleanRecord and
-// writes the dry run's report (command_report.h) to `out`: exit code 0.
-// Writes no file, makes no backup, holds no signal. A failure of the load,
-// or of the write to `out`, writes its one line to `err`: exit code 1.
-int runCleanDryRun(std::span<const CleanTarget> targets, const ScriptOutput& output, std::FILE* out,
-                   std::FILE* err, FileSystem& fileSystem = systemFileSystem());
+// In the current directory: loads the file as the cleaning does (so it
+// fails where the cleaning would fail at the load), cleans the record in
+// memory with cleanRecord and tells the dry run's report
+// (command_report.h). Writes no file, makes no backup, holds no signal.
+// Its report is its result (OutputRole::Result). `targets` must outlive
+// the command.
+ScriptCommand dryRunCommand(std::span<const CleanTarget> targets,
+                            FileSystem& fileSystem = systemFileSystem());
 
 }  // namespace quimbrel

@@ -3,7 +3,8 @@
 #include <cstdio>
 
 #include "run_control/safe_text.h"
-#include "score_file/score_file.h"
+#include "script_commands/json_writer.h"
+#include "script_commands/list_names.h"
 
 namespace quimbrel {
 namespace {
@@ -27,45 +28,17 @@ std::string entryLine(std::size_t rank, const ScoreEntry& entry) {
 }
 
 std::string entryJson(std::size_t rank, const ScoreEntry& entry) {
-  std::string json =
-      "{\"rank\": " + std::to_string(rank) + ", \"score\": " + std::to_string(entry.score.value()) +
-      ", \"extra\": " + std::to_string(entry.extra.value()) +
-      ", \"lengthByte\": " + std::to_string(entry.name.length) +
-      ", \"name\": " + jsonString(visibleText(nameBytes(entry.name))) + ", \"nameBytes\": [";
-  const std::string_view bytes = nameBytes(entry.name);
-  for (std::size_t i = 0; i < bytes.size(); ++i) {
-    if (i > 0) json += ", ";
-    json += std::to_string(static_cast<unsigned char>(bytes[i]));
-  }
-  return json + "]}";
+  return JsonObject()
+      .addNumber("rank", static_cast<int64_t>(rank))
+      .addNumber("score", entry.score.value())
+      .addNumber("extra", entry.extra.value())
+      .addNumber("lengthByte", entry.name.length)
+      .addText("name", visibleText(nameBytes(entry.name)))
+      .add("nameBytes", jsonBytes(nameBytes(entry.name)))
+      .text();
 }
 
 }  // namespace
-
-// The visible text holds printable ASCII only, so the quote and the
-// backslash are all that need escaping.
-std::string jsonString(std::string_view text) {
-  std::string json = "\"";
-  for (const char c : text) {
-    if (c == '"' || c == '\\') json += '\\';
-    json += c;
-  }
-  return json + "\"";
-}
-
-std::string_view listName(ListKind kind) {
-  switch (kind) {
-    case ListKind::Adding:
-      return "Adding";
-    case ListKind::Subtracting:
-      return "Subtracting";
-    case ListKind::Multiplying:
-      return "Multiplying";
-    case ListKind::Dividing:
-      return "Dividing";
-  }
-  return "";
-}
 
 std::string_view nameBytes(const ScoreName& name) {
   return name.text();
@@ -83,27 +56,25 @@ std::string listingText(const ScoreRecord& record) {
   return text;
 }
 
-std::string entriesJson(const ScoreList& list, std::string_view indent) {
-  std::string json = "[\n";
+std::string entriesJson(const ScoreList& list) {
+  std::string json = "[";
   for (std::size_t n = 0; n < list.entries.size(); ++n) {
-    json.append(indent).append("  ").append(entryJson(n + 1, list.entries[n]));
-    json += n + 1 < list.entries.size() ? ",\n" : "\n";
+    if (n > 0) json += ",";
+    json += entryJson(n + 1, list.entries[n]);
   }
-  return json.append(indent).append("]");
+  return json + "]";
 }
 
-std::string listingJson(const ScoreRecord& record, std::string_view fileName,
-                        std::string_view moreMembers) {
-  std::string json = "{\n  \"formatVersion\": " + std::to_string(kListingFormatVersion) +
-                     ",\n  \"file\": " + jsonString(fileName) + ",\n  \"lists\": [\n";
+std::string listsJson(const ScoreRecord& record) {
+  std::string json = "[";
   for (const ListKind kind : kAllListKinds) {
-    json += "    {\n      \"list\": " + jsonString(listName(kind)) + ",\n      \"entries\": ";
-    json += entriesJson(record.list(kind), "      ") + "\n    }";
-    json += kind != ListKind::Dividing ? ",\n" : "\n";
+    if (json.size() > 1) json += ",";
+    json += JsonObject()
+                .addText("list", listName(kind))
+                .add("entries", entriesJson(record.list(kind)))
+                .text();
   }
-  json += "  ]";
-  if (!moreMembers.empty()) json += ",\n  " + std::string(moreMembers);
-  return json + "\n}\n";
+  return json + "]";
 }
 
 }  // namespace quimbrel

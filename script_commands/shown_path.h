@@ -1,6 +1,6 @@
-// The data file's path as the user named it, for every line that tells
-// which file a run worked on: a loop over many game directories must say
-// which one each line is about.
+// The data file's path as the user named it, for every line and JSON
+// object that tells which file a run worked on: a run over many game
+// directories must say which one each is about.
 #pragma once
 
 #include <span>
@@ -9,16 +9,18 @@
 
 namespace quimbrel {
 
-// The -C directories joined in order, each entered from the one before (an
+// The directories joined in order, each entered from the one before (an
 // absolute one starts afresh), then `fileName`: "pupil 17/quimbrel.dat"
-// for -C "pupil 17", plain `fileName` without directories. Nothing is
-// shortened or resolved: it is the path the user typed. An empty
-// `fileName` gives the directory alone. Made visible (visibleText), so
-// that a directory's name cannot drive a terminal.
-std::string shownPath(std::span<const std::string> directories, std::string_view fileName);
+// for "pupil 17", plain `fileName` without directories; a directory that
+// ends in '/' keeps it, not doubled ("pupil01/" gives
+// "pupil01/quimbrel.dat"). Nothing is shortened or resolved: it is the
+// path the user typed, its bytes as they are (a line shows it through
+// visibleText, so that a directory's name cannot drive a terminal). An
+// empty `fileName` gives the directory alone.
+std::string joinedPath(std::span<const std::string> directories, std::string_view fileName);
 
-// The file `fileName` beside the one that `shownFile` (a shownPath) names:
+// The file `fileName` beside the one that `path` names:
 // "pupil 17/quimbrel.dat~" beside "pupil 17/quimbrel.dat".
-std::string shownBeside(std::string_view shownFile, std::string_view fileName);
+std::string pathBeside(std::string_view path, std::string_view fileName);
 
 }  // namespace quimbrel

@@ -174,7 +174,9 @@ TEST_F(HistoryTest, AFailureAfterTheChangeSaysTheChangeWasMade) {
 
   run = runInjected("fsync:error=EIO:when=2", {"--clean", "2", "--format=json"});
   EXPECT_EQ(run.status, exitedWith(1));
-  EXPECT_NE(run.standardOutput.find("\"changed\": true"), std::string::npos) << run.standardOutput;
+  EXPECT_NE(run.standardOutput.find("\"changed\":true,\"error\":{\"message\":\"Cleaned, but "),
+            std::string::npos)
+      << run.standardOutput;
 
   run = runInjected("fsync:error=EIO", {"--undo"});
   EXPECT_EQ(run.status, exitedWith(1));

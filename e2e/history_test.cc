@@ -74,9 +74,9 @@ class HistoryTest : public QuimbrelTest {
     return runCommandLine(all, options);
   }
 
-  void needStrace() {
-    if (std::string(STRACE_PATH).empty()) GTEST_SKIP() << "strace is not installed";
-  }
+  // strace, where the build has it: not for a sanitized program, whose
+  // leak checker cannot run under ptrace.
+  static bool noStrace() { return std::string(STRACE_PATH).empty(); }
 
   std::map<std::string, std::string> start_;
 };
@@ -112,7 +112,7 @@ TEST_F(HistoryTest, UndoThroughALinkExchangesTheRecordsAndTwiceGivesBackTheStart
 // made no change: the next run gives the oldest its number back, so that
 // --undo=10 takes it.
 TEST_F(HistoryTest, AKillInTheTurnoverLeavesTheOldestForUndoTen) {
-  needStrace();
+  if (noStrace()) GTEST_SKIP() << "strace is not installed";
   makeHistory(10);
   const PlainRun killed = runInjected("renameat2:signal=KILL:when=2", {"--clean", "1"});
   ASSERT_EQ(killed.status, terminal_harness::killedBy(SIGKILL)) << killed.standardError;
@@ -130,7 +130,7 @@ TEST_F(HistoryTest, AKillInTheTurnoverLeavesTheOldestForUndoTen) {
 // A failure once room has been made (the rename over the data file, the
 // write in place) puts every backup back under the name it had.
 TEST_F(HistoryTest, AFailureAfterTheTurnoverPutsTheHistoryBack) {
-  needStrace();
+  if (noStrace()) GTEST_SKIP() << "strace is not installed";
   const struct {
     const char* what;
     const char* inject;
@@ -160,7 +160,7 @@ TEST_F(HistoryTest, AFailureAfterTheTurnoverPutsTheHistoryBack) {
 // flush) says that the file was changed, in text and in JSON; the change
 // stands, and so does what the history holds.
 TEST_F(HistoryTest, AFailureAfterTheChangeSaysTheChangeWasMade) {
-  needStrace();
+  if (noStrace()) GTEST_SKIP() << "strace is not installed";
   makeHistory(2);
   PlainRun run = runInjected("fsync:error=EIO:when=2", {"--clean", "1"});
   EXPECT_EQ(run.status, exitedWith(1));
@@ -191,7 +191,7 @@ TEST_F(HistoryTest, AFailureAfterTheChangeSaysTheChangeWasMade) {
 // answer), the turnover and --undo take plain steps: every run works and
 // no record is lost.
 TEST_F(HistoryTest, WithoutRenameFlagsTheHistoryStillTurnsAndUndoes) {
-  needStrace();
+  if (noStrace()) GTEST_SKIP() << "strace is not installed";
   makeHistory(10);
   for (const std::vector<std::string>& command :
        std::vector<std::vector<std::string>>{{"--clean", "1"},

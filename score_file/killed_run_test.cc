@@ -46,15 +46,16 @@ std::map<std::string, std::string> marks() {
   std::vector<std::string> known = {"D", "N"};
   for (int number = 1; number <= kBackupCount; ++number) known.push_back(std::to_string(number));
   for (const std::string& name : directoryEntries(".")) {
+    std::string mark = "?";
     if (fs::is_symlink(name)) {
-      all[name] = "link";
-      continue;
+      mark = "link";
+    } else {
+      const std::string bytes = fileBytes(name);
+      for (const std::string& each : known) {
+        if (bytes == record(each)) mark = each;
+      }
     }
-    const std::string bytes = fileBytes(name);
-    all[name] = "?";
-    for (const std::string& mark : known) {
-      if (bytes == record(mark)) all[name] = mark;
-    }
+    all.emplace(name, std::move(mark));
   }
   return all;
 }
@@ -94,17 +95,17 @@ TEST_F(KilledRunTest, PutsRightWhatAKilledRunLeftAndLosesNoRecord) {
   for (int number = 10; number > 4; --number)
     shifted[backupName(number)] = std::to_string(number - 1);
   shifted.erase(backupName(4));
-  shifted[kAsideOf10] = "10";
+  shifted[kAsideOf10] = std::string("10");
   std::map<std::string, std::string> linked = fullHistory();  // room made, the link set
   for (int number = 10; number > 1; --number)
     linked[backupName(number)] = std::to_string(number - 1);
-  linked[backupName(1)] = "=D";
-  linked[kAsideOf10] = "10";
+  linked[backupName(1)] = std::string("=D");
+  linked[kAsideOf10] = std::string("10");
   std::map<std::string, std::string> copied = linked;  // the same with a copy
-  copied[backupName(1)] = "D";
+  copied[backupName(1)] = std::string("D");
   std::map<std::string, std::string> changed = linked;  // the change made, or written in place
-  changed[kData] = "N";
-  changed[backupName(1)] = "D";
+  changed[kData] = std::string("N");
+  changed[backupName(1)] = std::string("D");
 
   const struct {
     const char* what;
@@ -117,7 +118,7 @@ TEST_F(KilledRunTest, PutsRightWhatAKilledRunLeftAndLosesNoRecord) {
        [] {
          auto left = fullHistory();
          left.erase(backupName(10));
-         left[kAsideOf10] = "10";
+         left[kAsideOf10] = std::string("10");
          return left;
        }(),
        fullHistory()},
@@ -201,8 +202,8 @@ TEST_F(KilledRunTest, OnlyARunThatHoldsTheLockTakesLeftovers) {
     SCOPED_TRACE(locked ? "locked" : "on a file system without locks");
     auto left = fullHistory();
     left.erase(backupName(10));
-    left[kAsideOf10] = "10";
-    left[kNewFile] = "N";
+    left[kAsideOf10] = std::string("10");
+    left[kNewFile] = std::string("N");
     make(left);
     TestingFileSystem fileSystem;
     if (!locked) fileSystem.add(failing(FsCall::Flock, ENOLCK));

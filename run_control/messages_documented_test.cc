@@ -47,7 +47,8 @@ constexpr int16_t kRaisedCodes[] = {io_code::kFileNotFound,     io_code::kInvali
                                     io_code::kTooManyOpenFiles, io_code::kAccessDenied,
                                     io_code::kReadBeyondEnd,    io_code::kDiskFull,
                                     io_code::kConsoleNotOpen,   io_code::kNotRegularFile,
-                                    io_code::kFileReplaced,     io_code::kSharedLink};
+                                    io_code::kFileReplaced,     io_code::kSharedLink,
+                                    io_code::kDirectoryBusy};
 
 TEST(MessagesDocumented, InTheManualsDiagnosticsAndTheReadmesTable) {
   const std::vector<std::string> manual = diagnostics();

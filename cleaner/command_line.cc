@@ -1,18 +1,15 @@
 #include "cleaner/command_line.h"
 
 #include <getopt.h>
-#include <unistd.h>
 
-#include <cerrno>
-#include <cstring>
+#include <cctype>
 #include <optional>
 #include <tuple>
 #include <vector>
 
-#include "cleaner/command_output.h"
-#include "cleaner/shown_path.h"
 #include "run_control/own_executable.h"
 #include "run_control/safe_text.h"
+#include "script_commands/command_output.h"
 
 #if !defined(QUIMBREL_VERSION) || !defined(QUIMBREL_COPYRIGHT)
 #error "QUIMBREL_VERSION and QUIMBREL_COPYRIGHT must name the version and the copyright holder"
@@ -47,6 +44,7 @@ const DocumentedOption kOptions[] = {
      '\0',
      "[=LIST]",
      "clean the LISTs, save once, and exit"},
+    {{"quiet", no_argument, nullptr, 'q'}, 'q', "", "with --clean, --undo: print failures only"},
     {{"dry-run", no_argument, nullptr, 'n'},
      'n',
      "",
@@ -73,7 +71,7 @@ const DocumentedOption kOptions[] = {
 // For getopt_long: the leading '-' returns operands in place, as option 1,
 // whatever POSIXLY_CORRECT says (the options do not look at the
 // environment); ':' tells a missing value from an unknown option.
-constexpr const char* kShortOptions = "-:C:hn";
+constexpr const char* kShortOptions = "-:C:hnq";
 
 std::vector<option> longOptions() {
   std::vector<option> options;
@@ -128,6 +126,12 @@ std::string refusedOption(std::string_view argument, int optopt, bool missingVal
   return "unrecognized option '" + visibleText(argument) + "'";
 }
 
+std::string lowerCase(std::string_view text) {
+  std::string lower(text);
+  for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return lower;
+}
+
 // A backup's number as --undo=N and --backup=N take it: 1 to 10, in
 // decimal digits without a sign.
 std::optional<int> backupNumber(std::string_view text) {
@@ -154,6 +158,7 @@ CommandLine parseCommandLine(std::span<const std::string_view> arguments) {
 
   CommandLine commandLine;
   std::vector<std::string> operands;
+  std::vector<std::string> cleanValues;  // the lists of each --clean=LIST
   bool show = false;
   bool clean = false;
   bool undo = false;
@@ -195,7 +200,10 @@ CommandLine parseCommandLine(std::span<const std::string_view> arguments) {
         break;
       case kClean:
         clean = true;
-        if (optarg != nullptr) operands.emplace_back(optarg);
+        if (optarg != nullptr) cleanValues.emplace_back(optarg);
+        break;
+      case 'q':
+        commandLine.quiet = true;
         break;
       case kBackup:
         listBackup = true;
@@ -250,30 +258,49 @@ CommandLine parseCommandLine(std::span<const std::string_view> arguments) {
   if (format != nullptr) {
     if (!show && !clean && !undo)
       return fault("option '--format' needs '--show', '--clean' or '--undo'");
-    if (std::string_view(format) == "json") {
+    const std::string lower = lowerCase(format);
+    if (lower == "json") {
       commandLine.format = ListingFormat::Json;
-    } else if (std::string_view(format) != "text") {
+    } else if (lower != "text") {
       return fault("invalid argument '" + visibleText(format) + "' for '--format' (text or json)");
     }
   }
+  if (commandLine.quiet && !clean && !undo) {
+    return fault("option '--quiet' needs '--clean' or '--undo'");
+  }
   if (clean) {
-    if (operands.empty()) {
+    // With --clean=LIST the operands are game directories; else, as in
+    // 1.1.0, they are the lists.
+    std::vector<std::string> lists;
+    for (const std::string& value : cleanValues) {
+      for (std::size_t start = 0;;) {
+        const std::size_t comma = value.find(',', start);
+        lists.push_back(value.substr(start, comma - start));
+        if (comma == std::string::npos) break;
+        start = comma + 1;
+      }
+    }
+    if (cleanValues.empty()) std::swap(lists, operands);
+    if (lists.empty()) {
       return fault("option '--clean' needs a list: " + std::string(kCleanTargetWords));
     }
-    for (const std::string& operand : operands) {
-      const std::optional<CleanTarget> target = parseCleanTarget(operand);
+    for (const std::string& list : lists) {
+      const std::optional<CleanTarget> target = parseCleanTarget(list);
       if (!target) {
-        return fault("unknown list '" + visibleText(operand) + "' (" +
-                     std::string(kCleanTargetWords) + ")");
+        return fault("unknown list '" + visibleText(list) + "' (" + std::string(kCleanTargetWords) +
+                     ")");
       }
       commandLine.targets.push_back(*target);
     }
     commandLine.action = CommandAction::CleanLists;
-    return commandLine;
+  } else if (show) {
+    commandLine.action = CommandAction::ShowLists;
+  } else if (undo) {
+    commandLine.action = CommandAction::Undo;
+  } else if (operands.size() > 1) {
+    return fault("extra operand '" + visibleText(operands[1]) + "'");
   }
-  if (!operands.empty()) return fault("extra operand '" + visibleText(operands.front()) + "'");
-  if (show) commandLine.action = CommandAction::ShowLists;
-  if (undo) commandLine.action = CommandAction::Undo;
+  commandLine.operands = std::move(operands);
   return commandLine;
 }
 
@@ -285,15 +312,21 @@ CommandLine parseCommandLine(int argc, const char* const* argv) {
 
 std::string helpText() {
   const std::string name(kProgramName);
-  std::string text = "Usage: " + name + " [-C DIR]\n";
-  text += "  or:  " + name + " [-C DIR] --show [--backup[=N]] [--format=json]\n";
-  text += "  or:  " + name + " [-C DIR] --clean LIST... [-n|--no-backup] [--format=json]\n";
-  text += "  or:  " + name + " [-C DIR] --undo[=N] [--format=json]\n";
+  const std::string margin(name.size() + 8, ' ');
+  std::string text = "Usage: " + name + " [-C DIR] [DIR|FILE]\n";
+  text += "  or:  " + name + " [-C DIR] --show [--backup[=N]] [--format=F] [DIR|FILE]...\n";
+  text += "  or:  " + name + " [-C DIR] --clean LIST... [-n|--no-backup] [-q]\n";
+  text += margin + "[--format=F]\n";
+  text += "  or:  " + name + " [-C DIR] --clean=LIST[,LIST...] [-n|--no-backup] [-q]\n";
+  text += margin + "[--format=F] [--] [DIR|FILE]...\n";
+  text += "  or:  " + name + " [-C DIR] --undo[=N] [-q] [--format=F] [--] [DIR|FILE]...\n";
   text +=
-      "Clean the high-score lists in the Quimbrel data file quimbrel.dat in the\n"
-      "current directory, from a menu in the terminal: keys 1 to 4 clean one\n"
-      "list, 5 cleans all four, 9 or Esc leaves. --show, --clean and --undo\n"
-      "need no terminal; each line they print names the file.\n"
+      "Clean the high-score lists in the Quimbrel data file quimbrel.dat of the\n"
+      "game directory DIR (or the current one), from a menu in the terminal: keys\n"
+      "1 to 4 clean one list, 5 cleans all four, 9 or Esc leaves. --show, --clean\n"
+      "and --undo need no terminal, and work in each DIR in turn, each as a run of\n"
+      "its own; a FILE named quimbrel.dat stands for its directory. Each line they\n"
+      "print names the file.\n"
       "\n"
       "Options (a long option may be shortened to a prefix that names it alone):\n";
   for (const DocumentedOption& option : kOptions) text += optionLine(option);
@@ -301,9 +334,11 @@ std::string helpText() {
       "\n"
       "LIST is adding, subtracting, multiplying, dividing or all, in any case,\n"
       "or the menu's key for it, 1 to 5. Each list is cleaned as its key in the\n"
-      "menu cleans it, in the order given, and the file is saved once.\n"
-      "With --format=json, --clean and --undo print one JSON object that says\n"
-      "which lists changed and, as \"changed\", whether the file did.\n"
+      "menu cleans it, in the order given, and the file is saved once. With\n"
+      "--clean=LIST the operands are directories; without, they are the LISTs.\n"
+      "With --format=json each file gets one JSON object on one line, a failure\n"
+      "too; --clean's and --undo's say which lists changed and, as \"changed\",\n"
+      "whether the file did.\n"
       "\n"
       "Each run that changes the file, from the menu or --clean, keeps it as it\n"
       "was loaded as the newest backup, quimbrel.dat~ (unless --no-backup is\n"
@@ -320,9 +355,9 @@ std::string helpText() {
       "  " +
       name +
       " -n --clean all             see what cleaning would change\n"
-      "  for d in /srv/quimbrel/*/; do " +
+      "  " +
       name +
-      " -C \"$d\" --clean all; done\n"
+      " --clean=all /srv/quimbrel/*/   clean every pupil's game\n"
       "  " +
       name +
       " --undo                     take back the last run's cleaning\n"
@@ -331,10 +366,11 @@ std::string helpText() {
       "  quimbrel-clean: FILE: MESSAGE. (I/O code N at PPPP:CCCC)\n"
       "\n"
       "Exit status: 0 when the menu was left with 9 or Esc, or --show, --clean or\n"
-      "--undo did their work, 1 after a failure or a refusal (no backup to take,\n"
-      "or none that can be kept),\n"
-      "2 for a wrong command line or a DIR that cannot be entered, 255 after\n"
-      "Ctrl+C in the menu.\n"
+      "--undo did their work in every directory; 1 after a failure or a refusal\n"
+      "in any (a directory that cannot be entered, no backup to take, or none\n"
+      "that can be kept); 2 for a wrong command line, with nothing read; 255\n"
+      "after Ctrl+C in the menu. A reader of standard output that quits early\n"
+      "ends the run at once and silently, by SIGPIPE.\n"
       "\n"
       "Full documentation: man quimbrel-clean\n";
   return text;
@@ -355,19 +391,21 @@ std::string usageErrorText(std::string_view problem) {
          std::string(kProgramName) + " --help' for more information.\n";
 }
 
-std::string directoryErrorText(std::string_view problem) {
-  return std::string(kProgramName) + ": " + std::string(problem) + "\n";
+ScriptRun scriptRun(const CommandLine& commandLine) {
+  return {.entered = commandLine.directories,
+          .operands = commandLine.operands,
+          .format = commandLine.format,
+          .quiet = commandLine.quiet};
 }
 
-std::string enterDirectories(const std::vector<std::string>& directories) {
-  for (std::size_t i = 0; i < directories.size(); ++i) {
-    if (::chdir(directories[i].c_str()) != 0) {
-      const std::string reason = std::strerror(errno);
-      return "cannot change to '" + shownPath(std::span(directories).first(i + 1), "") +
-             "': " + reason;
+std::vector<std::string> menuDirectory(const CommandLine& commandLine) {
+  std::vector<std::string> steps = commandLine.directories;
+  if (!commandLine.operands.empty()) {
+    if (std::optional<std::string> directory = operandDirectory(commandLine.operands.front())) {
+      steps.push_back(std::move(*directory));
     }
   }
-  return "";
+  return steps;
 }
 
 int answerCommandLine(const CommandLine& commandLine, std::FILE* out, std::FILE* err) {

@@ -1,8 +1,8 @@
-// What the command line asks for. Without arguments the program runs its
-// menu; --show, --clean and --undo do their work without a terminal.
-// --help, --version and a wrong command line are answered on the standard
-// streams alone, before the terminal, the data file or any signal is
-// touched.
+// What the command line asks for. With no mode option the program runs its
+// menu, in the game directory the operand names; --show, --clean and --undo
+// do their work without a terminal, in each game directory named. --help,
+// --version and a wrong command line are answered on the standard streams
+// alone, before the terminal, the data file or any signal is touched.
 #pragma once
 
 #include <cstdio>
@@ -11,20 +11,22 @@
 #include <string_view>
 #include <vector>
 
-#include "cleaner/clean_command.h"
-#include "cleaner/show_command.h"
 #include "score_file/backup_history.h"
+#include "script_commands/command_output.h"
+#include "script_commands/game_directories.h"
+#include "script_commands/list_names.h"
+#include "script_commands/show_command.h"
 
 namespace quimbrel {
 
 enum class CommandAction {
-  RunMenu,      // no arguments but -C: the interactive menu
+  RunMenu,      // no mode option: the interactive menu
   ShowLists,    // --show [--backup[=N]] [--format=FORMAT]
-  CleanLists,   // --clean LIST... [--dry-run] [--format=FORMAT]
+  CleanLists,   // --clean LIST... or --clean=LIST[,LIST...], [--dry-run] [--format=FORMAT]
   Undo,         // --undo[=N] [--format=FORMAT]
   ShowHelp,     // -h, --help
   ShowVersion,  // --version
-  UsageError,   // an unknown option, a misused one, or an operand
+  UsageError,   // an unknown option, a misused one, or an operand too many
 };
 
 // The backups that --undo=N and --show --backup=N can name: 1, the newest,
@@ -39,8 +41,13 @@ struct CommandLine {
   // -C DIR and --directory=DIR, in the order given; each is entered from
   // the one before, as make, git and tar do.
   std::vector<std::string> directories{};
-  // For ShowLists, CleanLists and Undo: --format.
+  // The game directories (or data files) named, each taken from where -C
+  // leads: at most one for RunMenu; for CleanLists only with --clean=LIST,
+  // else the operands are its lists.
+  std::vector<std::string> operands{};
+  // For ShowLists, CleanLists and Undo: --format, in any case.
   ListingFormat format = ListingFormat::Text;
+  bool quiet = false;                        // for CleanLists and Undo: -q, --quiet
   ShowSource source = ShowSource::DataFile;  // for ShowLists: --backup lists a backup
   int backupNumber = 1;                      // for ShowLists: --backup=N
   std::vector<CleanTarget> targets{};        // for CleanLists, in the order given
@@ -53,16 +60,18 @@ struct CommandLine {
 // option may be shortened to any prefix that names it alone ("--sh"), and
 // "--" ends the options. The options are taken in order and the first
 // --help or --version wins, even over a fault behind it, as in GNU
-// programs; an operand is a fault unless --help or --version comes
-// anywhere, or --clean is given, whose lists the operands are (besides
-// --clean=LIST). Faults: what getopt_long refuses (worded as GNU programs
-// word it, an ambiguous prefix with its possibilities), a list name that
-// parseCleanTarget does not take, --clean without a list, two of --show,
-// --clean and --undo, --format without one of them, --backup without
-// --show, --dry-run without --clean, --no-backup with --show or --undo, a
-// format other than "text" or "json", and a backup number other than a
-// whole number from 1 to kMostBackupNumber. Names from the command line
-// in the problem are shown through visibleText.
+// programs. The lists to clean are the values of --clean=LIST, each a list
+// or several joined by commas, the operands being game directories; where
+// no --clean has a value, the operands are the lists, as in 1.1.0. Faults:
+// what getopt_long refuses (worded as GNU programs word it, an ambiguous
+// prefix with its possibilities), a list name that parseCleanTarget does
+// not take, --clean without a list, two of --show, --clean and --undo,
+// --format without one of them, --quiet without --clean or --undo,
+// --backup without --show, --dry-run without --clean, --no-backup with
+// --show or --undo, a format other than "text" or "json" (in any case), a
+// backup number other than a whole number from 1 to kMostBackupNumber, and
+// a second operand for the menu. Names from the command line in the
+// problem are shown through visibleText.
 CommandLine parseCommandLine(std::span<const std::string_view> arguments);
 CommandLine parseCommandLine(int argc, const char* const* argv);
 
@@ -71,21 +80,16 @@ std::string helpText();
 std::string versionText();  // "quimbrel-clean VERSION", the copyright and the licence
 std::string usageErrorText(std::string_view problem);  // the problem, then the hint to --help
 
-// Exit code of a usage error, as GNU programs give it; also of a -C
-// directory that cannot be entered.
+// Exit code of a usage error, as GNU programs give it.
 inline constexpr int kUsageErrorExitCode = 2;
 
-// Changes the working directory into each of `directories` in turn, so that
-// the data file is found by its bare name there. Returns "" when all were
-// entered; otherwise one line for standard error, without the program's
-// name, with the directory as reached so far (shownPath) and the system's
-// reason: "cannot change to 'games/x': No such file or directory".
-std::string enterDirectories(const std::vector<std::string>& directories);
+// Where a script command runs: the command line's directories and
+// operands, its format and -q.
+ScriptRun scriptRun(const CommandLine& commandLine);
 
-// The line for a directory that enterDirectories could not enter: the
-// problem after the program's name, with no hint to --help (the command
-// line was right).
-std::string directoryErrorText(std::string_view problem);
+// The steps into the menu's game directory: -C's, then its operand's
+// directory (operandDirectory).
+std::vector<std::string> menuDirectory(const CommandLine& commandLine);
 
 // Answers a command line whose action is ShowHelp, ShowVersion or UsageError: help and version to
 // `out` (exit code 0), a usage error to `err` (exit code 2). Returns the

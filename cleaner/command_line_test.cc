@@ -4,7 +4,6 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -12,7 +11,6 @@
 #include <vector>
 
 #include "test_support/file_bytes.h"
-#include "test_support/scratch_directory.h"
 
 namespace quimbrel {
 namespace {
@@ -51,11 +49,14 @@ TEST(ParseCommandLineTest, DecidesWhatTheCommandLineAsksFor) {
        UsageError,
        "option '--d' is ambiguous; possibilities: '--directory' '--dry-run'"},
       {{"--versions"}, UsageError, "unrecognized option '--versions'"},
-      {{"a-file"}, UsageError, "extra operand 'a-file'"},
-      {{"quimbrel.dat", "b"}, UsageError, "extra operand 'quimbrel.dat'"},
-      {{"-"}, UsageError, "extra operand '-'"},
-      {{""}, UsageError, "extra operand ''"},
-      {{"--", "--help"}, UsageError, "extra operand '--help'"},
+      // The menu takes one game directory, or its data file.
+      {{"a-dir"}, RunMenu, ""},
+      {{"quimbrel.dat"}, RunMenu, ""},
+      {{"quimbrel.dat", "b"}, UsageError, "extra operand 'b'"},
+      {{"a", "b", "c"}, UsageError, "extra operand 'b'"},
+      {{"a", "\x1b"}, UsageError, "extra operand '\\x1B'"},
+      {{"-"}, RunMenu, ""},
+      {{"--", "--help"}, RunMenu, ""},
       {{"--"}, RunMenu, ""},
   };
   for (const Case& c : cases) {
@@ -71,6 +72,7 @@ struct ScriptCase {
   std::vector<std::string> directories;
   ListingFormat format;
   std::vector<CleanTarget> targets;
+  std::vector<std::string> operands = {};
 };
 
 TEST(ParseCommandLineTest, TakesShowCleanAndDirectories) {
@@ -87,19 +89,49 @@ TEST(ParseCommandLineTest, TakesShowCleanAndDirectories) {
       {{"--clean", "2", "4"}, CleanLists, {}, kText, {T::Subtracting, T::Dividing}},
       {{"all", "--clean", "1"}, CleanLists, {}, kText, {T::All, T::Adding}},
       {{"--clean", "--", "5"}, CleanLists, {}, kText, {T::All}},
-      // The names as --show prints them, in any case, and --clean=LIST.
+      // The names as --show prints them, in any case.
       {{"--clean", "Adding", "ALL"}, CleanLists, {}, kText, {T::Adding, T::All}},
+      // With --clean=LIST, one or several joined by commas, the operands
+      // are game directories.
       {{"--clean=all"}, CleanLists, {}, kText, {T::All}},
-      {{"--clean=Dividing", "3"}, CleanLists, {}, kText, {T::Dividing, T::Multiplying}},
+      {{"--clean=Dividing", "3"}, CleanLists, {}, kText, {T::Dividing}, {"3"}},
+      {{"--clean=1,DIVIDING,1", "a", "b/quimbrel.dat"},
+       CleanLists,
+       {},
+       kText,
+       {T::Adding, T::Dividing, T::Adding},
+       {"a", "b/quimbrel.dat"}},
+      {{"--clean=1", "x", "--clean", "--clean=all", "--", "-y"},
+       CleanLists,
+       {},
+       kText,
+       {T::Adding, T::All},
+       {"x", "-y"}},
       {{"--cl", "1", "--form", "json"}, CleanLists, {}, kJson, {T::Adding}},
       {{"--sh", "--f=json"}, ShowLists, {}, kJson, {}},
+      // The format in any case.
+      {{"--show", "--format=JSON"}, ShowLists, {}, kJson, {}},
+      {{"--show", "--format=jSoN", "--format=Text"}, ShowLists, {}, kText, {}},
+      {{"--show", "pupil01", "pupil02/", "pupil03/quimbrel.dat"},
+       ShowLists,
+       {},
+       kText,
+       {},
+       {"pupil01", "pupil02/", "pupil03/quimbrel.dat"}},
       {{"--undo", "--format=json"}, Undo, {}, kJson, {}},
+      {{"--undo", "2"}, Undo, {}, kText, {}, {"2"}},
       {{"-C", "a", "--directory=b", "-Cc", "--directory", "d"},
        RunMenu,
        {"a", "b", "c", "d"},
        kText,
        {}},
-      {{"-C", "games", "--show"}, ShowLists, {"games"}, kText, {}},
+      {{"-C", "games", "anna"}, RunMenu, {"games"}, kText, {}, {"anna"}},
+      {{"-C", "games", "--show", "anna", "-C", "bram"},
+       ShowLists,
+       {"games", "bram"},
+       kText,
+       {},
+       {"anna"}},
       {{"--clean", "dividing", "--directory=games"}, CleanLists, {"games"}, kText, {T::Dividing}},
   };
   for (const ScriptCase& c : cases) {
@@ -109,7 +141,50 @@ TEST(ParseCommandLineTest, TakesShowCleanAndDirectories) {
     EXPECT_EQ(decided.directories, c.directories) << shown;
     EXPECT_EQ(decided.format, c.format) << shown;
     EXPECT_EQ(decided.targets, c.targets) << shown;
+    EXPECT_EQ(decided.operands, c.operands) << shown;
   }
+}
+
+// Which of the script commands print failures only.
+TEST(ParseCommandLineTest, TakesQuietWithCleanAndUndo) {
+  using enum CommandAction;
+  const Case quiet[] = {
+      {{"-q", "--clean", "1"}, CleanLists, ""},
+      {{"--clean=1", "--quiet", "a"}, CleanLists, ""},
+      {{"--undo", "--qu"}, Undo, ""},
+      {{"-qn", "--clean", "all"}, CleanLists, ""},
+  };
+  for (const Case& c : quiet) {
+    const CommandLine decided = parseCommandLine(c.arguments);
+    EXPECT_EQ(decided.action, c.action) << testing::PrintToString(c.arguments) << decided.problem;
+    EXPECT_TRUE(decided.quiet) << testing::PrintToString(c.arguments);
+  }
+  EXPECT_FALSE(parseCommandLine(std::vector<std::string_view>{"--undo"}).quiet);
+  for (const std::vector<std::string_view>& refused :
+       {std::vector<std::string_view>{"-q"}, {"--show", "--quiet"}, {"a", "-q"}}) {
+    const CommandLine decided = parseCommandLine(refused);
+    EXPECT_EQ(decided.action, UsageError) << testing::PrintToString(refused);
+    EXPECT_EQ(decided.problem, "option '--quiet' needs '--clean' or '--undo'");
+  }
+}
+
+// Where each script command runs, and the menu: -C's first, then each
+// operand from there, a data file standing for its directory.
+TEST(ParseCommandLineTest, NamesTheDirectoriesToRunIn) {
+  const CommandLine menu = parseCommandLine(
+      std::vector<std::string_view>{"-C", "games", "--no-backup", "anna/quimbrel.dat"});
+  EXPECT_EQ(menuDirectory(menu), (std::vector<std::string>{"games", "anna/"}));
+  EXPECT_EQ(menuDirectory(parseCommandLine(std::vector<std::string_view>{"quimbrel.dat"})),
+            std::vector<std::string>{});
+  EXPECT_EQ(menuDirectory(parseCommandLine(std::vector<std::string_view>{"-C", "g"})),
+            std::vector<std::string>{"g"});
+
+  const ScriptRun run = scriptRun(parseCommandLine(
+      std::vector<std::string_view>{"-C", "g", "--undo", "-q", "--format=json", "a", "b"}));
+  EXPECT_EQ(run.entered, std::vector<std::string>{"g"});
+  EXPECT_EQ(run.operands, (std::vector<std::string>{"a", "b"}));
+  EXPECT_EQ(run.format, ListingFormat::Json);
+  EXPECT_TRUE(run.quiet);
 }
 
 // The backup is made unless --no-backup says otherwise, for the menu and
@@ -185,6 +260,15 @@ TEST(ParseCommandLineTest, RefusesWhatTheScriptCommandsCannotDo) {
       {{"--clean="},
        CommandAction::UsageError,
        "unknown list '' (adding, subtracting, multiplying, dividing, all, or 1 to 5)"},
+      {{"--clean=1,,2", "a"},
+       CommandAction::UsageError,
+       "unknown list '' (adding, subtracting, multiplying, dividing, all, or 1 to 5)"},
+      {{"--clean=1,add", "adding"},
+       CommandAction::UsageError,
+       "unknown list 'add' (adding, subtracting, multiplying, dividing, all, or 1 to 5)"},
+      {{"--clean", "--", "pupil01"},
+       CommandAction::UsageError,
+       "unknown list 'pupil01' (adding, subtracting, multiplying, dividing, all, or 1 to 5)"},
       {{"--clean", "9"},
        CommandAction::UsageError,
        "unknown list '9' (adding, subtracting, multiplying, dividing, all, or 1 to 5)"},
@@ -196,7 +280,6 @@ TEST(ParseCommandLineTest, RefusesWhatTheScriptCommandsCannotDo) {
       {{"--show", "--clean", "1"},
        CommandAction::UsageError,
        "options '--show' and '--clean' cannot be given together"},
-      {{"--show", "adding"}, CommandAction::UsageError, "extra operand 'adding'"},
       {{"--format=json"},
        CommandAction::UsageError,
        "option '--format' needs '--show', '--clean' or '--undo'"},
@@ -206,9 +289,9 @@ TEST(ParseCommandLineTest, RefusesWhatTheScriptCommandsCannotDo) {
       {{"--dry-run"}, CommandAction::UsageError, "option '--dry-run' needs '--clean'"},
       {{"--show", "-n"}, CommandAction::UsageError, "option '--dry-run' needs '--clean'"},
       {{"--undo", "--dry-run"}, CommandAction::UsageError, "option '--dry-run' needs '--clean'"},
-      {{"--show", "--format=JSON"},
+      {{"--show", "--format=JSONL"},
        CommandAction::UsageError,
-       "invalid argument 'JSON' for '--format' (text or json)"},
+       "invalid argument 'JSONL' for '--format' (text or json)"},
       {{"--show", "--format="},
        CommandAction::UsageError,
        "invalid argument '' for '--format' (text or json)"},
@@ -221,9 +304,6 @@ TEST(ParseCommandLineTest, RefusesWhatTheScriptCommandsCannotDo) {
       {{"--clean", "1", "--undo"},
        CommandAction::UsageError,
        "options '--undo' and '--clean' cannot be given together"},
-      {{"--undo", "x"}, CommandAction::UsageError, "extra operand 'x'"},
-      // The number goes with '=', as GNU programs take an optional value.
-      {{"--undo", "2"}, CommandAction::UsageError, "extra operand '2'"},
       {{"--undo=0"},
        CommandAction::UsageError,
        "invalid argument '0' for '--undo' (a whole number from 1 to 10)"},
@@ -269,16 +349,20 @@ TEST(ParseCommandLineTest, TakesMainsArgumentsFromTheSecondOn) {
 TEST(CommandLineTextTest, HelpListsEveryOptionAndPointsToTheManual) {
   const std::string help = helpText();
   EXPECT_TRUE(help.starts_with(
-      "Usage: quimbrel-clean [-C DIR]\n"
-      "  or:  quimbrel-clean [-C DIR] --show [--backup[=N]] [--format=json]\n"
-      "  or:  quimbrel-clean [-C DIR] --clean LIST... [-n|--no-backup] [--format=json]\n"
-      "  or:  quimbrel-clean [-C DIR] --undo[=N] [--format=json]\n"))
+      "Usage: quimbrel-clean [-C DIR] [DIR|FILE]\n"
+      "  or:  quimbrel-clean [-C DIR] --show [--backup[=N]] [--format=F] [DIR|FILE]...\n"
+      "  or:  quimbrel-clean [-C DIR] --clean LIST... [-n|--no-backup] [-q]\n"
+      "                      [--format=F]\n"
+      "  or:  quimbrel-clean [-C DIR] --clean=LIST[,LIST...] [-n|--no-backup] [-q]\n"
+      "                      [--format=F] [--] [DIR|FILE]...\n"
+      "  or:  quimbrel-clean [-C DIR] --undo[=N] [-q] [--format=F] [--] [DIR|FILE]...\n"))
       << help;
   for (const char* line : {
            "  -C, --directory=DIR    change into DIR first, before anything else",
            "      --show             print the four lists and exit",
            "      --backup[=N]       with --show: list backup N (1, the newest) instead",
            "      --clean[=LIST]     clean the LISTs, save once, and exit",
+           "  -q, --quiet            with --clean, --undo: print failures only",
            "  -n, --dry-run          with --clean: say what would change, write nothing",
            "      --no-backup        keep no backup this time (with the menu, --clean)",
            "      --undo[=N]         swap quimbrel.dat and backup N (1), and exit",
@@ -294,9 +378,8 @@ TEST(CommandLineTextTest, HelpListsEveryOptionAndPointsToTheManual) {
       << help;
   // An example each: a look before cleaning, and a loop over game directories.
   EXPECT_NE(help.find("  quimbrel-clean --show | less "), std::string::npos) << help;
-  EXPECT_NE(help.find("do quimbrel-clean -C \"$d\" --clean all; done\n"), std::string::npos)
-      << help;
-  EXPECT_NE(help.find("2 for a wrong command line"), std::string::npos) << help;
+  EXPECT_NE(help.find("  quimbrel-clean --clean=all /srv/quimbrel/*/ "), std::string::npos) << help;
+  EXPECT_NE(help.find("2 for a wrong command line, with nothing read"), std::string::npos) << help;
   EXPECT_TRUE(help.ends_with("Full documentation: man quimbrel-clean\n")) << help;
   for (std::size_t start = 0, end; (end = help.find('\n', start)) != std::string::npos;
        start = end + 1) {
@@ -316,20 +399,6 @@ TEST(CommandLineTextTest, UsageErrorIsTheProblemAndAHintToHelp) {
   EXPECT_EQ(usageErrorText("extra operand 'x'"),
             "quimbrel-clean: extra operand 'x'\n"
             "Try 'quimbrel-clean --help' for more information.\n");
-}
-
-// A directory that cannot be entered is no fault of the command line: the
-// line names it as reached, step by step, and hints at nothing.
-TEST(CommandLineTextTest, ADirectoryThatCannotBeEnteredIsNamedAsReached) {
-  quimbrel_testing::ScratchWorkingDirectory scratch("unit");
-  std::filesystem::create_directories("pupils/anna");
-  EXPECT_EQ(enterDirectories({"pupils", "anna"}), "");
-  EXPECT_EQ(enterDirectories({"..", "bram"}),
-            "cannot change to '../bram': No such file or directory");
-  EXPECT_EQ(enterDirectories({"/nonexistent", "x"}),
-            "cannot change to '/nonexistent': No such file or directory");
-  EXPECT_EQ(directoryErrorText("cannot change to 'x': Permission denied"),
-            "quimbrel-clean: cannot change to 'x': Permission denied\n");
 }
 
 // The option names that --help lists ("-h", "--help", ...).
@@ -371,8 +440,8 @@ TEST(CommandLineTextTest, EveryOptionIsInTheManualAndTheReadme) {
   const std::string readme = quimbrel_testing::fileBytes(README_PATH);
   const std::vector<std::string> names = optionsInHelp();
   ASSERT_EQ(names, (std::vector<std::string>{"-C", "--directory", "--show", "--backup", "--clean",
-                                             "-n", "--dry-run", "--no-backup", "--undo", "--format",
-                                             "-h", "--help", "--version"}));
+                                             "-q", "--quiet", "-n", "--dry-run", "--no-backup",
+                                             "--undo", "--format", "-h", "--help", "--version"}));
   for (const std::string& name : names) {
     std::string escaped;
     for (char c : name) escaped += c == '-' ? std::string("\\-") : std::string(1, c);

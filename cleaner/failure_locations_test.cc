@@ -12,6 +12,7 @@
 #include "run_control/io_failure.h"
 #include "run_control/run_control_failures.h"
 #include "score_file/file_failures.h"
+#include "script_commands/script_failures.h"
 
 namespace quimbrel {
 namespace {
@@ -24,6 +25,7 @@ std::vector<FailureLocation> everyLocation() {
   for (CleanerCheck check : kAllCleanerChecks) {
     for (std::size_t i = 0; i < valueCount(check); ++i) all.push_back(locationOf(check, i));
   }
+  for (ScriptCheck check : kAllScriptChecks) all.push_back(locationOf(check));
   for (RunControlCheck check : kAllRunControlChecks) all.push_back(locationOf(check));
   return all;
 }
@@ -33,7 +35,7 @@ std::set<FailureLocation> retiredLocations() {
   for (uint16_t value : kRetiredFileChecks) {
     retired.insert(failureLocation(ProgramPart::ScoreFile, value));
   }
-  for (uint16_t value : kRetiredCleanerChecks) {
+  for (uint16_t value : kRetiredScriptChecks) {
     retired.insert(failureLocation(ProgramPart::Cleaner, value));
   }
   return retired;
@@ -59,8 +61,8 @@ TEST(FailureLocations, TheMenuKeepsTheValuesOfEarlierVersions) {
   EXPECT_EQ(locationOf(CleanerCheck::AllListsConfirmLine, 1), 0x00020402u);
   EXPECT_EQ(locationOf(CleanerCheck::Prompt), 0x00020500u);
   // The runner in run_control writes them, by the values listed here.
-  EXPECT_EQ(locationOf(CleanerCheck::ResultWrite), kResultWriteLocation);
-  EXPECT_EQ(locationOf(CleanerCheck::ConfirmationWrite), kConfirmationWriteLocation);
+  EXPECT_EQ(locationOf(ScriptCheck::ResultWrite), kResultWriteLocation);
+  EXPECT_EQ(locationOf(ScriptCheck::ConfirmationWrite), kConfirmationWriteLocation);
 }
 
 }  // namespace

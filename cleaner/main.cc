@@ -1,20 +1,23 @@
 // quimbrel-clean: cleans the high-score lists in the Quimbrel game's data
-// file "quimbrel.dat" in the current directory, from a menu in the
-// terminal or, with --clean, from a script; --show lists them. No settings.
+// file "quimbrel.dat" of a game directory, from a menu in the terminal or,
+// with --clean, from a script, in each directory named; --show lists them.
+// No settings.
 #include <csignal>
 #include <cstdio>
 
-#include "cleaner/clean_command.h"
 #include "cleaner/command_line.h"
-#include "cleaner/dry_run_command.h"
 #include "cleaner/run_menu.h"
-#include "cleaner/show_command.h"
-#include "cleaner/shown_path.h"
-#include "cleaner/undo_command.h"
 #include "console/terminal_console.h"
 #include "run_control/end_run.h"
 #include "run_control/io_failure.h"
 #include "run_control/out_of_memory.h"
+#include "run_control/safe_text.h"
+#include "script_commands/clean_command.h"
+#include "script_commands/dry_run_command.h"
+#include "script_commands/game_directories.h"
+#include "script_commands/show_command.h"
+#include "script_commands/shown_path.h"
+#include "script_commands/undo_command.h"
 
 namespace {
 
@@ -44,37 +47,31 @@ int main(int argc, char** argv) {
     case CommandAction::Undo:
       break;
   }
-  // The command line was right: no hint to --help, only what stood in the way.
-  if (const std::string problem = enterDirectories(commandLine.directories); !problem.empty()) {
-    std::fputs(directoryErrorText(problem).c_str(), stderr);
-    return kUsageErrorExitCode;
-  }
-  const ScriptOutput output{.file = shownPath(commandLine.directories, kScoreFileName),
-                            .format = commandLine.format};
 
   // Without a console, nothing else ignores them: a file-size limit must
   // make a save report a full disk, and a closed standard output must fail
   // a write, not end the process before it can say what it did.
   std::signal(SIGXFSZ, SIG_IGN);
   std::signal(SIGPIPE, SIG_IGN);
-  switch (commandLine.action) {
-    case CommandAction::ShowLists:
-      return runShow(output, commandLine.source, commandLine.backupNumber, stdout, stderr);
-    case CommandAction::CleanLists:
-      if (commandLine.dryRun) return runCleanDryRun(commandLine.targets, output, stdout, stderr);
-      return runClean(commandLine.targets, commandLine.backup, output, stdout, stderr);
-    case CommandAction::Undo:
-      return runUndo(commandLine.undoNumber, output, stdout, stderr);
-    default:
-      break;
+  if (commandLine.action != CommandAction::RunMenu) {
+    const ScriptCommand command =
+        commandLine.action == CommandAction::ShowLists
+            ? showCommand(commandLine.source, commandLine.backupNumber)
+        : commandLine.action == CommandAction::Undo ? undoCommand(commandLine.undoNumber)
+        : commandLine.dryRun                        ? dryRunCommand(commandLine.targets)
+                             : cleanCommand(commandLine.targets, commandLine.backup);
+    return runInEachDirectory(command, scriptRun(commandLine), stdout, stderr);
   }
 
+  const std::vector<std::string> steps = menuDirectory(commandLine);
+  const std::string shownFile = visibleText(joinedPath(steps, kScoreFileName));
   // Its destructor gives the terminal back, whichever way the run ends.
   TerminalConsole console;
-  return runMenuToEnd(console, output.file, [&console, &commandLine, &output](FinalLines& lines) {
+  return runMenuToEnd(console, shownFile, [&](FinalLines& lines) {
+    enterDirectories(steps);
     console.prepare();
     try {
-      runMenu(console, lines, output.file, commandLine.backup);
+      runMenu(console, lines, shownFile, commandLine.backup);
     } catch (const IoFailure& failure) {
       if (failure.code() == io_code::kConsoleNotOpen && !console.isShown()) {
         lines.add(kMenuNeedsTerminal);

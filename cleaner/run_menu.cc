@@ -3,10 +3,10 @@
 #include "cleaner/cleaner_failures.h"
 #include "cleaner/menu_screen.h"
 #include "cleaner/reset_tables.h"
-#include "cleaner/shown_path.h"
 #include "run_control/end_run.h"
 #include "run_control/io_failure.h"
 #include "score_file/score_file.h"
+#include "script_commands/shown_path.h"
 
 namespace quimbrel {
 namespace {
@@ -82,8 +82,8 @@ void runMenu(TextConsole& console, FinalLines& lines, std::string_view shownFile
       const SaveOutcome saved =
           saveKeepingBackup(record, asLoaded, target, BackupNeed::WhereItCan, fileSystem);
       if (!saved.backupKept) {
-        lines.set(noBackupNotice(shownFile, shownBeside(shownFile, kBackupFileName),
-                                 saved.backupProblem));
+        lines.set(
+            noBackupNotice(shownFile, pathBeside(shownFile, kBackupFileName), saved.backupProblem));
       }
     } else {
       saveScoreFile(record, target, fileSystem);

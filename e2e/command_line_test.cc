@@ -13,7 +13,7 @@
 namespace quimbrel_e2e {
 namespace {
 
-constexpr std::string_view kHelpStart = "Usage: quimbrel-clean [-C DIR]\n";
+constexpr std::string_view kHelpStart = "Usage: quimbrel-clean [-C DIR] [DIR|FILE]\n";
 constexpr std::string_view kVersionStart = "quimbrel-clean " QUIMBREL_VERSION "\n";
 
 struct Invocation {
@@ -32,11 +32,16 @@ const Invocation kInvocations[] = {
      "",
      "quimbrel-clean: unrecognized option '--bogus'\n"
      "Try 'quimbrel-clean --help' for more information.\n"},
-    {{"a-file"},
+    {{"a-dir", "b-dir"},
      2,
      "",
-     "quimbrel-clean: extra operand 'a-file'\n"
+     "quimbrel-clean: extra operand 'b-dir'\n"
      "Try 'quimbrel-clean --help' for more information.\n"},
+    {{"--clean=all,bogus", "games"},
+     2,
+     "",
+     "quimbrel-clean: unknown list 'bogus' (adding, subtracting, multiplying, dividing, all, or 1 "
+     "to 5)\nTry 'quimbrel-clean --help' for more information.\n"},
 };
 
 class CommandLineTest : public QuimbrelTest {

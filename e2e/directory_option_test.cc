@@ -74,7 +74,7 @@ TEST_F(DirectoryOptionTest, ShowListsTheFileInTheDirectory) {
   const PlainRun json = runCommandLine({"-C", "games", "-C", "one", "--show", "--format=json"});
   EXPECT_EQ(json.status, exitedWith(0)) << json.standardError;
   EXPECT_TRUE(json.standardOutput.starts_with(
-      "{\n  \"formatVersion\": 1,\n  \"file\": \"games/one/quimbrel.dat\",\n"))
+      R"({"formatVersion":2,"command":"show","file":"games/one/quimbrel.dat",)"))
       << json.standardOutput;
   expectGameFileAfter("");
 }
@@ -91,8 +91,9 @@ TEST_F(DirectoryOptionTest, CleanCleansTheFileInTheDirectoryReachedStepByStep) {
 struct Unreachable {
   const char* name;
   std::string directory;
-  std::string shown;  // as the message names it
-  std::string reason;
+  std::string shown;  // as the lines name it
+  int code;
+  std::string message;
   bool unprivileged;
 
   friend void PrintTo(const Unreachable& param, std::ostream* out) { *out << param.name; }
@@ -101,41 +102,56 @@ struct Unreachable {
 class UnreachableDirectoryTest : public DirectoryOptionTest,
                                  public ::testing::WithParamInterface<Unreachable> {};
 
-// One line with the directory and the system's reason, in every mode,
-// before the terminal or any file is touched; no hint to --help, which
-// would not help: the command line was right.
-TEST_P(UnreachableDirectoryTest, IsNamedWithTheSystemsReasonInOneLine) {
+// A directory that cannot be entered, named with -C or as an operand, is a
+// failure like any other, in every mode: the line that names the file
+// (after the menu's report, which comes before the terminal is touched),
+// a JSON object with --format=json, exit code 1.
+TEST_P(UnreachableDirectoryTest, IsAFailureLikeAnyOther) {
   fs::create_directory(directory_ / "closed");
   // Closed to everyone: a test that is not root runs the program as itself.
   fs::permissions(directory_ / "closed", fs::perms::none);
   std::ofstream(directory_ / "plain-file") << "not a directory";
-  const std::string usage =
-      "quimbrel-clean: cannot change to '" + GetParam().shown + "': " + GetParam().reason + "\n";
+  const Unreachable& c = GetParam();
+  const std::string line = ioFailureLine(c.code, "0002:0A01", c.message, c.shown + "/quimbrel.dat");
   for (const auto& mode : std::vector<std::vector<std::string>>{
-           {}, {"--show"}, {"--show", "--format=json"}, {"--clean", "all"}, {"--undo"}}) {
-    auto options = session();
-    options.arguments = mode;
-    options.arguments.push_back("--directory=" + GetParam().directory);
-    if (GetParam().unprivileged) runUnprivileged(options);
-    options.captureStandardError = true;
-    TerminalSession term(options);
-    const std::string shown = testing::PrintToString(mode);
-    EXPECT_EQ(term.waitExit(), exitedWith(2)) << shown;
-    EXPECT_EQ(term.standardError(), usage) << shown;
-    EXPECT_EQ(term.output(), "") << shown;
+           {}, {"--show"}, {"--show", "--format=json"}, {"--clean=all"}, {"--undo"}}) {
+    for (const bool operand : {false, true}) {
+      auto options = session();
+      options.arguments = mode;
+      options.arguments.push_back(operand ? c.directory : "--directory=" + c.directory);
+      if (c.unprivileged) runUnprivileged(options);
+      options.captureStandardError = true;
+      TerminalSession term(options);
+      const std::string shown = testing::PrintToString(options.arguments);
+      EXPECT_EQ(term.waitExit(), exitedWith(1)) << shown;
+      EXPECT_EQ(term.standardError(),
+                (mode.empty() ? failureReport("0002:0A01", c.message) : "") + line)
+          << shown;
+      if (mode.size() == 2) {
+        EXPECT_TRUE(term.output().starts_with(R"({"formatVersion":2,"command":"show","file":")"))
+            << shown << term.output();
+        EXPECT_NE(term.output().find(R"(,"changed":false,"error":{"message":")" +
+                                     c.message.substr(0, c.message.size() - 1) +
+                                     "\",\"code\":" + std::to_string(c.code) + ","),
+                  std::string::npos)
+            << shown << term.output();
+      } else {
+        EXPECT_EQ(term.output(), "") << shown;
+      }
+    }
   }
   EXPECT_TRUE(sameFileBytes(original_, fileBytes(game_ / "quimbrel.dat")));
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Directories, UnreachableDirectoryTest,
-    ::testing::Values(Unreachable{"Missing", "nowhere", "nowhere", "No such file or directory",
+    ::testing::Values(Unreachable{"Missing", "nowhere", "nowhere", 3, "Invalid filename.", false},
+                      Unreachable{"AFile", "plain-file", "plain-file", 3, "Invalid filename.",
                                   false},
-                      Unreachable{"AFile", "plain-file", "plain-file", "Not a directory", false},
-                      Unreachable{"Closed", "closed", "closed", "Permission denied", true},
-                      // What the system names comes back visible, whatever bytes it holds.
-                      Unreachable{"NamedWithEscapes", "\x1b[2J\xe9", "\\x1B[2J\\xE9",
-                                  "No such file or directory", false}),
+                      Unreachable{"Closed", "closed", "closed", 5, "File access denied.", true},
+                      // What the line names comes out visible, whatever bytes it holds.
+                      Unreachable{"NamedWithEscapes", "\x1b[2J\xe9", "\\x1B[2J\\xE9", 3,
+                                  "Invalid filename.", false}),
     caseName);
 
 }  // namespace

@@ -148,7 +148,8 @@ std::string failureReport(std::string_view location, std::string_view message,
 std::string failureLine(std::string_view kind, std::string_view location, std::string_view message,
                         std::string_view file) {
   std::string line = "quimbrel-clean: ";
-  line.append(file).append(": ").append(message).append(" (").append(kind).append(" at ");
+  if (!file.empty()) line.append(file).append(": ");
+  line.append(message).append(" (").append(kind).append(" at ");
   return line.append(location).append(")\n");
 }
 

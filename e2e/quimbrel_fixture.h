@@ -127,7 +127,8 @@ std::string failureReport(std::string_view location, std::string_view message,
 // The one line that --show, --clean and --undo write for a failure, and
 // the menu after its box:
 //   quimbrel-clean: quimbrel.dat: File not found. (I/O code 2 at 0001:0001)
-// `kind` is "I/O code N", "refused", "out of memory" or "write error".
+// `kind` is "I/O code N", "refused", "out of memory" or "write error";
+// an empty `file` is a line that names none.
 std::string failureLine(std::string_view kind, std::string_view location, std::string_view message,
                         std::string_view file = "quimbrel.dat");
 

@@ -325,8 +325,9 @@ struct LoadFailure {
 
 class LoadFailureTest : public QuimbrelTest, public ::testing::WithParamInterface<LoadFailure> {};
 
-// The report goes to standard error before anything is drawn: the program
-// writes nothing to the terminal at all, and leaves the data file alone.
+// The report goes to standard error before anything is drawn, followed by
+// the one line that names the file: the program writes nothing to the
+// terminal at all, and leaves the data file alone.
 TEST_P(LoadFailureTest, ReportsOnStandardErrorAndEndsWithCode1) {
   auto options = session();
   options.captureStandardError = true;
@@ -340,13 +341,16 @@ TEST_P(LoadFailureTest, ReportsOnStandardErrorAndEndsWithCode1) {
   EXPECT_TRUE(sameFileBytes(before, dataFileState()));
 }
 
-const std::string kTooShortReport = failureReport("0001:0002", "Read beyond end of file.");
-const std::string kAccessDeniedReport = failureReport("0001:0001", "File access denied.");
+const std::string kTooShortReport = failureReport("0001:0002", "Read beyond end of file.") +
+                                    ioFailureLine(100, "0001:0002", "Read beyond end of file.");
+const std::string kAccessDeniedReport = failureReport("0001:0001", "File access denied.") +
+                                        ioFailureLine(5, "0001:0001", "File access denied.");
 
 INSTANTIATE_TEST_SUITE_P(
     Files, LoadFailureTest,
     ::testing::Values(LoadFailure{"Missing", DataFileFault::Missing,
-                                  failureReport("0001:0001", "File not found.")},
+                                  failureReport("0001:0001", "File not found.") +
+                                      ioFailureLine(2, "0001:0001", "File not found.")},
                       LoadFailure{"Empty", DataFileFault::Empty, kTooShortReport},
                       LoadFailure{"HundredBytes", DataFileFault::HundredBytes, kTooShortReport},
                       LoadFailure{"OneByteShort", DataFileFault::OneByteShort, kTooShortReport},
@@ -357,7 +361,8 @@ INSTANTIATE_TEST_SUITE_P(
 using OutOfMemoryTest = QuimbrelTest;
 
 // No memory for the console's grid when the menu's first line brings it up:
-// the report made in advance goes to standard error, as nothing is shown.
+// the report made in advance goes to standard error, as nothing is shown,
+// and its line.
 TEST_F(OutOfMemoryTest, ReportsEOutOfMemoryAndEndsWithCode1) {
   writeSampleFile();
   const std::string original = readDataFile();
@@ -367,7 +372,8 @@ TEST_F(OutOfMemoryTest, ReportsEOutOfMemoryAndEndsWithCode1) {
   TerminalSession term(options);
   ASSERT_EQ(term.waitExit(), exitedWith(1));
   EXPECT_EQ(term.standardError(),
-            failureReport("0004:0001", "Out of memory.", "quimbrel-clean", "EOutOfMemory"));
+            failureReport("0004:0001", "Out of memory.", "quimbrel-clean", "EOutOfMemory") +
+                failureLine("out of memory", "0004:0001", "Out of memory."));
   EXPECT_TRUE(terminalGivenBack(term));
   EXPECT_TRUE(sameFileBytes(original, readDataFile()));
 }
@@ -385,14 +391,16 @@ TEST_F(SafeNameTest, ReportsMakeTheProgramsNameSafeForTheTerminal) {
   TerminalSession missing(options);
   ASSERT_EQ(missing.waitExit(), exitedWith(1));
   const std::string shown = "quimbrel?]0;owned??[31mclean?";
-  EXPECT_EQ(missing.standardError(), failureReport("0001:0001", "File not found.", shown));
+  EXPECT_EQ(missing.standardError(), failureReport("0001:0001", "File not found.", shown) +
+                                         ioFailureLine(2, "0001:0001", "File not found."));
 
   writeSampleFile();
   options.extraEnvironment = {{"LD_PRELOAD", NO_GRID_MEMORY_PATH}};
   TerminalSession outOfMemory(options);
   ASSERT_EQ(outOfMemory.waitExit(), exitedWith(1));
   EXPECT_EQ(outOfMemory.standardError(),
-            failureReport("0004:0001", "Out of memory.", shown, "EOutOfMemory"));
+            failureReport("0004:0001", "Out of memory.", shown, "EOutOfMemory") +
+                failureLine("out of memory", "0004:0001", "Out of memory."));
 }
 
 using FailureLocationTest = QuimbrelTest;
@@ -448,7 +456,9 @@ TEST_F(NoCursorPlacementTest, ReportsIoError105AndLeavesTheTerminalAsItWas) {
   TerminalSession term(options);
   ASSERT_EQ(term.waitExit(), exitedWith(1));
   EXPECT_TRUE(term.standardError().ends_with(
-      "\nI/O error 105.\nquimbrel-clean: the menu needs a terminal that can place the cursor; "
+      "\nI/O error 105.\n"
+      "quimbrel-clean: quimbrel.dat: I/O error 105. (I/O code 105 at 0002:0100)\n"
+      "quimbrel-clean: the menu needs a terminal that can place the cursor; "
       "--show and --clean work without one (see quimbrel-clean --help)\n"))
       << term.standardError();
   EXPECT_EQ(term.output(), "");
@@ -458,9 +468,9 @@ TEST_F(NoCursorPlacementTest, ReportsIoError105AndLeavesTheTerminalAsItWas) {
 using NoTerminalTest = QuimbrelTest;
 
 // With no terminal the first text of the menu cannot be written: the report
-// names code 105, then a line points to what works without a terminal (a
-// cron job or `ssh host quimbrel-clean` meets this), and nothing goes to
-// standard output.
+// names code 105, its line names the file, then a line points to what works
+// without a terminal (a cron job or `ssh host quimbrel-clean` meets this),
+// and nothing goes to standard output.
 TEST_F(NoTerminalTest, WithoutATerminalReportsIoError105AndEndsWithCode1) {
   writeSampleFile();
   const std::string original = readDataFile();
@@ -476,6 +486,7 @@ TEST_F(NoTerminalTest, WithoutATerminalReportsIoError105AndEndsWithCode1) {
   EXPECT_TRUE(report.substr(firstEnd + 1).starts_with("module quimbrel-clean at ")) << report;
   EXPECT_EQ(report.substr(secondEnd + 1),
             "I/O error 105.\n"
+            "quimbrel-clean: quimbrel.dat: I/O error 105. (I/O code 105 at 0002:0100)\n"
             "quimbrel-clean: the menu needs a terminal that can place the cursor; --show and "
             "--clean work without one (see quimbrel-clean --help)\n");
   EXPECT_TRUE(sameFileBytes(original, readDataFile()));

@@ -92,7 +92,9 @@ TEST_P(SwappedNameTest, WritesNothingOutsideAndReportsTheReplacedFile) {
     }
   }
   const std::string victimBefore = fileBytes(victim_);
-  TerminalSession term(inGame());
+  SessionOptions options = inGame();
+  options.captureStandardError = true;
+  TerminalSession term(options);
   ASSERT_TRUE(term.expectScreen(kMenu));
   runAsAnotherUser("cd " + game_.string() + " && rm quimbrel.dat && " + command);
   const struct stat swapped = [&] {
@@ -101,11 +103,13 @@ TEST_P(SwappedNameTest, WritesNothingOutsideAndReportsTheReplacedFile) {
     return status;
   }();
   term.type("1");
-  ASSERT_TRUE(term.expectScreen(reportOverAfter1("0001:0021", "File replaced while in use.")));
+  // The box keeps to the table of messages; the line after it says it plainly.
+  ASSERT_TRUE(term.expectScreen(reportOverAfter1("0001:0021", "I/O error 151.")));
   term.type("\r");
   ASSERT_TRUE(term.expectScreen(withLastRow(withoutCaret(kAfter1), inactiveNotice(programPath()))));
   term.type("\x04");
   ASSERT_EQ(term.waitExit(), exitedWith(1));
+  EXPECT_EQ(term.standardError(), ioFailureLine(151, "0001:0021", "File replaced while in use."));
 
   EXPECT_TRUE(sameFileBytes(victimBefore, fileBytes(victim_)));
   EXPECT_FALSE(fs::exists(outside_ / "made")) << "the save made the link's target";
@@ -287,7 +291,9 @@ TEST_F(FifoTest, LoadReportsANonRegularFileAtOnce) {
     options.captureStandardError = true;
     TerminalSession term(options);
     ASSERT_EQ(term.waitExit(), exitedWith(1));
-    EXPECT_EQ(term.standardError(), failureReport(c.location, "Not a regular file."));
+    // The report keeps to the table of messages; the line says it plainly.
+    EXPECT_EQ(term.standardError(), failureReport(c.location, "I/O error 150.") +
+                                        ioFailureLine(150, c.location, "Not a regular file."));
     EXPECT_EQ(term.output(), "");
   }
 }
@@ -306,7 +312,8 @@ TEST_F(RemovedDirectoryTest, LoadReportsInvalidFilename) {
       "-c", "cd " + gone.string() + " && rmdir " + gone.string() + " && exec " + programPath()};
   TerminalSession term(options);
   ASSERT_EQ(term.waitExit(), exitedWith(1));
-  EXPECT_EQ(term.standardError(), failureReport("0001:0020", "Invalid filename."));
+  EXPECT_EQ(term.standardError(), failureReport("0001:0020", "Invalid filename.") +
+                                      ioFailureLine(3, "0001:0020", "Invalid filename."));
 }
 
 // Setups in which only writing into the file itself can save, as root

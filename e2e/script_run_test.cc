@@ -104,7 +104,7 @@ TEST_F(ScriptRunTest, CleanSaysWhetherTheFileChanged) {
   EXPECT_EQ(jq("[.formatVersion, .command, .dryRun, .file, [.lists[] | [.list, .changed]], "
                ".backup, .changed]",
                first.standardOutput),
-            "[1,\"clean\",false,\"quimbrel.dat\",[[\"Adding\",true]],\"quimbrel.dat~\",true]\n");
+            "[2,\"clean\",false,\"quimbrel.dat\",[[\"Adding\",true]],\"quimbrel.dat~\",true]\n");
   const PlainRun show = runCommandLine({"--show", "--format=json"});
   EXPECT_EQ(jq(".lists[0].entries", first.standardOutput),
             jq(".lists[0].entries", show.standardOutput));
@@ -167,7 +167,7 @@ TEST_F(ScriptRunTest, UndoSaysWhatItSwappedWithWhat) {
   ASSERT_EQ(undo.status, exitedWith(0)) << undo.standardError;
   EXPECT_EQ(jq("[.formatVersion, .command, .file, .exchangedWith, [.lists[] | .changed], .changed]",
                undo.standardOutput),
-            "[1,\"undo\",\"./quimbrel.dat\",\"./quimbrel.dat~\",[false,true,false,false],true]\n");
+            "[2,\"undo\",\"./quimbrel.dat\",\"./quimbrel.dat~\",[false,true,false,false],true]\n");
   EXPECT_TRUE(sameFileBytes(original_, readDataFile()));
 }
 
@@ -196,27 +196,37 @@ TEST_F(ScriptRunTest, AFullStandardOutputAfterTheSaveLeavesExitCode0) {
 }
 
 // `quimbrel-clean --clean 2 | true`: the reader has gone before a line is
-// written. SIGPIPE is ignored, so the write fails by itself and says so.
-TEST_F(ScriptRunTest, AClosedPipeIsAFailedWriteNotSigpipe) {
-  for (const bool show : {false, true}) {
+// written. The run ends as coreutils' programs end: at once, without a
+// word, by SIGPIPE; what was saved stays saved, and the directories after
+// it are not touched.
+TEST_F(ScriptRunTest, AReaderThatHasGoneEndsTheRunQuietlyBySigpipe) {
+  fs::create_directory(directory_ / "later");
+  fs::copy_file(dataFile_, directory_ / "later" / "quimbrel.dat");
+  const struct {
+    std::vector<std::string> arguments;
+    std::string standardError;
+  } cases[] = {
+      {{"--show"}, ""},
+      {{"--clean", "2"}, ""},
+      {{"--clean=2", "--format=json", ".", "later"}, ""},
+      // A failure still has its line, written before its JSON object met
+      // the closed pipe.
+      {{"--show", "--format=json", "missing", "later"},
+       ioFailureLine(3, "0002:0A01", "Invalid filename.", "missing/quimbrel.dat")},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.arguments));
     int pipe[2];
     ASSERT_EQ(::pipe(pipe), 0);
     ::close(pipe[0]);
-    const Outcome run = runWithOutputOn(pipe[1], show ? std::vector<std::string>{"--show"}
-                                                      : std::vector<std::string>{"--clean", "2"});
+    const Outcome run = runWithOutputOn(pipe[1], c.arguments);
     ::close(pipe[1]);
-    if (show) {
-      EXPECT_EQ(run.status, exitedWith(1));
-      EXPECT_EQ(run.standardError,
-                failureLine("write error", "0002:0601", "Standard output failed: Broken pipe."));
-    } else {
-      EXPECT_EQ(run.status, exitedWith(0));
-      EXPECT_EQ(run.standardError,
-                failureLine("write error", "0002:0602",
-                            "Done, but its report to standard output failed: Broken pipe."));
-      EXPECT_TRUE(sameFileBytes(afterKeys(original_, "2"), readDataFile()));
-    }
+    EXPECT_EQ(run.status, killedBy(SIGPIPE));
+    EXPECT_EQ(run.standardError, c.standardError);
   }
+  EXPECT_TRUE(sameFileBytes(afterKeys(original_, "2"), readDataFile()));
+  EXPECT_TRUE(sameFileBytes(original_, fileBytes(directory_ / "later" / "quimbrel.dat")))
+      << "a directory after the broken pipe was cleaned";
 }
 
 class SignalDuringSaveTest : public ScriptRunTest, public ::testing::WithParamInterface<int> {};

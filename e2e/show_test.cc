@@ -245,7 +245,16 @@ TEST_P(ShowFileTest, ReportsWhatKeepsItFromReadingTheFile) {
     EXPECT_EQ(run.status, exitedWith(GetParam().exitCode)) << format << run.standardError;
     EXPECT_EQ(run.standardError, GetParam().report) << format;
     if (GetParam().exitCode != 0) {
-      EXPECT_EQ(run.standardOutput, "") << format;
+      // In JSON the failure is an object of its own as well, on one line.
+      if (format[9] == 'j') {
+        EXPECT_TRUE(run.standardOutput.starts_with(
+            R"({"formatVersion":2,"command":"show","file":"quimbrel.dat","changed":false,)"
+            R"("error":{"message":)"))
+            << run.standardOutput;
+        EXPECT_EQ(run.standardOutput.find('\n'), run.standardOutput.size() - 1);
+      } else {
+        EXPECT_EQ(run.standardOutput, "");
+      }
     } else {
       EXPECT_TRUE(run.standardOutput.starts_with(format[9] == 'j' ? "{" : "Adding\n")) << format;
     }

@@ -36,6 +36,15 @@ constexpr unsigned long kMostAllocations = 5000;
 const std::string kOutOfMemoryReport =
     quimbrel_e2e::failureReport("0004:0001", "Out of memory.", "quimbrel-clean", "EOutOfMemory");
 
+// The report before the console is up, then its line, which names the
+// file once the run has named it.
+bool isOutOfMemoryReportAndLine(const std::string& error) {
+  return error == kOutOfMemoryReport +
+                      quimbrel_e2e::failureLine("out of memory", "0004:0001", "Out of memory.") ||
+         error == kOutOfMemoryReport +
+                      quimbrel_e2e::failureLine("out of memory", "0004:0001", "Out of memory.", "");
+}
+
 // The whole box: its bottom right corner comes last.
 bool showsReport(const TerminalSession& term) {
   const std::string screen = term.screen();
@@ -135,7 +144,7 @@ TEST_F(MemorySweepTest, EveryAllocationOfAMenuSessionFailingInTurn) {
                 "quimbrel-clean: quimbrel.dat: Out of memory. (out of memory at 0004:0001)\n");
       continue;
     }
-    if (run.status == terminal_harness::exitedWith(1) && error == kOutOfMemoryReport) {
+    if (run.status == terminal_harness::exitedWith(1) && isOutOfMemoryReportAndLine(error)) {
       ++reported;
       continue;
     }

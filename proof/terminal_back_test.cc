@@ -148,8 +148,16 @@ TEST_F(AddressSpaceLimitTest, RunsOrReportsOutOfMemoryAtEveryLimit) {
         << status << "; standard error: " << term.standardError();
     if (status == exitedWith(1)) {
       ++reported;
+      // The report before the console is up, then its line (naming the
+      // file once the run has named it); after the box, the line alone.
+      std::string_view error = term.standardError();
+      if (error.starts_with(kReport)) error.remove_prefix(kReport.size());
       if (!term.standardError().empty()) {
-        EXPECT_EQ(term.standardError(), kReport);
+        EXPECT_TRUE(error == "quimbrel-clean: Out of memory. (out of memory at 0004:0001)\n" ||
+                    error ==
+                        "quimbrel-clean: quimbrel.dat: Out of memory. (out of memory at "
+                        "0004:0001)\n")
+            << term.standardError();
       }
       runsInARow = 0;
     } else {

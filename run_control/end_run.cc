@@ -24,9 +24,12 @@ namespace {
 // A failure as the ends tell it.
 struct Failure {
   std::string_view className;  // the report's first line names it
-  std::string_view message;
-  std::string_view kind;  // the line's parentheses name it
+  std::string_view message;    // the report's, by the table of messages
+  std::string_view words;      // the line's plain words
+  std::string_view kind;       // the line's parentheses name it
+  std::optional<int16_t> code;
   FailureLocation location;
+  bool fileChanged = false;
 };
 
 // How one mode tells each end of its run.
@@ -56,11 +59,14 @@ int runToEnd(RunMode& mode, const Work& work) noexcept {
       return mode.end(end.exitCode);
     } catch (const IoFailure& failure) {
       const std::string kind = ioCodeKind(failure.code());
-      return mode.fail({"EInOutError", failure.message(), kind, failure.location()});
+      const std::string words = plainFailureMessage(failure.code());
+      return mode.fail({"EInOutError", failure.message(), words, kind, failure.code(),
+                        failure.location(), failure.fileChanged()});
     } catch (const CommandRefusal& refusal) {
       // Only a command refuses, and its line names no class: the name is
       // for a report, should the menu ever meet one.
-      return mode.fail({"ECommandRefused", refusal.message, kRefusedKind, refusal.location});
+      return mode.fail({"ECommandRefused", refusal.message, refusal.message, kRefusedKind,
+                        std::nullopt, refusal.location});
     }
   } catch (const std::bad_alloc&) {
     return mode.runOutOfMemory();
@@ -80,7 +86,7 @@ class MenuMode final : public RunMode {
   int fail(const Failure& failure) override {
     const std::string report = failureReportText(failure.className, reportedProgramName(),
                                                  failure.location, failure.message);
-    const std::string line = failureLine(file_, failure.message, failure.kind, failure.location);
+    const std::string line = failureLine(file_, failure.words, failure.kind, failure.location);
     return reportFailure(console_, report, line, lines);
   }
   int runOutOfMemory() noexcept override {
@@ -97,11 +103,12 @@ class MenuMode final : public RunMode {
 // A command: its output and its one line.
 class CommandMode final : public RunMode {
  public:
-  CommandMode(std::string_view file, OutputRole role, std::FILE* out, std::FILE* err)
-      : file_(file), role_(role), out_(out), err_(err) {}
+  CommandMode(std::string_view file, OutputRole role, std::FILE* out, std::FILE* err,
+              const FailureOutput& failureOutput)
+      : file_(file), role_(role), out_(out), err_(err), failureOutput_(failureOutput) {}
 
   int finish() noexcept override {
-    if (writeToStream(out_, output)) return kExitNormal;
+    if (writeOut(output)) return kExitNormal;
     const int error = errno;
     const bool result = role_ == OutputRole::Result;
     try {
@@ -118,21 +125,42 @@ class CommandMode final : public RunMode {
   }
   int end(int exitCode) noexcept override { return exitCode; }
   int fail(const Failure& failure) override {
-    writeToStream(err_, failureLine(file_, failure.message, failure.kind, failure.location));
+    writeToStream(err_, failureLine(file_, failure.words, failure.kind, failure.location));
+    if (failureOutput_) {
+      writeOut(failureOutput_(
+          {failure.words, failure.kind, failure.code, failure.location, failure.fileChanged}));
+    }
     return kExitFailure;
   }
   int runOutOfMemory() noexcept override {
     writeToStream(err_, outOfMemoryLine());
+    writeOut(outOfMemoryOutput);
     return kExitFailure;
   }
 
+  // Made before the work begins, so that telling it takes no memory.
+  void prepareOutOfMemoryOutput() {
+    if (!failureOutput_) return;
+    outOfMemoryOutput = failureOutput_(
+        {kOutOfMemoryMessage, kOutOfMemoryKind, std::nullopt, kOutOfMemoryLocation, false});
+  }
+
   std::string output;
+  std::string outOfMemoryOutput;
 
  private:
+  // A reader that has gone ends the run here.
+  bool writeOut(std::string_view text) noexcept {
+    if (writeToStream(out_, text)) return true;
+    if (errno == EPIPE) endByBrokenPipe();
+    return false;
+  }
+
   std::string_view file_;
   OutputRole role_;
   std::FILE* out_;
   std::FILE* err_;
+  const FailureOutput& failureOutput_;
 };
 
 }  // namespace
@@ -167,11 +195,15 @@ int runMenuToEnd(RunConsole& console, std::string_view file,
 }
 
 int runCommandToEnd(std::string_view file, OutputRole role, std::FILE* out, std::FILE* err,
-                    const std::function<std::string()>& work) noexcept {
+                    const std::function<std::string()>& work,
+                    const FailureOutput& failureOutput) noexcept {
   const SignalsHeldToTheEnd held;
-  CommandMode mode(file, role, out, err);
+  CommandMode mode(file, role, out, err, failureOutput);
   setOutOfMemoryReportFor(file, FailureForm::Line, nullptr);
-  return runToEnd(mode, [&] { mode.output = work(); });
+  return runToEnd(mode, [&] {
+    mode.prepareOutOfMemoryOutput();
+    mode.output = work();
+  });
 }
 
 }  // namespace quimbrel

@@ -36,6 +36,7 @@
 
 #include <cstdio>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -125,13 +126,30 @@ enum class OutputRole {
   Confirmation,
 };
 
+// A failure of a command's work, for what it writes besides its line.
+struct CommandFailure {
+  std::string_view message;     // as the line says it, without the line's full stop
+  std::string_view kind;        // "I/O code 2", "refused", "out of memory"
+  std::optional<int16_t> code;  // an IoFailure's
+  FailureLocation location;
+  bool fileChanged;  // the failure came after the file was changed
+};
+
+// What a failure writes to standard output besides its line on standard
+// error (a JSON object), or "".
+using FailureOutput = std::function<std::string(const CommandFailure& failure)>;
+
 // Runs a command's `work` without a console and ends the run as above: the
 // text it returns goes to `out` (exit code 0, or as `role` says when it
 // cannot be written); an IoFailure, running out of memory or a
-// CommandRefusal writes its one line naming `file` to `err` instead, with
-// exit code 1. Signals held by a SignalsHeldWhileSaving within the work
-// act only once that text or line is written (held_signals.h).
+// CommandRefusal writes its one line naming `file` to `err` instead, and
+// what `failureOutput` makes of it to `out`, with exit code 1. Where `out`
+// fails because its reader has gone (EPIPE), the process ends at once and
+// without a word, killed by SIGPIPE, as coreutils' programs end. Signals
+// held by a SignalsHeldWhileSaving within the work act only once that text
+// or line is written (held_signals.h).
 int runCommandToEnd(std::string_view file, OutputRole role, std::FILE* out, std::FILE* err,
-                    const std::function<std::string()>& work) noexcept;
+                    const std::function<std::string()>& work,
+                    const FailureOutput& failureOutput = {}) noexcept;
 
 }  // namespace quimbrel

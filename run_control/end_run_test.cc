@@ -3,16 +3,18 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
 #include <functional>
 #include <new>
+#include <sstream>
 #include <string>
 
-#include "cleaner/testing_command_run.h"
 #include "run_control/out_of_memory.h"
 #include "run_control/terminal_rescue.h"
+#include "script_commands/testing_command_run.h"
 
 namespace quimbrel {
 namespace {
@@ -83,7 +85,8 @@ TEST(FailureEndDeathTest, WithoutAConsoleTheReportGoesToTheErrorStream) {
       },
       ExitedWithCode(1),
       StderrIs("Exception EInOutError in\nmodule unit_tests at 0001:0001.\n"
-               "File not found.\n"));
+               "File not found.\n"
+               "quimbrel-clean: quimbrel.dat: File not found. (I/O code 2 at 0001:0001)\n"));
   EXPECT_EXIT(
       {
         prepareOutOfMemoryReport(FailureForm::Report);
@@ -93,7 +96,37 @@ TEST(FailureEndDeathTest, WithoutAConsoleTheReportGoesToTheErrorStream) {
       },
       ExitedWithCode(1),
       StderrIs("Exception EOutOfMemory in\nmodule unit_tests at 0004:0001.\n"
-               "Out of memory.\n"));
+               "Out of memory.\n"
+               "quimbrel-clean: quimbrel.dat: Out of memory. (out of memory at 0004:0001)\n"));
+}
+
+// The report keeps to the table of messages, where the program's own codes
+// are "I/O error N"; the line after the run says them in plain words.
+TEST(FailureEnd, TheReportSaysIoErrorNWhereTheLineHasPlainWords) {
+  const struct {
+    int16_t code;
+    const char* words;
+  } cases[] = {
+      {150, "Not a regular file"},
+      {151, "File replaced while in use"},
+      {152, "Linked file in a shared directory"},
+      {153, "Directory in use by another run"},
+  };
+  for (const auto& c : cases) {
+    RecordingConsole console;
+    std::string standardError;
+    EXPECT_EQ(
+        runMenu(
+            console, [&](FinalLines&) { throw IoFailure(c.code, 0x00010021); }, &standardError),
+        kExitFailure);
+    const std::string code = std::to_string(c.code);
+    EXPECT_EQ(console.log,
+              "box Application Error: Exception EInOutError in\n"
+              "module unit_tests at 0001:0021.\nI/O error " +
+                  code + ".\n;title (Inactive /bin/q);keys off;served;");
+    EXPECT_EQ(standardError, "quimbrel-clean: quimbrel.dat: " + std::string(c.words) +
+                                 ". (I/O code " + code + " at 0001:0021)\n");
+  }
 }
 
 // A report in a box leaves no trace once the screen is gone: it is told
@@ -132,7 +165,7 @@ TEST(FailureEnd, RunningOutOfMemoryIsReportedLikeAFailure) {
 
 // A box's report is told again in one line after the console is given
 // back, behind the lines the run left; a report that went to the error
-// stream is not told twice.
+// stream has its line right behind it.
 TEST(FailureEndDeathTest, ABoxsReportIsToldAgainInOneLineAfterTheConsoleIsGone) {
   EXPECT_EXIT(
       {
@@ -163,7 +196,8 @@ TEST(FailureEndDeathTest, ABoxsReportIsToldAgainInOneLineAfterTheConsoleIsGone) 
                              [](FinalLines&) { throw IoFailure(2, 0x00010001); }));
       },
       ExitedWithCode(1),
-      StderrIs("Exception EInOutError in\nmodule unit_tests at 0001:0001.\nFile not found.\n"));
+      StderrIs("Exception EInOutError in\nmodule unit_tests at 0001:0001.\nFile not found.\n"
+               "quimbrel-clean: quimbrel.dat: File not found. (I/O code 2 at 0001:0001)\n"));
 }
 
 // Each end reaches the runner, which alone decides the exit code and what
@@ -272,70 +306,122 @@ const std::string kOutOfMemoryReport =
 
 INSTANTIATE_TEST_SUITE_P(
     Runs, LastResortDeathTest,
-    ::testing::Values(LastResort{"Menu",
-                                 [](const std::function<void()>& work) {
-                                   prepareOutOfMemoryReport(FailureForm::Report);
-                                   RecordingConsole console(/*shown=*/true, /*dismissReport=*/true,
-                                                            /*echo=*/true);
-                                   runMenuToEnd(console, "quimbrel.dat", [&](FinalLines& lines) {
-                                     lines.set("no backup");
-                                     work();
-                                   });
-                                 },
-                                 kOutOfMemoryReport + "no backup\n"},
-                      LastResort{
-                          "Command",
-                          [](const std::function<void()>& work) {
-                            prepareOutOfMemoryReport(FailureForm::Report);
-                            runCommandToEnd("pupil 17/quimbrel.dat", OutputRole::Confirmation,
-                                            stdout, stderr, [&]() -> std::string {
-                                              work();
-                                              return "done\n";
-                                            });
-                          },
-                          "quimbrel-clean: pupil 17/quimbrel.dat: Out of memory. (out of memory at "
-                          "0004:0001)\n"},
-                      LastResort{"BeforeTheRunWithArguments",
-                                 [](const std::function<void()>& work) {
-                                   prepareOutOfMemoryReport(FailureForm::Line);
-                                   work();
-                                 },
-                                 "quimbrel-clean: Out of memory. (out of memory at 0004:0001)\n"},
-                      LastResort{"BeforeTheMenuWithoutArguments",
-                                 [](const std::function<void()>& work) {
-                                   prepareOutOfMemoryReport(FailureForm::Report);
-                                   work();
-                                 },
-                                 kOutOfMemoryReport}),
+    ::testing::Values(
+        LastResort{"Menu",
+                   [](const std::function<void()>& work) {
+                     prepareOutOfMemoryReport(FailureForm::Report);
+                     RecordingConsole console(/*shown=*/true, /*dismissReport=*/true,
+                                              /*echo=*/true);
+                     runMenuToEnd(console, "quimbrel.dat", [&](FinalLines& lines) {
+                       lines.set("no backup");
+                       work();
+                     });
+                   },
+                   kOutOfMemoryReport + "quimbrel-clean: quimbrel.dat: Out of memory. (out of "
+                                        "memory at 0004:0001)\nno backup\n"},
+        LastResort{"Command",
+                   [](const std::function<void()>& work) {
+                     prepareOutOfMemoryReport(FailureForm::Report);
+                     runCommandToEnd("pupil 17/quimbrel.dat", OutputRole::Confirmation, stdout,
+                                     stderr, [&]() -> std::string {
+                                       work();
+                                       return "done\n";
+                                     });
+                   },
+                   "quimbrel-clean: pupil 17/quimbrel.dat: Out of memory. (out of memory at "
+                   "0004:0001)\n"},
+        LastResort{"BeforeTheRunWithArguments",
+                   [](const std::function<void()>& work) {
+                     prepareOutOfMemoryReport(FailureForm::Line);
+                     work();
+                   },
+                   "quimbrel-clean: Out of memory. (out of memory at 0004:0001)\n"},
+        LastResort{"BeforeTheMenuWithoutArguments",
+                   [](const std::function<void()>& work) {
+                     prepareOutOfMemoryReport(FailureForm::Report);
+                     work();
+                   },
+                   kOutOfMemoryReport + "quimbrel-clean: Out of memory. (out of memory at "
+                                        "0004:0001)\n"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // Every way a command's work can fail ends in one line that names the
-// file, with exit code 1 and nothing on standard output.
+// file, with exit code 1; on standard output only what the command makes
+// of the failure (its JSON object), from the failure's own facts.
 TEST(RunCommandTest, EachFailureIsOneLineNamingTheFile) {
   const struct {
     const char* what;
     std::function<std::string()> work;
     std::string line;
+    std::string facts;  // as `describe` below gives them
   } cases[] = {
       {"an I/O failure", []() -> std::string { throw IoFailure(101, 0x00010009); },
-       "quimbrel-clean: pupil 17/quimbrel.dat: Disk full. (I/O code 101 at 0001:0009)\n"},
+       "quimbrel-clean: pupil 17/quimbrel.dat: Disk full. (I/O code 101 at 0001:0009)\n",
+       "Disk full|I/O code 101|101|10009|unchanged\n"},
+      {"one of the program's own codes", []() -> std::string { throw IoFailure(150, 0x00010018); },
+       "quimbrel-clean: pupil 17/quimbrel.dat: Not a regular file. (I/O code 150 at 0001:0018)\n",
+       "Not a regular file|I/O code 150|150|10018|unchanged\n"},
+      {"a failure after the change",
+       []() -> std::string { throw IoFailure(1005, 0x0001000E, FileChange::Made); },
+       "quimbrel-clean: pupil 17/quimbrel.dat: I/O error 1005. (I/O code 1005 at 0001:000E)\n",
+       "I/O error 1005|I/O code 1005|1005|1000e|changed\n"},
       {"a refusal",
        []() -> std::string {
          throw CommandRefusal{"Nothing to undo", 0x00020801};
        },
-       "quimbrel-clean: pupil 17/quimbrel.dat: Nothing to undo. (refused at 0002:0801)\n"},
+       "quimbrel-clean: pupil 17/quimbrel.dat: Nothing to undo. (refused at 0002:0801)\n",
+       "Nothing to undo|refused|none|20801|unchanged\n"},
       {"no memory", []() -> std::string { throw std::bad_alloc(); },
-       "quimbrel-clean: pupil 17/quimbrel.dat: Out of memory. (out of memory at 0004:0001)\n"},
+       "quimbrel-clean: pupil 17/quimbrel.dat: Out of memory. (out of memory at 0004:0001)\n",
+       "Out of memory|out of memory|none|40001|unchanged\n"},
+  };
+  const FailureOutput describe = [](const CommandFailure& failure) {
+    std::ostringstream facts;
+    facts << failure.message << '|' << failure.kind << '|'
+          << (failure.code ? std::to_string(*failure.code) : "none") << '|' << std::hex
+          << failure.location << '|' << (failure.fileChanged ? "changed" : "unchanged") << '\n';
+    return facts.str();
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    MemoryStream out;
-    MemoryStream err;
-    EXPECT_EQ(runCommandToEnd("pupil 17/quimbrel.dat", OutputRole::Confirmation, out.file(),
-                              err.file(), c.work),
-              1);
-    EXPECT_EQ(out.text(), "");
-    EXPECT_EQ(err.text(), c.line);
+    for (const bool described : {false, true}) {
+      MemoryStream out;
+      MemoryStream err;
+      EXPECT_EQ(runCommandToEnd("pupil 17/quimbrel.dat", OutputRole::Confirmation, out.file(),
+                                err.file(), c.work, described ? describe : FailureOutput()),
+                1);
+      EXPECT_EQ(out.text(), described ? c.facts : "");
+      EXPECT_EQ(err.text(), c.line);
+    }
+  }
+}
+
+// `--show | head -1`: a reader that has gone ends the run at once and
+// without a word, by SIGPIPE, as coreutils' programs end; whether the
+// output told of the work or of a failure.
+TEST(RunCommandDeathTest, AReaderThatHasGoneEndsTheRunQuietlyBySigpipe) {
+  for (const bool failing : {false, true}) {
+    SCOPED_TRACE(failing ? "a failure's output" : "the work's output");
+    EXPECT_EXIT(
+        {
+          std::signal(SIGPIPE, SIG_IGN);  // as the program has it
+          int ends[2];
+          if (::pipe(ends) != 0) std::_Exit(3);
+          ::close(ends[0]);
+          std::FILE* out = ::fdopen(ends[1], "w");
+          runCommandToEnd(
+              "quimbrel.dat", OutputRole::Confirmation, out, stderr,
+              [&]() -> std::string {
+                if (failing) throw IoFailure(2, 0x00010001);
+                return "quimbrel.dat: High Score list of Adding is clean now.\n";
+              },
+              [](const CommandFailure&) { return std::string("{}\n"); });
+          std::_Exit(4);  // not reached
+        },
+        ::testing::KilledBySignal(SIGPIPE),
+        failing ? StderrIs("quimbrel-clean: quimbrel.dat: File not found. (I/O code 2 at "
+                           "0001:0001)\n")
+                : StderrIs(""));
   }
 }
 

@@ -31,7 +31,8 @@ std::string failureLine(std::string_view file, std::string_view message, std::st
 }
 
 std::string failureLine(std::string_view file, const IoFailure& failure) {
-  return failureLine(file, failure.message(), ioCodeKind(failure.code()), failure.location());
+  return failureLine(file, plainFailureMessage(failure.code()), ioCodeKind(failure.code()),
+                     failure.location());
 }
 
 std::string ioCodeKind(int16_t code) {

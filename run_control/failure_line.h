@@ -28,7 +28,8 @@ inline constexpr std::string_view kWriteErrorKind = "write error";  // standard 
 std::string failureLine(std::string_view file, std::string_view message, std::string_view kind,
                         FailureLocation location);
 
-// For an IoFailure: its message, and ioCodeKind as its kind.
+// For an IoFailure: its code's plainFailureMessage, and ioCodeKind as its
+// kind.
 std::string failureLine(std::string_view file, const IoFailure& failure);
 
 // "I/O code N".

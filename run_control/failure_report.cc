@@ -39,6 +39,7 @@ int reportFailure(RunConsole& console, std::string_view report, std::string_view
     lines.add(line);
   } else {
     writeAll(STDERR_FILENO, report);
+    writeAll(STDERR_FILENO, line);
   }
   return endRun(console, kExitFailure);
 }

@@ -31,9 +31,9 @@ std::size_t fillFailureReport(std::span<char> buffer, std::string_view className
 
 // Shows `report`: in a box over the console while it is shown, and then
 // adds the failure's `line` (failure_line.h) to `lines`, since the box
-// leaves no trace once the screen is gone; else on standard error. Then
-// the end sequence with exit code 1 (endRun), whose exit code it returns.
-// Allocates nothing.
+// leaves no trace once the screen is gone; else on standard error, followed
+// by the line. Then the end sequence with exit code 1 (endRun), whose exit
+// code it returns. Allocates nothing.
 int reportFailure(RunConsole& console, std::string_view report, std::string_view line,
                   FinalLines& lines) noexcept;
 

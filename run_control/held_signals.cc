@@ -106,6 +106,16 @@ void installSignalHandlers() {
   for (int signal : kFatalSignals) sigaction(signal, &rescue, nullptr);
 }
 
+void endByBrokenPipe() noexcept {
+  ::signal(SIGPIPE, SIG_DFL);
+  sigset_t pipe;
+  sigemptyset(&pipe);
+  sigaddset(&pipe, SIGPIPE);
+  sigprocmask(SIG_UNBLOCK, &pipe, nullptr);
+  ::raise(SIGPIPE);
+  _exit(128 + SIGPIPE);  // not reached: SIGPIPE's default ends the process
+}
+
 void holdConsoleSignals() {
   if (gHolding != 0) return;
   sigprocmask(SIG_BLOCK, &gHeld, &gOpenMask);

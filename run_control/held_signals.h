@@ -48,6 +48,11 @@ void addRunEndingSignals(sigset_t& set);
 // Installs every handler above. Call once, first thing in the run.
 void installSignalHandlers();
 
+// A command's standard output whose reader has gone (`| head -1`): the
+// process ends at once, without a word, killed by SIGPIPE at its default,
+// as coreutils' programs end, whatever is held. The shell sees 141.
+[[noreturn]] void endByBrokenPipe() noexcept;
+
 // Blocks the console's signals from now on. Call before the terminal
 // library starts, so that it leaves these signals to the program.
 void holdConsoleSignals();

@@ -44,10 +44,17 @@ inline constexpr int16_t kDirectoryBusy = 153;
 inline constexpr int16_t kOtherErrnoBase = 1000;
 }  // namespace io_code
 
-// The message for an I/O code, without a final full stop: the known codes'
-// own texts, this program's own for 150 and 151, "I/O error N" for every
-// other code.
+// The message for an I/O code, without a final full stop, as the menu's
+// report shows it: the eight codes of the table their own texts, "I/O
+// error N" for every other code, this program's own 150 to 153 included.
 std::string ioFailureMessage(int16_t code);
+
+// The same in plain words, for the one line that names the file (after
+// the menu's run, and for --show, --clean and --undo): "Not a regular
+// file", "File replaced while in use", "Linked file in a shared
+// directory" and "Directory in use by another run" for 150 to 153,
+// ioFailureMessage for every other code.
+std::string plainFailureMessage(int16_t code);
 
 // Whether the data file had already been changed when the failure came:
 // a failure after the new record took the file's name (flushing the
@@ -60,6 +67,7 @@ class IoFailure : public std::runtime_error {
   IoFailure(int16_t code, FailureLocation location, FileChange change = FileChange::None);
 
   int16_t code() const { return code_; }
+  // ioFailureMessage(code()).
   const std::string& message() const { return message_; }
   FailureLocation location() const { return location_; }
   bool fileChanged() const { return change_ == FileChange::Made; }

@@ -21,8 +21,11 @@ TEST(IoFailureMessage, KnownCodesAndEveryOther) {
       {100, "Read beyond end of file"},
       {101, "Disk full"},
       {106, "Invalid numeric input"},
-      {150, "Not a regular file"},
-      {151, "File replaced while in use"},
+      // The program's own codes are not in the table either.
+      {150, "I/O error 150"},
+      {151, "I/O error 151"},
+      {152, "I/O error 152"},
+      {153, "I/O error 153"},
       {32, "I/O error 32"},
       {105, "I/O error 105"},
       {1, "I/O error 1"},
@@ -37,6 +40,27 @@ TEST(IoFailureMessage, KnownCodesAndEveryOther) {
   };
   for (const auto& c : cases) {
     EXPECT_EQ(ioFailureMessage(c.code), c.message) << "code " << c.code;
+  }
+}
+
+// The line's words: the program's own for its codes, the table's for the
+// rest.
+TEST(PlainFailureMessage, OwnWordsForTheProgramsCodesOnly) {
+  const struct {
+    int16_t code;
+    const char* message;
+  } cases[] = {
+      {150, "Not a regular file"},
+      {151, "File replaced while in use"},
+      {152, "Linked file in a shared directory"},
+      {153, "Directory in use by another run"},
+      {2, "File not found"},
+      {154, "I/O error 154"},
+      {149, "I/O error 149"},
+      {1005, "I/O error 1005"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(plainFailureMessage(c.code), c.message) << "code " << c.code;
   }
 }
 

@@ -1,6 +1,6 @@
-// Every message a failure report of this program can show is explained in
-// the manual page's DIAGNOSTICS and in the README's troubleshooting table,
-// with the wording the report uses.
+// Every message a failure of this program can show is explained in the
+// manual page's DIAGNOSTICS and in the README's troubleshooting table, with
+// the wording its line uses (the report's "I/O error N" included).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -55,7 +55,7 @@ TEST(MessagesDocumented, InTheManualsDiagnosticsAndTheReadmesTable) {
   ASSERT_FALSE(manual.empty()) << "no DIAGNOSTICS in " << MANUAL_PATH;
   ASSERT_FALSE(readme.empty()) << "cannot read " << README_PATH;
   for (const int16_t code : kRaisedCodes) {
-    const std::string message = ioFailureMessage(code);
+    const std::string message = plainFailureMessage(code);
     EXPECT_TRUE(contains(manual, ".B " + message)) << "manual lacks \"" << message << '"';
     EXPECT_TRUE(hasRowStarting(readme, "| " + message + " | "))
         << "README lacks a row for \"" << message << '"';

@@ -17,8 +17,6 @@
 namespace quimbrel {
 namespace {
 
-constexpr std::string_view kMessage = "Out of memory";
-
 // Room for the longest file name and path the system gives.
 std::array<char, 4352> gReport;
 std::size_t gReportLength = 0;
@@ -42,8 +40,8 @@ void onNoMemory() {
 [[noreturn]] void onTerminate() {
   if (!gMemoryRanOut) std::abort();
   rescueTerminal();
-  writeAll(STDERR_FILENO,
-           gLastResortForm == FailureForm::Report ? outOfMemoryReport() : outOfMemoryLine());
+  if (gLastResortForm == FailureForm::Report) writeAll(STDERR_FILENO, outOfMemoryReport());
+  writeAll(STDERR_FILENO, outOfMemoryLine());
   if (gLastResortLines != nullptr) writeAll(STDERR_FILENO, gLastResortLines->text());
   std::_Exit(kExitFailure);
 }
@@ -54,13 +52,14 @@ void prepareOutOfMemoryReport(FailureForm form) noexcept {
   std::set_new_handler(onNoMemory);
   std::set_terminate(onTerminate);
   gReportLength = fillFailureReport(gReport, "EOutOfMemory", reportedProgramName(),
-                                    kOutOfMemoryLocation, kMessage);
+                                    kOutOfMemoryLocation, kOutOfMemoryMessage);
   setOutOfMemoryReportFor("", form, nullptr);
 }
 
 void setOutOfMemoryReportFor(std::string_view file, FailureForm form,
                              const FinalLines* lines) noexcept {
-  gLineLength = fillFailureLine(gLine, file, kMessage, kOutOfMemoryKind, kOutOfMemoryLocation);
+  gLineLength =
+      fillFailureLine(gLine, file, kOutOfMemoryMessage, kOutOfMemoryKind, kOutOfMemoryLocation);
   gLastResortForm = form;
   gLastResortLines = lines;
 }

@@ -11,12 +11,13 @@
 
 namespace quimbrel {
 
-// Where running out of memory is reported from.
+// What running out of memory says, and where it is reported from.
+inline constexpr std::string_view kOutOfMemoryMessage = "Out of memory";
 inline constexpr FailureLocation kOutOfMemoryLocation = locationOf(RunControlCheck::OutOfMemory);
 
 // How a run tells a failure: the menu's report of three lines
-// (failure_report.h), or the one line of --show, --clean and --undo
-// (failure_line.h).
+// (failure_report.h) followed by the one line, or the one line alone, as
+// --show, --clean and --undo tell it (failure_line.h).
 enum class FailureForm { Report, Line };
 
 // Call first of all. Makes the report, and has operator new raise

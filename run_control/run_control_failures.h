@@ -1,5 +1,6 @@
 // The failure locations of the end of a run, listed once as the other
-// parts' are (score_file/file_failures.h, cleaner/cleaner_failures.h).
+// parts' are (score_file/file_failures.h, cleaner/cleaner_failures.h,
+// script_commands/script_failures.h).
 #pragma once
 
 #include <array>
@@ -31,7 +32,7 @@ constexpr FailureLocation locationOf(RunControlCheck check) {
 
 // The runner's writes of a script command's output to standard output keep
 // the values they had when the cleaner made them, in the cleaner's part,
-// where cleaner/cleaner_failures.h keeps them taken.
+// where script_commands/script_failures.h keeps them taken.
 inline constexpr FailureLocation kResultWriteLocation =
     failureLocation(ProgramPart::Cleaner, 0x0601);
 inline constexpr FailureLocation kConfirmationWriteLocation =

@@ -25,12 +25,15 @@ std::string escaped(std::string_view bytes, bool quoted) {
   return text;
 }
 
-// Length of the valid UTF-8 sequence at `i`, or 0.
-std::size_t utf8Length(std::string_view s, std::size_t i) {
-  const auto lead = static_cast<uint8_t>(s[i]);
+}  // namespace
+
+Utf8Character utf8CharacterAt(std::string_view text, std::size_t at) {
+  const auto lead = static_cast<uint8_t>(text[at]);
   std::size_t length;
-  uint32_t point;
-  if (lead >= 0xC2 && lead <= 0xDF) {
+  char32_t point;
+  if (lead < 0x80) {
+    return {lead, 1};
+  } else if (lead >= 0xC2 && lead <= 0xDF) {
     length = 2;
     point = lead & 0x1F;
   } else if (lead >= 0xE0 && lead <= 0xEF) {
@@ -40,32 +43,29 @@ std::size_t utf8Length(std::string_view s, std::size_t i) {
     length = 4;
     point = lead & 0x07;
   } else {
-    return 0;
+    return {0, 0};
   }
-  if (i + length > s.size()) return 0;
+  if (at + length > text.size()) return {0, 0};
   for (std::size_t k = 1; k < length; ++k) {
-    const auto next = static_cast<uint8_t>(s[i + k]);
-    if ((next & 0xC0) != 0x80) return 0;
+    const auto next = static_cast<uint8_t>(text[at + k]);
+    if ((next & 0xC0) != 0x80) return {0, 0};
     point = (point << 6) | (next & 0x3F);
   }
   const bool overlong = (length == 3 && point < 0x800) || (length == 4 && point < 0x10000);
   const bool invalid = point > 0x10FFFF || (point >= 0xD800 && point <= 0xDFFF);
-  const bool c1 = point >= 0x80 && point <= 0x9F;
-  return overlong || invalid || c1 ? 0 : length;
+  if (overlong || invalid) return {0, 0};
+  return {point, length};
 }
 
-}  // namespace
+bool isControlCharacter(char32_t point) {
+  return point < 0x20 || (point >= 0x7F && point <= 0x9F);
+}
 
 void makeTerminalSafe(char* text, std::size_t length) {
   const std::string_view source(text, length);
   for (std::size_t i = 0; i < length;) {
-    const auto byte = static_cast<uint8_t>(source[i]);
-    std::size_t run = 0;
-    if (byte >= 0x20 && byte < 0x7F) {
-      run = 1;
-    } else if (byte >= 0x80) {
-      run = utf8Length(source, i);
-    }
+    const Utf8Character character = utf8CharacterAt(source, i);
+    const std::size_t run = isControlCharacter(character.point) ? 0 : character.length;
     if (run == 0) {
       text[i++] = '?';
     } else {

@@ -25,6 +25,19 @@ std::string visibleText(std::string_view bytes);
 // becomes "\"", so that where the quoted text ends is never in doubt.
 std::string quotedVisibleText(std::string_view bytes);
 
+// The character of valid UTF-8 that starts at byte `at` of `text`: its code
+// point and its length in bytes, or a length of 0 where none starts there
+// (a byte that cannot begin one, a sequence cut short, an overlong form, a
+// surrogate, a point beyond U+10FFFF).
+struct Utf8Character {
+  char32_t point;
+  std::size_t length;
+};
+Utf8Character utf8CharacterAt(std::string_view text, std::size_t at);
+
+// C0, DEL and C1: the characters that can drive a terminal.
+bool isControlCharacter(char32_t point);
+
 // `text` with each byte of every control character (C0, DEL, and C1 as
 // UTF-8 or as a raw byte) and every byte that is not part of valid UTF-8
 // made '?'. The length stays.

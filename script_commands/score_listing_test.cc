@@ -1,4 +1,4 @@
-#include "cleaner/score_listing.h"
+#include "script_commands/score_listing.h"
 
 #include <gtest/gtest.h>
 
@@ -48,29 +48,29 @@ struct OddName {
 };
 
 const OddName kOddNames[] = {
-    {"an empty name", 0, "Ghost", "", "", R"("name": "", "nameBytes": [])"},
+    {"an empty name", 0, "Ghost", "", "", R"("name":"","nameBytes":[])"},
     {"trailing blanks", 10, "Tolvardi  ", "Tolvardi  ", "",
-     R"("name": "Tolvardi  ", "nameBytes": [84, 111, 108, 118, 97, 114, 100, 105, 32, 32])"},
+     R"("name":"Tolvardi  ","nameBytes":[84,111,108,118,97,114,100,105,32,32])"},
     {"a full field", 20, "ABCDEFGHIJKLMNOPQRST", "ABCDEFGHIJKLMNOPQRST", "",
-     R"("name": "ABCDEFGHIJKLMNOPQRST", "nameBytes": [65, 66, 67, 68, 69, 70, 71, 72, 73, 74, )"
-     R"(75, 76, 77, 78, 79, 80, 81, 82, 83, 84])"},
+     R"("name":"ABCDEFGHIJKLMNOPQRST","nameBytes":[65,66,67,68,69,70,71,72,73,74,)"
+     R"(75,76,77,78,79,80,81,82,83,84])"},
     {"a length byte of 21", 21, "ABCDEFGHIJKLMNOPQRST", "ABCDEFGHIJKLMNOPQRST",
      " (length byte 21, more than the 20 of the field)",
-     R"("name": "ABCDEFGHIJKLMNOPQRST", "nameBytes": [65, 66, 67, 68, 69, 70, 71, 72, 73, 74, )"
-     R"(75, 76, 77, 78, 79, 80, 81, 82, 83, 84])"},
+     R"("name":"ABCDEFGHIJKLMNOPQRST","nameBytes":[65,66,67,68,69,70,71,72,73,74,)"
+     R"(75,76,77,78,79,80,81,82,83,84])"},
     {"a length byte of 255", 255, "Lotte", "Lotte###############",
      " (length byte 255, more than the 20 of the field)",
-     R"("name": "Lotte###############", "nameBytes": [76, 111, 116, 116, 101, 35, 35, 35, 35, )"
-     R"(35, 35, 35, 35, 35, 35, 35, 35, 35, 35, 35])"},
+     R"("name":"Lotte###############","nameBytes":[76,111,116,116,101,35,35,35,35,)"
+     R"(35,35,35,35,35,35,35,35,35,35,35])"},
     {"control and high bytes", 6, "\x00\x1b[2J\xe9"sv, "\\x00\\x1B[2J\\xE9", "",
-     R"("name": "\\x00\\x1B[2J\\xE9", "nameBytes": [0, 27, 91, 50, 74, 233])"},
-    {"DEL", 2, "a\x7f", "a\\x7F", "", R"("name": "a\\x7F", "nameBytes": [97, 127])"},
+     R"("name":"\\x00\\x1B[2J\\xE9","nameBytes":[0,27,91,50,74,233])"},
+    {"DEL", 2, "a\x7f", "a\\x7F", "", R"("name":"a\\x7F","nameBytes":[97,127])"},
     // Between the text's quotes the quote is escaped too; JSON escapes it
     // itself, so "name" holds it as it is.
     {"a quote and a backslash", 3, "\"\\\"", R"(\"\\\")", "",
-     R"("name": "\"\\\\\"", "nameBytes": [34, 92, 34])"},
+     R"("name":"\"\\\\\"","nameBytes":[34,92,34])"},
     {"bytes behind the length stay unseen", 3, "IvoXYZ", "Ivo", "",
-     R"("name": "Ivo", "nameBytes": [73, 118, 111])"},
+     R"("name":"Ivo","nameBytes":[73,118,111])"},
 };
 
 class OddNameTest : public ::testing::TestWithParam<OddName> {};
@@ -84,9 +84,9 @@ TEST_P(OddNameTest, ShowsInTheTextAndTheJson) {
   EXPECT_EQ(lines.at(entryLineIndex(ListKind::Multiplying, 5)),
             "   5  65281  32768  \"" + std::string(odd.text) + "\"" + std::string(odd.note));
 
-  const std::string json = listingJson(record);
-  const std::string entry = R"({"rank": 5, "score": 65281, "extra": 32768, "lengthByte": )" +
-                            std::to_string(odd.length) + ", " + std::string(odd.json) + "}";
+  const std::string json = listsJson(record);
+  const std::string entry = R"({"rank":5,"score":65281,"extra":32768,"lengthByte":)" +
+                            std::to_string(odd.length) + "," + std::string(odd.json) + "}";
   EXPECT_NE(json.find(entry), std::string::npos) << "no " << entry << " in\n" << json;
 }
 
@@ -132,23 +132,21 @@ TEST(ScoreListingTest, JsonHoldsTheListsInFileOrderWithTheirEntriesInRankOrder) 
                "K", 1);
     }
   }
-  const std::string json = listingJson(record);
-  EXPECT_TRUE(json.starts_with(
-      "{\n  \"formatVersion\": 1,\n  \"file\": \"quimbrel.dat\",\n  \"lists\": [\n"))
-      << json;
-  EXPECT_TRUE(json.ends_with("\n  ]\n}\n")) << json;
+  const std::string json = listsJson(record);
+  EXPECT_TRUE(json.starts_with(R"([{"list":"Adding","entries":[{"rank":1,)")) << json;
+  EXPECT_TRUE(json.ends_with("}]}]")) << json;
+  EXPECT_EQ(json.find('\n'), std::string::npos) << "on one line";
   std::size_t at = 0;
   for (const char* name : {"Adding", "Subtracting", "Multiplying", "Dividing"}) {
-    at = json.find("\"list\": \"" + std::string(name) + "\"", at);
+    at = json.find("\"list\":\"" + std::string(name) + "\"", at);
     ASSERT_NE(at, std::string::npos) << name << " missing or out of order";
   }
   at = 0;
   for (const ListKind kind : kAllListKinds) {
     for (int n = 0; n < 12; ++n) {
-      const std::string entry = "{\"rank\": " + std::to_string(n + 1) +
-                                ", \"score\": " + std::to_string(100 * listNumber(kind) + n) +
-                                ", \"extra\": 1, \"lengthByte\": 1, \"name\": \"K\", "
-                                "\"nameBytes\": [75]}";
+      const std::string entry = "{\"rank\":" + std::to_string(n + 1) +
+                                ",\"score\":" + std::to_string(100 * listNumber(kind) + n) +
+                                ",\"extra\":1,\"lengthByte\":1,\"name\":\"K\",\"nameBytes\":[75]}";
       at = json.find(entry, at);
       ASSERT_NE(at, std::string::npos) << entry << " missing or out of order in\n" << json;
     }

@@ -1,12 +1,17 @@
-#include "cleaner/command_output.h"
+#include "script_commands/command_output.h"
 
 #include <cerrno>
 #include <cstring>
 
 #include "run_control/own_executable.h"
+#include "run_control/safe_text.h"
 #include "run_control/write_all.h"
 
 namespace quimbrel {
+
+std::string ScriptOutput::shownFile() const {
+  return visibleText(file);
+}
 
 bool writeResult(std::FILE* out, std::FILE* err, std::string_view text) {
   if (writeToStream(out, text)) return true;

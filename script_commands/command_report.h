@@ -1,40 +1,39 @@
 // What --clean and --undo say they did, as text for people and as JSON for
 // scripts: the file, each list asked for and whether its bytes changed,
-// and whether the file did. Every text line names the file, so that the
-// output of a loop over many game directories tells them apart.
+// and whether the file did; and what any command says of a failure in
+// JSON. Every text line names the file, so that the output of a run over
+// many game directories tells them apart.
 #pragma once
 
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
-#include <vector>
 
-#include "cleaner/clean_command.h"
-#include "cleaner/command_output.h"
+#include "run_control/end_run.h"
 #include "score_file/score_record.h"
 #include "score_file/undo.h"
+#include "script_commands/command_output.h"
+#include "script_commands/json_writer.h"
+#include "script_commands/list_change.h"
 
 namespace quimbrel {
 
-// Whether a list's 300 bytes differ after the command from before it.
-struct ListChange {
-  ListKind kind;
-  bool changed;
-  bool operator==(const ListChange&) const = default;
-};
+// The members that begin each JSON object of `command` ("show", "clean",
+// "undo"):
+//   {"formatVersion":2,"command":"clean","dryRun":false
+// with "dryRun" where one is given, for a cleaning.
+JsonObject jsonHead(std::string_view command, std::optional<bool> dryRun = std::nullopt);
 
-// The lists that `targets` name, each once, in the order first named (All
-// names the four in file order), each with whether `after` differs from
-// `before` there.
-std::vector<ListChange> listChanges(const ScoreRecord& before, const ScoreRecord& after,
-                                    std::span<const CleanTarget> targets);
-
-// The same for all four lists.
-std::vector<ListChange> listChanges(const ScoreRecord& before, const ScoreRecord& after);
-
-// Whether any of them changed: whether the run changed the file.
-bool anyChanged(std::span<const ListChange> changes);
+// A failure in one game directory as its JSON object:
+//   {"formatVersion":2,"command":"clean","dryRun":false,"file":"pupil 17/quimbrel.dat",
+//    "changed":false,"error":{"message":"File not found","code":2,"kind":"I/O code 2",
+//    "location":"0001:0001"}}
+// "code" is null where the failure has none (a refusal, running out of
+// memory); "changed" is true where the failure came after the file was
+// changed.
+std::string failureJson(const ScriptCommand& command, std::string_view file,
+                        const CommandFailure& failure);
 
 // Whether the cleaning was saved, or only worked out (--dry-run).
 enum class CleanMode { Saved, DryRun };
@@ -45,13 +44,12 @@ enum class CleanMode { Saved, DryRun };
 // and for a dry run:
 //   pupil 17/quimbrel.dat: dry run: High Score list of Adding would be cleaned.
 //   pupil 17/quimbrel.dat: dry run: High Score list of Dividing is clean already.
-// JSON, one object:
-//   {"formatVersion": 1, "command": "clean", "dryRun": false,
-//    "file": "pupil 17/quimbrel.dat",
-//    "lists": [{"list": "Adding", "changed": true, "entries": [...]}, ...],
-//    "backup": "pupil 17/quimbrel.dat~", "changed": true}
+// JSON, one object on one line:
+//   {"formatVersion":2,"command":"clean","dryRun":false,"file":"pupil 17/quimbrel.dat",
+//    "lists":[{"list":"Adding","changed":true,"entries":[...]},...],
+//    "backup":"pupil 17/quimbrel.dat~","changed":true}
 // with each list's entries after the cleaning, as --show lists them;
-// "backup" is the backup this run kept (`backup`, a shown path), or null
+// "backup" is the path of the backup this run kept (`backup`), or null
 // (none was made, or a dry run); "changed" is anyChanged, for a dry run
 // what a cleaning would change.
 std::string cleanReport(const ScriptOutput& output, CleanMode mode,
@@ -59,7 +57,7 @@ std::string cleanReport(const ScriptOutput& output, CleanMode mode,
                         const std::optional<std::string>& backup);
 
 // --undo's report, after undoScoreFile took backup `number` back (`how`),
-// that backup's path shown as `backup`; `changes` are the four lists, the
+// that backup's path being `backup`; `changes` are the four lists, the
 // data file's before against after. Text, one line:
 //   pupil 17/quimbrel.dat: swapped with its backup pupil 17/quimbrel.dat~; --undo again swaps
 //   them back.
@@ -68,9 +66,9 @@ std::string cleanReport(const ScriptOutput& output, CleanMode mode,
 //   pupil 17/quimbrel.dat: the lists of its backup pupil 17/quimbrel.dat.~2~ saved into it, the
 //   lists it held kept as its newest backup; --undo brings them back.
 // JSON:
-//   {"formatVersion": 1, "command": "undo", "file": "pupil 17/quimbrel.dat",
-//    "exchangedWith": "pupil 17/quimbrel.dat~", "how": "exchanged",
-//    "lists": [{"list": "Adding", "changed": true}, ...], "changed": true}
+//   {"formatVersion":2,"command":"undo","file":"pupil 17/quimbrel.dat",
+//    "exchangedWith":"pupil 17/quimbrel.dat~","how":"exchanged",
+//    "lists":[{"list":"Adding","changed":true},...],"changed":true}
 // where "how" is "exchanged", "restored" or "saved".
 std::string undoReport(const ScriptOutput& output, UndoOutcome::Kind how, int number,
                        std::string_view backup, std::span<const ListChange> changes);

@@ -1,4 +1,4 @@
-#include "cleaner/undo_command.h"
+#include "script_commands/undo_command.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -10,10 +10,11 @@
 #include <filesystem>
 #include <string>
 
-#include "cleaner/testing_command_run.h"
 #include "score_file/backup_history.h"
 #include "score_file/testing_file_system.h"
 #include "score_file/testing_record_image.h"
+#include "script_commands/game_directories.h"
+#include "script_commands/testing_command_run.h"
 #include "test_support/file_bytes.h"
 #include "test_support/test_user.h"
 
@@ -38,8 +39,8 @@ class RunUndoTest : public CommandRunTest {
 
 // One line names the file, says what was done, and how to take it back.
 TEST_F(RunUndoTest, SaysWhatWasDoneAndHowToTakeItBack) {
-  EXPECT_EQ(runUndo(1, kPupil, out_.file(), err_.file()), 0);
-  EXPECT_EQ(runUndo(2, kPupil, out_.file(), err_.file()), 0);
+  EXPECT_EQ(runCommand(undoCommand(1), kPupil, out_.file(), err_.file()), 0);
+  EXPECT_EQ(runCommand(undoCommand(2), kPupil, out_.file(), err_.file()), 0);
   EXPECT_EQ(out_.text(),
             "pupil 17/quimbrel.dat: swapped with its backup pupil 17/quimbrel.dat~; --undo again "
             "swaps them back.\n"
@@ -50,13 +51,13 @@ TEST_F(RunUndoTest, SaysWhatWasDoneAndHowToTakeItBack) {
 
   std::filesystem::remove("quimbrel.dat");
   MemoryStream out;
-  EXPECT_EQ(runUndo(1, kHere, out.file(), err_.file()), 0);
+  EXPECT_EQ(runCommand(undoCommand(1), kHere, out.file(), err_.file()), 0);
   EXPECT_EQ(out.text(),
             "quimbrel.dat: brought back from its backup quimbrel.dat~, which now has its name.\n");
 
   TestingFileSystem fs({failing(FsCall::Exchange, EINVAL)});
   MemoryStream saved;
-  EXPECT_EQ(runUndo(2, kHere, saved.file(), err_.file(), fs), 0);
+  EXPECT_EQ(runCommand(undoCommand(2, fs), kHere, saved.file(), err_.file()), 0);
   EXPECT_EQ(saved.text(),
             "quimbrel.dat: the lists of its backup quimbrel.dat.~2~ saved into it, the lists it "
             "held kept as its newest backup; --undo brings them back.\n");
@@ -65,11 +66,12 @@ TEST_F(RunUndoTest, SaysWhatWasDoneAndHowToTakeItBack) {
 
 TEST_F(RunUndoTest, TheJsonSaysWhatWasExchangedAndWhatChanged) {
   writeFileBytes(backupName(1), bytesOf(randomImage(51)));
-  EXPECT_EQ(runUndo(1, {.format = ListingFormat::Json}, out_.file(), err_.file()), 0);
+  EXPECT_EQ(runCommand(undoCommand(1), {.format = ListingFormat::Json}, out_.file(), err_.file()),
+            0);
   const std::string json = out_.text();
-  EXPECT_NE(json.find("\"exchangedWith\": \"quimbrel.dat~\""), std::string::npos) << json;
-  EXPECT_NE(json.find("\"how\": \"exchanged\""), std::string::npos) << json;
-  EXPECT_TRUE(json.ends_with("\"changed\": false\n}\n")) << "the same lists both sides: " << json;
+  EXPECT_NE(json.find(R"("exchangedWith":"quimbrel.dat~","how":"exchanged",)"), std::string::npos)
+      << json;
+  EXPECT_TRUE(json.ends_with("}],\"changed\":false}\n")) << "the same lists both sides: " << json;
 }
 
 TEST_F(RunUndoTest, RefusesInOneLineAndChangesNothing) {
@@ -81,19 +83,19 @@ TEST_F(RunUndoTest, RefusesInOneLineAndChangesNothing) {
   };
   const Case cases[] = {
       {"no such backup", 3, [] {},
-       "quimbrel-clean: quimbrel.dat: Nothing to undo: there is no backup quimbrel.dat.~3~. "
-       "(refused at 0002:0801)\n"},
+       "quimbrel-clean: pupil 17/quimbrel.dat: Nothing to undo: there is no backup pupil "
+       "17/quimbrel.dat.~3~. (refused at 0002:0801)\n"},
       {"a backup with another name", 1,
        [] { std::filesystem::create_hard_link(kBackupFileName, "twin"); },
-       "quimbrel-clean: quimbrel.dat: Cannot undo: the backup quimbrel.dat~ is a file with other "
-       "names; nothing was changed. (refused at 0002:0802)\n"},
+       "quimbrel-clean: pupil 17/quimbrel.dat: Cannot undo: the backup quimbrel.dat~ is a file "
+       "with other names; nothing was changed. (refused at 0002:0802)\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     c.make();
     MemoryStream out;
     MemoryStream err;
-    EXPECT_EQ(runUndo(c.number, kHere, out.file(), err.file()), 1);
+    EXPECT_EQ(runCommand(undoCommand(c.number), kPupil, out.file(), err.file()), 1);
     EXPECT_EQ(out.text(), "");
     EXPECT_EQ(err.text(), c.line);
     EXPECT_EQ(readDataFile(), bytesOf(randomImage(51)));
@@ -107,21 +109,21 @@ TEST_F(RunUndoTest, RefusesABackupOfAnotherUser) {
   if (!quimbrel_testing::runningAsRoot())
     GTEST_SKIP() << "only root can give a file to another user";
   ASSERT_EQ(::chown(kBackupFileName, 65534, 65534), 0);
-  EXPECT_EQ(runUndo(1, kHere, out_.file(), err_.file()), 1);
+  EXPECT_EQ(runCommand(undoCommand(1), kHere, out_.file(), err_.file()), 1);
   EXPECT_EQ(err_.text(),
             "quimbrel-clean: quimbrel.dat: Cannot undo: the backup quimbrel.dat~ is a file of "
             "another user's; nothing was changed. (refused at 0002:0802)\n");
   EXPECT_EQ(readDataFile(), bytesOf(randomImage(51)));
   // The data file's owner's backup is theirs to bring back.
   ASSERT_EQ(::chown("quimbrel.dat", 65534, 65534), 0);
-  EXPECT_EQ(runUndo(1, kHere, out_.file(), err_.file()), 0);
+  EXPECT_EQ(runCommand(undoCommand(1), kHere, out_.file(), err_.file()), 0);
   EXPECT_EQ(readDataFile(), bytesOf(randomImage(52)));
 }
 
 // A failure is one line that names the file, and leaves each name its file.
 TEST_F(RunUndoTest, AFailureIsOneLineAndChangesNothing) {
   TestingFileSystem fs({failing(FsCall::Exchange, EIO)});
-  EXPECT_EQ(runUndo(1, kPupil, out_.file(), err_.file(), fs), 1);
+  EXPECT_EQ(runCommand(undoCommand(1, fs), kPupil, out_.file(), err_.file()), 1);
   EXPECT_EQ(out_.text(), "");
   EXPECT_TRUE(err_.text().starts_with(
       "quimbrel-clean: pupil 17/quimbrel.dat: I/O error 1005. (I/O code 1005 at 0001:"))
@@ -141,7 +143,7 @@ TEST_P(RunUndoSignalTest, ASignalDuringTheUndoActsAfterIt) {
       {
         TestingFileSystem fs({failing(FsCall::Exchange, EINVAL)});
         fs.before(FsCall::Link, "", [signal] { ::raise(signal); });
-        runUndo(1, kHere, stderr, stderr, fs);
+        runCommand(undoCommand(1, fs), kHere, stderr, stderr);
         ::_exit(0);  // not reached: the held signal acts as the undo ends
       },
       ::testing::KilledBySignal(signal), "^quimbrel.dat: the lists of its backup");

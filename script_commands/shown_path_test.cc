@@ -1,4 +1,4 @@
-#include "cleaner/shown_path.h"
+#include "script_commands/shown_path.h"
 
 #include <gtest/gtest.h>
 
@@ -21,21 +21,22 @@ TEST(ShownPathTest, JoinsTheDirectoriesAsTheyAreEnteredThenTheFile) {
       {{"games", "/srv/q", "anna"}, "/srv/q/anna/quimbrel.dat"},
       {{".", "../b"}, "./../b/quimbrel.dat"},
       {{"/"}, "/quimbrel.dat"},
-      // A name that could drive a terminal is shown, not obeyed.
-      {{"\x1b[2J\xe9"}, "\\x1B[2J\\xE9/quimbrel.dat"},
+      {{"pupil01/"}, "pupil01/quimbrel.dat"},
+      // Its bytes as they are: a line shows them visible.
+      {{"\x1b[2J\xe9"}, "\x1b[2J\xe9/quimbrel.dat"},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(shownPath(c.directories, "quimbrel.dat"), c.shown)
+    EXPECT_EQ(joinedPath(c.directories, "quimbrel.dat"), c.shown)
         << testing::PrintToString(c.directories);
   }
   const std::vector<std::string> games = {"games", "one"};
-  EXPECT_EQ(shownPath(games, ""), "games/one");
+  EXPECT_EQ(joinedPath(games, ""), "games/one");
 }
 
 TEST(ShownPathTest, NamesAFileBesideTheShownOne) {
-  EXPECT_EQ(shownBeside("pupil 17/quimbrel.dat", "quimbrel.dat~"), "pupil 17/quimbrel.dat~");
-  EXPECT_EQ(shownBeside("/quimbrel.dat", "quimbrel.dat~"), "/quimbrel.dat~");
-  EXPECT_EQ(shownBeside("quimbrel.dat", "quimbrel.dat.~2~"), "quimbrel.dat.~2~");
+  EXPECT_EQ(pathBeside("pupil 17/quimbrel.dat", "quimbrel.dat~"), "pupil 17/quimbrel.dat~");
+  EXPECT_EQ(pathBeside("/quimbrel.dat", "quimbrel.dat~"), "/quimbrel.dat~");
+  EXPECT_EQ(pathBeside("quimbrel.dat", "quimbrel.dat.~2~"), "quimbrel.dat.~2~");
 }
 
 }  // namespace

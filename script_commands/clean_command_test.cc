@@ -1,4 +1,4 @@
-#include "cleaner/clean_command.h"
+#include "script_commands/clean_command.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -10,11 +10,12 @@
 #include <vector>
 
 #include "cleaner/reset_tables.h"
-#include "cleaner/testing_command_run.h"
 #include "run_control/failure_report.h"
 #include "run_control/own_executable.h"
 #include "score_file/testing_file_system.h"
 #include "score_file/testing_record_image.h"
+#include "script_commands/game_directories.h"
+#include "script_commands/testing_command_run.h"
 #include "test_support/file_bytes.h"
 
 namespace quimbrel {
@@ -23,35 +24,6 @@ namespace {
 using quimbrel_testing::fileBytes;
 
 using T = CleanTarget;
-
-TEST(CleanTargetTest, TakesTheListWordsAndTheMenusDigits) {
-  const std::pair<const char*, CleanTarget> taken[] = {
-      {"adding", T::Adding},
-      {"subtracting", T::Subtracting},
-      {"multiplying", T::Multiplying},
-      {"dividing", T::Dividing},
-      {"all", T::All},
-      {"1", T::Adding},
-      {"2", T::Subtracting},
-      {"3", T::Multiplying},
-      {"4", T::Dividing},
-      {"5", T::All},
-  };
-  for (const auto& [word, target] : taken) EXPECT_EQ(parseCleanTarget(word), target) << word;
-  // Any case, as --show prints the names or a user shouts them.
-  for (const auto& [word, target] : {std::pair{"Adding", T::Adding},
-                                     {"ALL", T::All},
-                                     {"dIvIdInG", T::Dividing},
-                                     {"Multiplying", T::Multiplying}}) {
-    EXPECT_EQ(parseCleanTarget(word), target) << word;
-  }
-  for (const char* word :
-       {"", "0", "6", "9", "add", "all ", " 1", "12", "01", "esc", "--all", "addings",
-        "\xC0"
-        "dding"}) {
-    EXPECT_EQ(parseCleanTarget(word), std::nullopt) << "'" << word << "'";
-  }
-}
 
 // What the menu's keys do, worked out from the tables directly.
 ScoreRecord afterKeys(ScoreRecord record, std::string_view keys) {
@@ -93,6 +65,37 @@ TEST(CleanRecordTest, DoesWhatTheMenusKeysDo) {
   }
 }
 
+// What changed is decided by the bytes: a list counts as changed when any
+// of its 300 bytes did, even one behind a name's length, and as clean
+// already when none did; each list named is told once, in the order first
+// named.
+TEST(CleanRecordTest, SaysWhichListsItChanged) {
+  ScoreRecord record = recordOf(randomImage(61));
+  resetList(record, ListKind::Dividing, singleListTable(ListKind::Dividing));
+  ScoreRecord cleaned = record;
+  const std::vector<CleanTarget> some = {T::Dividing, T::Subtracting, T::Dividing};
+  EXPECT_EQ(cleanRecord(cleaned, some),
+            (std::vector<ListChange>{{ListKind::Dividing, false}, {ListKind::Subtracting, true}}));
+  EXPECT_EQ(cleanRecord(cleaned, some),
+            (std::vector<ListChange>{{ListKind::Dividing, false}, {ListKind::Subtracting, false}}));
+
+  EXPECT_FALSE(anyChanged(cleanRecord(cleaned, some)));
+  const std::vector<CleanTarget> all = {T::Multiplying, T::All};
+  EXPECT_EQ(cleanRecord(cleaned, all), (std::vector<ListChange>{{ListKind::Multiplying, true},
+                                                                {ListKind::Adding, true},
+                                                                {ListKind::Subtracting, true},
+                                                                {ListKind::Dividing, true}}));
+
+  // Any of the 300 bytes counts, one behind a name's length too, and
+  // nothing outside the list.
+  const ScoreRecord before = recordOf(randomImage(63));
+  ScoreRecord after = before;
+  after.list(ListKind::Subtracting).entries[11].name.chars[19] ^= 1;
+  after.gameData[0] ^= 1;
+  EXPECT_TRUE(listDiffers(before, after, ListKind::Subtracting));
+  EXPECT_FALSE(listDiffers(before, after, ListKind::Adding));
+}
+
 class RunCleanTest : public CommandRunTest {};
 
 // The file as the command line named it, for the lines that name it.
@@ -105,7 +108,9 @@ TEST_F(RunCleanTest, SavesOnceAndSaysWhatItCleanedInWhichFile) {
   TestingFileSystem fs;
   const std::vector<CleanTarget> targets = {T::Subtracting, T::Dividing};
 
-  EXPECT_EQ(runClean(targets, BackupChoice::None, kPupil, out_.file(), err_.file(), fs), 0);
+  EXPECT_EQ(
+      runCommand(cleanCommand(targets, BackupChoice::None, fs), kPupil, out_.file(), err_.file()),
+      0);
   EXPECT_EQ(out_.text(),
             "pupil 17/quimbrel.dat: High Score list of Subtracting is clean now.\n"
             "pupil 17/quimbrel.dat: High Score list of Dividing is clean now.\n");
@@ -124,13 +129,16 @@ TEST_F(RunCleanTest, KeepsTheFileAsLoadedOrCleansNothing) {
   writeDataFile(loaded);
   const std::vector<CleanTarget> targets = {T::All};
   const Image expected = imageOf(afterKeys(recordOf(image), "5"));
-  EXPECT_EQ(runClean(targets, BackupChoice::Make, kHere, out_.file(), err_.file()), 0);
+  EXPECT_EQ(runCommand(cleanCommand(targets, BackupChoice::Make), kHere, out_.file(), err_.file()),
+            0);
   EXPECT_EQ(err_.text(), "");
   EXPECT_EQ(fileBytes("quimbrel.dat~"), loaded);
   EXPECT_EQ(readDataFile(), bytesOf(expected));
 
   TestingFileSystem again;
-  EXPECT_EQ(runClean(targets, BackupChoice::Make, kHere, out_.file(), err_.file(), again), 0);
+  EXPECT_EQ(
+      runCommand(cleanCommand(targets, BackupChoice::Make, again), kHere, out_.file(), err_.file()),
+      0);
   EXPECT_EQ(again.calls(FsCall::Open, "quimbrel.dat"), 1) << "only the load";
   EXPECT_EQ(again.calls(FsCall::Rename) + again.calls(FsCall::Link), 0);
   EXPECT_FALSE(std::filesystem::exists("quimbrel.dat.~2~"));
@@ -140,14 +148,16 @@ TEST_F(RunCleanTest, KeepsTheFileAsLoadedOrCleansNothing) {
   writeDataFile(loaded);
   MemoryStream out;
   MemoryStream err;
-  EXPECT_EQ(runClean(targets, BackupChoice::Make, kHere, out.file(), err.file()), 1);
+  EXPECT_EQ(runCommand(cleanCommand(targets, BackupChoice::Make), kHere, out.file(), err.file()),
+            1);
   EXPECT_EQ(out.text(), "");
   EXPECT_EQ(err.text(),
             "quimbrel-clean: quimbrel.dat: Nothing was cleaned: no backup can be kept in "
             "quimbrel.dat~ (quimbrel.dat~ is a directory, not a file); --no-backup cleans without "
             "one. (refused at 0002:0901)\n");
   EXPECT_EQ(readDataFile(), loaded);
-  EXPECT_EQ(runClean(targets, BackupChoice::None, kHere, out.file(), err.file()), 0);
+  EXPECT_EQ(runCommand(cleanCommand(targets, BackupChoice::None), kHere, out.file(), err.file()),
+            0);
   EXPECT_EQ(readDataFile(), bytesOf(expected));
 }
 
@@ -185,7 +195,9 @@ TEST_F(RunCleanTest, AFailureIsOneLineOnStandardErrorAndLeavesTheFile) {
     MemoryStream err;
     const std::vector<CleanTarget> targets = {T::All};
 
-    EXPECT_EQ(runClean(targets, BackupChoice::None, kPupil, out.file(), err.file(), fs), 1);
+    EXPECT_EQ(
+        runCommand(cleanCommand(targets, BackupChoice::None, fs), kPupil, out.file(), err.file()),
+        1);
     EXPECT_TRUE(fs.allFaultsHit());
     EXPECT_EQ(out.text(), "") << "nothing is clean";
     const std::string report = err.text();
@@ -213,7 +225,7 @@ TEST_F(RunCleanTest, AnInterruptDuringTheSavesActsAfterThemAndTheirLines) {
         TestingFileSystem fs;
         fs.before(FsCall::Link, "", [] { ::raise(SIGINT); });  // the backup's
         const std::vector<CleanTarget> all = {T::All};
-        runClean(all, BackupChoice::Make, kPupil, stderr, stderr, fs);
+        runCommand(cleanCommand(all, BackupChoice::Make, fs), kPupil, stderr, stderr);
         ::_exit(0);  // not reached: the held signal acts once the lines are out
       },
       ::testing::KilledBySignal(SIGINT),
@@ -232,7 +244,7 @@ TEST_F(RunCleanTest, AFailedWriteOfTheLinesIsSaidButTheCleaningStands) {
   ASSERT_NE(full, nullptr);
   const std::vector<CleanTarget> targets = {T::Adding};
 
-  EXPECT_EQ(runClean(targets, BackupChoice::None, kPupil, full, err_.file()), 0);
+  EXPECT_EQ(runCommand(cleanCommand(targets, BackupChoice::None), kPupil, full, err_.file()), 0);
   std::fclose(full);
   EXPECT_EQ(err_.text(),
             "quimbrel-clean: pupil 17/quimbrel.dat: Done, but its report to standard output "

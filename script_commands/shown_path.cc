@@ -1,6 +1,4 @@
-#include "cleaner/shown_path.h"
-
-#include "run_control/safe_text.h"
+#include "script_commands/shown_path.h"
 
 namespace quimbrel {
 namespace {
@@ -18,18 +16,18 @@ void appendStep(std::string& path, std::string_view next) {
 
 }  // namespace
 
-std::string shownPath(std::span<const std::string> directories, std::string_view fileName) {
+std::string joinedPath(std::span<const std::string> directories, std::string_view fileName) {
   std::string path;
   for (const std::string& directory : directories) appendStep(path, directory);
   appendStep(path, fileName);
-  return visibleText(path);
+  return path;
 }
 
-std::string shownBeside(std::string_view shownFile, std::string_view fileName) {
-  const std::size_t slash = shownFile.rfind('/');
+std::string pathBeside(std::string_view path, std::string_view fileName) {
+  const std::size_t slash = path.rfind('/');
   const std::string_view directory =
-      slash == std::string_view::npos ? std::string_view() : shownFile.substr(0, slash + 1);
-  return std::string(directory) + visibleText(fileName);
+      slash == std::string_view::npos ? std::string_view() : path.substr(0, slash + 1);
+  return std::string(directory).append(fileName);
 }
 
 }  // namespace quimbrel

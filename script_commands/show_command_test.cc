@@ -1,4 +1,4 @@
-#include "cleaner/show_command.h"
+#include "script_commands/show_command.h"
 
 #include <gtest/gtest.h>
 
@@ -6,10 +6,11 @@
 #include <cerrno>
 #include <string>
 
-#include "cleaner/score_listing.h"
-#include "cleaner/testing_command_run.h"
 #include "score_file/testing_file_system.h"
 #include "score_file/testing_record_image.h"
+#include "script_commands/game_directories.h"
+#include "script_commands/score_listing.h"
+#include "script_commands/testing_command_run.h"
 
 namespace quimbrel {
 namespace {
@@ -24,19 +25,41 @@ TEST_F(RunShowTest, ListsTheFileInEitherFormatAndWritesNothing) {
     MemoryStream out;
     MemoryStream err;
     TestingFileSystem fs;
-    EXPECT_EQ(runShow({.file = "games/quimbrel.dat", .format = format}, ShowSource::DataFile, 1,
-                      out.file(), err.file(), fs),
+    EXPECT_EQ(runCommand(showCommand(ShowSource::DataFile, 1, fs),
+                         {.file = "games/quimbrel.dat", .format = format}, out.file(), err.file()),
               0);
-    EXPECT_EQ(out.text(), format == ListingFormat::Json
-                              ? listingJson(recordOf(image), "games/quimbrel.dat",
-                                            "\"backup\": null, \"backups\": []")
-                              : listingText(recordOf(image)) + "\n" +
-                                    "Backup: none (games/quimbrel.dat~ does not exist)\n");
+    EXPECT_EQ(out.text(),
+              format == ListingFormat::Json
+                  ? R"({"formatVersion":2,"command":"show","file":"games/quimbrel.dat","lists":)" +
+                        listsJson(recordOf(image)) + ",\"backup\":null,\"backups\":[]}\n"
+                  : listingText(recordOf(image)) + "\n" +
+                        "Backup: none (games/quimbrel.dat~ does not exist)\n");
     EXPECT_EQ(err.text(), "");
     EXPECT_EQ(fs.calls(FsCall::Pwrite) + fs.calls(FsCall::Rename) + fs.calls(FsCall::Ftruncate), 0);
     EXPECT_TRUE(fs.openDescriptors().empty());
   }
   EXPECT_EQ(readDataFile(), bytes);
+}
+
+// --backup lists the backup, and names it with its directory, in its
+// object and in the refusal where there is none.
+TEST_F(RunShowTest, ABackupIsNamedWithItsDirectory) {
+  writeDataFile(bytesOf(randomImage(32)));
+  const ScriptCommand second = showCommand(ShowSource::Backup, 2);
+  EXPECT_EQ(second.fileName, "quimbrel.dat.~2~");
+  MemoryStream err;
+  EXPECT_EQ(runCommand(second, {.file = "games/quimbrel.dat.~2~"}, out_.file(), err.file()), 1);
+  EXPECT_EQ(err.text(),
+            "quimbrel-clean: games/quimbrel.dat.~2~: No backup to show: games/quimbrel.dat.~2~ "
+            "does not exist. (refused at 0002:0701)\n");
+
+  quimbrel_testing::writeFileBytes("quimbrel.dat.~2~", bytesOf(randomImage(33)));
+  EXPECT_EQ(runCommand(second, {.file = "games/quimbrel.dat.~2~", .format = ListingFormat::Json},
+                       out_.file(), err_.file()),
+            0);
+  EXPECT_EQ(out_.text(),
+            R"({"formatVersion":2,"command":"show","file":"games/quimbrel.dat.~2~","lists":)" +
+                listsJson(recordOf(randomImage(33))) + "}\n");
 }
 
 TEST_F(RunShowTest, AFailedLoadIsOneLineOnStandardError) {
@@ -68,8 +91,8 @@ TEST_F(RunShowTest, AFailedLoadIsOneLineOnStandardError) {
     TestingFileSystem fs(c.faults);
     MemoryStream out;
     MemoryStream err;
-    EXPECT_EQ(runShow({.file = "pupil 17/quimbrel.dat"}, ShowSource::DataFile, 1, out.file(),
-                      err.file(), fs),
+    EXPECT_EQ(runCommand(showCommand(ShowSource::DataFile, 1, fs),
+                         {.file = "pupil 17/quimbrel.dat"}, out.file(), err.file()),
               1);
     EXPECT_EQ(out.text(), "");
     // Each check has its own location; the part of the program is the file's.

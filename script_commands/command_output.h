@@ -1,0 +1,54 @@
+// Output of the commands that run without a terminal (--show, --clean,
+// --undo): results on standard output, failures on standard error, as
+// text that cannot drive a terminal, or as JSON. How their runs end, and
+// the one line each failure writes: run_control/end_run.h.
+#pragma once
+
+#include <cstdio>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "run_control/end_run.h"
+#include "score_file/score_file.h"
+
+namespace quimbrel {
+
+enum class ListingFormat { Text, Json };
+
+// How a command run from a script tells what it did in one game
+// directory: the path of the file it is about as the user named it
+// (shown_path.h), which every line and object names, and the form of its
+// result.
+struct ScriptOutput {
+  std::string file = kScoreFileName;  // its bytes as given
+  ListingFormat format = ListingFormat::Text;
+  bool quiet = false;  // -q: only failures are told
+
+  // The path as a line shows it (visibleText).
+  std::string shownFile() const;
+};
+
+// What --show, --clean (or its dry run) and --undo do in one game
+// directory, the current one: `work` returns what it tells of it on
+// standard output, or raises a failure (run_control/end_run.h).
+struct ScriptCommand {
+  std::string_view name;         // "show", "clean", "undo": the JSON's "command"
+  std::optional<bool> dryRun{};  // for "clean": the JSON's "dryRun"
+  OutputRole role = OutputRole::Result;
+  // The file in the game directory that the run is about, which its lines
+  // and its object name: the data file, or for --show --backup that backup.
+  std::string fileName = kScoreFileName;
+  std::function<std::string(const ScriptOutput& output)> work{};
+};
+
+// Writes all of `text` and flushes. A failure is said on `err`
+// ("quimbrel-clean: write error: <reason>") and gives false.
+bool writeResult(std::FILE* out, std::FILE* err, std::string_view text);
+
+// Writes all of `text` to `err` and flushes; nothing more can be done if
+// that fails.
+void writeReport(std::FILE* err, std::string_view text);
+
+}  // namespace quimbrel

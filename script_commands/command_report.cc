@@ -1,0 +1,127 @@
+#include "script_commands/command_report.h"
+
+#include <cstdio>
+
+#include "run_control/safe_text.h"
+#include "script_commands/list_names.h"
+#include "script_commands/score_listing.h"
+#include "script_commands/shown_path.h"
+
+namespace quimbrel {
+namespace {
+
+std::string listSentence(ListKind kind) {
+  return "High Score list of " + std::string(listName(kind));
+}
+
+std::string textLine(const ScriptOutput& output, CleanMode mode, const ListChange& change) {
+  std::string line = output.shownFile() + ": ";
+  if (mode == CleanMode::DryRun) {
+    line += "dry run: " + listSentence(change.kind) +
+            (change.changed ? " would be cleaned." : " is clean already.");
+  } else {
+    line += listSentence(change.kind) + (change.changed ? " is clean now." : " was clean already.");
+  }
+  return line + "\n";
+}
+
+std::string locationText(FailureLocation location) {
+  char text[16];
+  std::snprintf(text, sizeof text, "%04X:%04X", static_cast<unsigned>(location >> 16),
+                static_cast<unsigned>(location & 0xFFFF));
+  return text;
+}
+
+}  // namespace
+
+JsonObject jsonHead(std::string_view command, std::optional<bool> dryRun) {
+  JsonObject head;
+  head.addNumber("formatVersion", kJsonFormatVersion).addText("command", command);
+  if (dryRun) head.addBool("dryRun", *dryRun);
+  return head;
+}
+
+std::string failureJson(const ScriptCommand& command, std::string_view file,
+                        const CommandFailure& failure) {
+  const std::string error = JsonObject()
+                                .addText("message", failure.message)
+                                .add("code", failure.code ? std::to_string(*failure.code) : "null")
+                                .addText("kind", failure.kind)
+                                .addText("location", locationText(failure.location))
+                                .text();
+  return jsonHead(command.name, command.dryRun)
+             .addPath("file", file)
+             .addBool("changed", failure.fileChanged)
+             .add("error", error)
+             .text() +
+         "\n";
+}
+
+std::string cleanReport(const ScriptOutput& output, CleanMode mode,
+                        std::span<const ListChange> changes, const ScoreRecord& after,
+                        const std::optional<std::string>& backup) {
+  if (output.format == ListingFormat::Text) {
+    std::string text;
+    for (const ListChange& change : changes) text += textLine(output, mode, change);
+    return text;
+  }
+  std::string lists = "[";
+  for (const ListChange& change : changes) {
+    if (lists.size() > 1) lists += ",";
+    lists += JsonObject()
+                 .addText("list", listName(change.kind))
+                 .addBool("changed", change.changed)
+                 .add("entries", entriesJson(after.list(change.kind)))
+                 .text();
+  }
+  JsonObject json = jsonHead("clean", mode == CleanMode::DryRun);
+  json.addPath("file", output.file).add("lists", lists + "]");
+  if (backup) {
+    json.addPath("backup", *backup);
+  } else {
+    json.add("backup", "null");
+  }
+  return json.addBool("changed", anyChanged(changes)).text() + "\n";
+}
+
+std::string undoReport(const ScriptOutput& output, UndoOutcome::Kind how, int number,
+                       std::string_view backup, std::span<const ListChange> changes) {
+  if (output.format == ListingFormat::Text) {
+    const std::string file = output.shownFile();
+    const std::string shownBackup = visibleText(backup);
+    const std::string again = number == 1 ? "--undo" : "--undo=" + std::to_string(number);
+    switch (how) {
+      case UndoOutcome::Exchanged:
+        return file + ": swapped with its backup " + shownBackup + "; " + again +
+               " again swaps them back.\n";
+      case UndoOutcome::Restored:
+        return file + ": brought back from its backup " + shownBackup +
+               ", which now has its name.\n";
+      case UndoOutcome::Saved:
+        return file + ": the lists of its backup " + shownBackup +
+               " saved into it, the lists it held kept as its newest backup; --undo brings them "
+               "back.\n";
+    }
+  }
+  const char* howWord = how == UndoOutcome::Exchanged  ? "exchanged"
+                        : how == UndoOutcome::Restored ? "restored"
+                                                       : "saved";
+  std::string lists = "[";
+  for (const ListChange& change : changes) {
+    if (lists.size() > 1) lists += ",";
+    lists += JsonObject()
+                 .addText("list", listName(change.kind))
+                 .addBool("changed", change.changed)
+                 .text();
+  }
+  return jsonHead("undo")
+             .addPath("file", output.file)
+             .addPath("exchangedWith", backup)
+             .addText("how", howWord)
+             .add("lists", lists + "]")
+             .addBool("changed", anyChanged(changes))
+             .text() +
+         "\n";
+}
+
+}  // namespace quimbrel

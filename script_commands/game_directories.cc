@@ -1,0 +1,111 @@
+#include "script_commands/game_directories.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "run_control/end_run.h"
+#include "run_control/io_failure.h"
+#include "script_commands/command_report.h"
+#include "script_commands/script_failures.h"
+#include "script_commands/shown_path.h"
+
+namespace quimbrel {
+namespace {
+
+[[noreturn]] void failToEnter(int error) {
+  int16_t code;
+  switch (error) {
+    case ENOENT:
+    case ENOTDIR:
+    case ENAMETOOLONG:
+      code = io_code::kInvalidFilename;
+      break;
+    case EACCES:
+    case EPERM:
+      code = io_code::kAccessDenied;
+      break;
+    default:
+      code = static_cast<int16_t>(io_code::kOtherErrnoBase + error);
+      break;
+  }
+  throw IoFailure(code, locationOf(ScriptCheck::EnterDirectory));
+}
+
+}  // namespace
+
+std::optional<std::string> operandDirectory(std::string_view operand) {
+  constexpr std::string_view kDataFile = "/quimbrel.dat";
+  if (operand == kDataFile.substr(1)) return std::nullopt;
+  if (operand.ends_with(kDataFile)) {
+    return std::string(operand.substr(0, operand.size() - kDataFile.size() + 1));
+  }
+  return std::string(operand);
+}
+
+void enterDirectories(std::span<const std::string> steps) {
+  for (const std::string& step : steps) {
+    if (::chdir(step.c_str()) != 0) failToEnter(errno);
+  }
+}
+
+StartingDirectory::StartingDirectory()
+    : fd_(::open(".", O_PATH | O_DIRECTORY | O_CLOEXEC)), error_(fd_ < 0 ? errno : 0) {}
+
+StartingDirectory::~StartingDirectory() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+void StartingDirectory::returnTo() const {
+  if (fd_ < 0) failToEnter(error_);
+  if (::fchdir(fd_) != 0) failToEnter(errno);
+}
+
+int runCommand(const ScriptCommand& command, const ScriptOutput& output, std::FILE* out,
+               std::FILE* err, const std::function<void()>& enter) {
+  FailureOutput failureOutput;
+  if (output.format == ListingFormat::Json) {
+    failureOutput = [&](const CommandFailure& failure) {
+      return failureJson(command, output.file, failure);
+    };
+  }
+  return runCommandToEnd(
+      output.shownFile(), command.role, out, err,
+      [&] {
+        if (enter) enter();
+        std::string told = command.work(output);
+        return output.quiet ? std::string() : told;
+      },
+      failureOutput);
+}
+
+int runInDirectory(const ScriptCommand& command, std::span<const std::string> steps,
+                   const ScriptRun& run, std::FILE* out, std::FILE* err,
+                   const StartingDirectory* start) {
+  const ScriptOutput output{
+      .file = joinedPath(steps, command.fileName), .format = run.format, .quiet = run.quiet};
+  return runCommand(command, output, out, err, [&] {
+    if (start != nullptr) start->returnTo();
+    enterDirectories(steps);
+  });
+}
+
+int runInEachDirectory(const ScriptCommand& command, const ScriptRun& run, std::FILE* out,
+                       std::FILE* err) {
+  if (run.operands.empty()) return runInDirectory(command, run.entered, run, out, err);
+  const StartingDirectory start;
+  int exitCode = kExitNormal;
+  for (std::size_t i = 0; i < run.operands.size(); ++i) {
+    std::vector<std::string> steps = run.entered;
+    if (std::optional<std::string> directory = operandDirectory(run.operands[i])) {
+      steps.push_back(std::move(*directory));
+    }
+    if (runInDirectory(command, steps, run, out, err, i == 0 ? nullptr : &start) != kExitNormal) {
+      exitCode = kExitFailure;
+    }
+  }
+  return exitCode;
+}
+
+}  // namespace quimbrel

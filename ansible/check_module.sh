@@ -98,6 +98,8 @@ result=$(task "$missing")
 [ "$(jq .failed <<<"$result")" = true ] || fail "a missing file does not fail: $result"
 expected="quimbrel-clean: $missing/quimbrel.dat: File not found. (I/O code 2 at 0001:0001)"
 [ "$(jq -r .msg <<<"$result")" = "$expected" ] || fail "the failure is not the program's line: $result"
+[ "$(jq -c '.error | [.code, .location]' <<<"$result")" = '[2,"0001:0001"]' ] ||
+  fail "the failure's facts are not the program's JSON: $result"
 # A wrong list: the program's line, without the hint to --help behind it.
 result=$(task "$game" -e '{"lists": ["adding", "bogus"]}')
 expected="quimbrel-clean: unknown list 'bogus' (adding, subtracting, multiplying, dividing, all, or 1 to 5)"

@@ -26,6 +26,21 @@ constexpr const char* kMenuNeedsTerminal =
     "quimbrel-clean: the menu needs a terminal that can place the cursor; "
     "--show and --clean work without one (see quimbrel-clean --help)";
 
+// The script command that `commandLine` asks for (ShowLists, CleanLists or
+// Undo).
+quimbrel::ScriptCommand scriptCommand(const quimbrel::CommandLine& commandLine) {
+  using namespace quimbrel;
+  switch (commandLine.action) {
+    case CommandAction::ShowLists:
+      return showCommand(commandLine.source, commandLine.backupNumber);
+    case CommandAction::Undo:
+      return undoCommand(commandLine.undoNumber);
+    default:
+      return commandLine.dryRun ? dryRunCommand(commandLine.targets)
+                                : cleanCommand(commandLine.targets, commandLine.backup);
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -54,13 +69,7 @@ int main(int argc, char** argv) {
   std::signal(SIGXFSZ, SIG_IGN);
   std::signal(SIGPIPE, SIG_IGN);
   if (commandLine.action != CommandAction::RunMenu) {
-    const ScriptCommand command =
-        commandLine.action == CommandAction::ShowLists
-            ? showCommand(commandLine.source, commandLine.backupNumber)
-        : commandLine.action == CommandAction::Undo ? undoCommand(commandLine.undoNumber)
-        : commandLine.dryRun                        ? dryRunCommand(commandLine.targets)
-                             : cleanCommand(commandLine.targets, commandLine.backup);
-    return runInEachDirectory(command, scriptRun(commandLine), stdout, stderr);
+    return runInEachDirectory(scriptCommand(commandLine), scriptRun(commandLine), stdout, stderr);
   }
 
   const std::vector<std::string> steps = menuDirectory(commandLine);

@@ -28,11 +28,14 @@ fi
 [ -x "$prefix/bin/quimbrel-clean" ] || { echo "bin/quimbrel-clean is not executable"; exit 1; }
 gzip -dc "$prefix/share/man/man1/quimbrel-clean.1.gz" | cmp "$build/man/quimbrel-clean.1" -
 
-# In a directory without a data file the installed program reports so and
-# ends with code 1: it starts, so it finds its libraries.
+# In a directory without a data file the installed program reports so, in
+# its report and then in the line that names the file, and ends with code
+# 1: it starts, so it finds its libraries.
 status=0
 report=$(cd "$prefix" && ./bin/quimbrel-clean </dev/null 2>&1 >/dev/null) || status=$?
-if [ "$status" -ne 1 ] || [ "$(tail -n 1 <<<"$report")" != "File not found." ]; then
+if [ "$status" -ne 1 ] || [ "$(sed -n 3p <<<"$report")" != "File not found." ] ||
+  [ "$(tail -n 1 <<<"$report")" != \
+    "quimbrel-clean: quimbrel.dat: File not found. (I/O code 2 at 0001:0001)" ]; then
   echo "the installed program ended with code $status, saying:"
   echo "$report"
   exit 1

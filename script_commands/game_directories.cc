@@ -74,6 +74,7 @@ int runCommand(const ScriptCommand& command, const ScriptOutput& output, std::FI
       output.shownFile(), command.role, out, err,
       [&] {
         if (enter) enter();
+        // From here on the run is in its game directory.
         std::string told = command.work(output);
         return output.quiet ? std::string() : told;
       },

@@ -25,7 +25,8 @@ description:
     nothing. In diff mode it shows the lists before and after.
   - "Fails with the program's own one-line message, which names the file:
     C(quimbrel-clean: /home/anna/games/quimbrel/quimbrel.dat: File not
-    found.), then the code and the place in parentheses." 
+    found.), then the code and the place in parentheses; the failure's
+    facts as the program's JSON gives them are in C(error)."
 version_added: "1.1.0"
 options:
   path:
@@ -48,7 +49,8 @@ options:
     type: str
     default: quimbrel-clean
 requirements:
-  - quimbrel-clean 1.1.0 or later on the managed host
+  - quimbrel-clean on the managed host that prints JSON Lines
+    (C(formatVersion) 2)
 attributes:
   check_mode:
     support: full
@@ -88,6 +90,11 @@ backup:
   returned: always
   type: str
   sample: /home/anna/games/quimbrel/quimbrel.dat~
+error:
+  description: Where the program failed, its failure as its JSON tells it.
+  returned: failure
+  type: dict
+  sample: {"message": "File not found", "code": 2, "kind": "I/O code 2", "location": "0001:0001"}
 """
 
 import json
@@ -104,6 +111,11 @@ def program_message(stderr, rc):
     if lines:
         return lines[-1]
     return stderr.strip() or "quimbrel-clean ended with exit code %d" % rc
+
+
+def json_lines(out):
+    """The objects the program printed on standard output, one a line."""
+    return [json.loads(line) for line in out.splitlines() if line.strip()]
 
 
 def listing_text(lists):
@@ -135,16 +147,21 @@ def main():
     def run(arguments):
         command = [program, "-C", module.params["path"]] + arguments
         rc, out, err = module.run_command(command)
+        try:
+            objects = json_lines(out)
+        except ValueError:
+            objects = None
         if rc != 0:
+            failed = [o["error"] for o in objects or [] if isinstance(o, dict) and "error" in o]
             module.fail_json(msg=program_message(err, rc), rc=rc, stdout=out, stderr=err,
-                             cmd=command)
+                             cmd=command, error=failed[0] if failed else None)
         for line in err.splitlines():
             module.warn(line)
-        try:
-            return json.loads(out)
-        except ValueError:
-            module.fail_json(msg="quimbrel-clean printed no JSON", stdout=out, stderr=err,
+        # One game directory: one object.
+        if not objects or len(objects) != 1:
+            module.fail_json(msg="quimbrel-clean printed no JSON object", stdout=out, stderr=err,
                              cmd=command)
+        return objects[0]
 
     before = run(["--show", "--format=json"]) if module._diff else None
     clean = ["--format=json", "--clean"]

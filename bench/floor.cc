@@ -2,9 +2,10 @@
 // runtime stack as quimbrel-clean (C++ with the shared runtime, linked with
 // the same libraries), so that only the program's own work differs.
 //
-//   bench_floor [-C DIR]            the menu in the terminal
-//   bench_floor [-C DIR] --clean 1  one first save with its backup, no terminal
-//   bench_floor [-C DIR] --undo     the data file and its backup swapped
+//   bench_floor [-C DIR]              the menu in the terminal
+//   bench_floor [-C DIR] --clean 1    one first save with its backup, no terminal
+//   bench_floor --clean=1 DIR...      the same in each DIR in turn, in one process
+//   bench_floor [-C DIR] --undo       the data file and its backup swapped
 //
 // The menu reads the 2231 bytes of "quimbrel.dat", brings the terminal into
 // full-screen mode through ncurses the way quimbrel-clean does (newterm on
@@ -198,8 +199,23 @@ int runMenu() {
 }
 
 [[noreturn]] void usage() {
-  std::fputs("usage: bench_floor [-C DIR] [--clean 1 | --undo]\n", stderr);
+  std::fputs("usage: bench_floor [-C DIR] [--clean 1 | --undo] | --clean=1 DIR...\n", stderr);
   std::exit(2);
+}
+
+// One first save with its backup in each of `directories`, each entered
+// from where the process started, as one run over many directories makes
+// them: two flushes each.
+int cleanEach(char** directories, int count) {
+  const int start = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (start < 0) die("open .");
+  for (int i = 0; i < count; ++i) {
+    if (::chdir(directories[i]) != 0) die("chdir");
+    load();
+    saveWithBackup();
+    if (::fchdir(start) != 0) die("fchdir");
+  }
+  return 0;
 }
 
 }  // namespace
@@ -212,6 +228,7 @@ int main(int argc, char** argv) {
   }
   const std::string_view command = at < argc ? argv[at] : "";
   if (command.empty()) return runMenu();
+  if (at == 1 && command == "--clean=1" && argc > 2) return cleanEach(argv + 2, argc - 2);
   if (command == "--clean" && at + 2 == argc && std::string_view(argv[at + 1]) == "1") {
     load();
     saveWithBackup();

@@ -17,7 +17,9 @@
 //   undo        "--undo" in a directory with the data file and its backup;
 //   clean loop  "-C DIR --clean 1" for each of a few hundred directories,
 //               one process after the other, from the first one's start to
-//               the last one's end.
+//               the last one's end;
+//   clean many  "--clean=1 DIR..." over the same number of directories in
+//               one call: one process that saves each in turn.
 //
 // Every run works in fresh directories holding the sample data file, whose
 // creation is flushed to the disk before the clock starts, so that the
@@ -29,12 +31,17 @@
 //
 // For each figure it prints the median, the quartiles and the extremes of
 // both programs and the ratio of the medians, and writes them to
-// summary.csv, every run to runs.csv. Then it counts the instructions of
-// one menu session, one "--clean 1" and one "--undo" of each under
-// callgrind, when valgrind is installed, into callgrind.csv.
+// summary.csv, every run to runs.csv; then the call over many directories
+// and the loop, each against the floor's one process over as many. Then it
+// counts the instructions of one menu session, one "--clean 1" and one
+// "--undo" of each under callgrind, when valgrind is installed, into
+// callgrind.csv.
 //
 //   quimbrel_bench [--runs N] [--warmup N] [--directories N] [--out DIR]
 //                  [--no-callgrind]
+//
+// --directories sets the number of directories of the loop and of the one
+// call (300 by default).
 //
 // Exits with 1 when a run does not behave (wrong screen, no save, wrong
 // file, wrong exit), never because of its times.
@@ -80,7 +87,7 @@ constexpr std::string_view kBackupFileName = "quimbrel.dat~";
 struct Options {
   int runs = 30;
   int warmup = 3;
-  int directories = 200;
+  int directories = 300;
   fs::path out = "bench-results";
   bool callgrind = true;
 };
@@ -108,6 +115,7 @@ struct Figures {
   double cleanMs = 0;
   double undoMs = 0;
   double loopMs = 0;
+  double manyMs = 0;
 };
 
 double millisecondsSince(Clock::time_point from, Clock::time_point to) {
@@ -250,25 +258,53 @@ double runUndo(const Subject& subject, const fs::path& directory, const std::str
   return ms;
 }
 
-// "-C DIR --clean 1" for each of `count` directories holding the sample,
-// as a script's loop over them.
-double runLoop(const Subject& subject, const fs::path& root, const std::string& sample, int count) {
+// `count` directories under `root` holding the sample, d000 onwards: the
+// directories' names.
+std::vector<std::string> makeDirectories(const fs::path& root, const std::string& sample,
+                                         int count) {
   fs::remove_all(root);
-  std::vector<Command> commands;
-  std::vector<fs::path> directories;
+  std::vector<std::string> names;
   for (int i = 0; i < count; ++i) {
     char name[16];
     std::snprintf(name, sizeof name, "d%03d", i);
-    directories.push_back(root / name);
-    makeDirectory(directories.back(), {{kDataFileName, sample}});
-    commands.push_back({subject.path, {"-C", name, "--clean", "1"}, root});
+    names.emplace_back(name);
+    makeDirectory(root / name, {{kDataFileName, sample}});
   }
   settle(root);
-  const double ms = quimbrel_bench::runInTurn(commands, std::chrono::seconds(300));
-  for (const fs::path& directory : directories) {
-    expectFiles(directory, subject.cleaned(sample, "1"), sample, "the loop's --clean 1");
+  return names;
+}
+
+// Each directory must hold the sample cleaned by key 1 and its backup.
+void expectEachCleaned(const Subject& subject, const fs::path& root,
+                       const std::vector<std::string>& names, const std::string& sample,
+                       const std::string& after) {
+  for (const std::string& name : names) {
+    expectFiles(root / name, subject.cleaned(sample, "1"), sample, after);
   }
   fs::remove_all(root);
+}
+
+// "-C DIR --clean 1" for each of `count` directories holding the sample,
+// as a script's loop over them.
+double runLoop(const Subject& subject, const fs::path& root, const std::string& sample, int count) {
+  const std::vector<std::string> names = makeDirectories(root, sample, count);
+  std::vector<Command> commands;
+  for (const std::string& name : names) {
+    commands.push_back({subject.path, {"-C", name, "--clean", "1"}, root});
+  }
+  const double ms = quimbrel_bench::runInTurn(commands, std::chrono::seconds(300));
+  expectEachCleaned(subject, root, names, sample, "the loop's --clean 1");
+  return ms;
+}
+
+// "--clean=1 DIR..." over `count` directories holding the sample: one call.
+double runMany(const Subject& subject, const fs::path& root, const std::string& sample, int count) {
+  const std::vector<std::string> names = makeDirectories(root, sample, count);
+  std::vector<std::string> arguments = {"--clean=1"};
+  arguments.insert(arguments.end(), names.begin(), names.end());
+  const double ms = quimbrel_bench::runInTurn({{subject.path, std::move(arguments), root}},
+                                              std::chrono::seconds(300));
+  expectEachCleaned(subject, root, names, sample, "--clean=1 over many directories");
   return ms;
 }
 
@@ -381,10 +417,10 @@ void measure(const std::vector<Subject>& subjects, const Options& options, const
              const std::string& sample, std::vector<Figures> (&figures)[2]) {
   std::ofstream runs(options.out / "runs.csv");
   runs << "run,subject,ready_ms,save_1_ms,save_5_ms,peak_rss_kb,clean_1_ms,undo_ms,clean_loop_"
-       << options.directories << "_ms\n";
+       << options.directories << "_ms,clean_many_" << options.directories << "_ms\n";
   for (int run = -options.warmup; run < options.runs; ++run) {
     Figures f[2];
-    for (int kind = 0; kind < 4; ++kind) {
+    for (int kind = 0; kind < 5; ++kind) {
       for (int k = 0; k < 2; ++k) {
         const std::size_t which = static_cast<std::size_t>((run + k) & 1);
         const Subject& subject = subjects[which];
@@ -400,8 +436,11 @@ void measure(const std::vector<Subject>& subjects, const Options& options, const
           case 2:
             f[which].undoMs = runUndo(subject, directory, sample);
             break;
-          default:
+          case 3:
             f[which].loopMs = runLoop(subject, directory, sample, options.directories);
+            break;
+          default:
+            f[which].manyMs = runMany(subject, directory, sample, options.directories);
         }
       }
     }
@@ -410,7 +449,8 @@ void measure(const std::vector<Subject>& subjects, const Options& options, const
       figures[which].push_back(f[which]);
       runs << run << ',' << subjects[which].name << ',' << f[which].readyMs << ','
            << f[which].saveOneMs << ',' << f[which].saveFiveMs << ',' << f[which].peakKb << ','
-           << f[which].cleanMs << ',' << f[which].undoMs << ',' << f[which].loopMs << '\n';
+           << f[which].cleanMs << ',' << f[which].undoMs << ',' << f[which].loopMs << ','
+           << f[which].manyMs << '\n';
     }
   }
 }
@@ -430,6 +470,7 @@ std::vector<quimbrel_bench::FigureRow> rowsOf(const std::vector<Figures> (&figur
       {"clean_1", "ms", &Figures::cleanMs},
       {"undo", "ms", &Figures::undoMs},
       {"clean_loop_" + std::to_string(directories), "ms", &Figures::loopMs},
+      {"clean_many_" + std::to_string(directories), "ms", &Figures::manyMs},
   };
   std::vector<quimbrel_bench::FigureRow> rows;
   for (const Kind& kind : kinds) {
@@ -439,6 +480,21 @@ std::vector<quimbrel_bench::FigureRow> rowsOf(const std::vector<Figures> (&figur
     rows.push_back(std::move(row));
   }
   return rows;
+}
+
+// The one call and the loop side by side with the floor's one process.
+void reportMany(const std::vector<Figures> (&figures)[2], int directories) {
+  const auto median = [&](std::size_t which, double Figures::*member) {
+    std::vector<double> values;
+    for (const Figures& f : figures[which]) values.push_back(f.*member);
+    return quimbrel_bench::spreadOf(values).median;
+  };
+  const double floorMany = median(1, &Figures::manyMs);
+  std::printf(
+      "\n%d directories against the floor's one process (%.1f ms): one call %.3f, "
+      "a loop of one process each %.3f\n",
+      directories, floorMany, median(0, &Figures::manyMs) / floorMany,
+      median(0, &Figures::loopMs) / floorMany);
 }
 
 }  // namespace
@@ -461,6 +517,7 @@ int main(int argc, char** argv) {
     std::vector<Figures> figures[2];
     measure(subjects, options, scratch, sample, figures);
     quimbrel_bench::report(rowsOf(figures, options.directories), options.out);
+    reportMany(figures, options.directories);
     std::printf(
         "(this process's resident anonymous memory, which each child starts with: %ld kB)\n",
         ownAnonymousKb());

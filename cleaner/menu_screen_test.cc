@@ -73,7 +73,7 @@ class ScriptedConsole final : public TextConsole {
     keys_.pop_front();
     return key;
   }
-  [[noreturn]] void closeConsole() override { throw std::logic_error("closed"); }
+  void closeConsole() override { throw std::logic_error("closed"); }
 
   std::size_t keysLeft() const { return keys_.size(); }
   int moves() const { return moves_; }

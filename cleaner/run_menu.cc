@@ -51,7 +51,10 @@ void runMenu(TextConsole& console, FinalLines& lines, std::string_view shownFile
   for (;;) {
     writeAt(console, kPromptColumn, kPromptRow, "", locationOf(CleanerCheck::Prompt));
     const char key = readMenuKey(console, kMenuKeys);
-    if (key == '9' || key == '\x1b') console.closeConsole();
+    if (key == '9' || key == '\x1b') {
+      console.closeConsole();
+      return;
+    }
 
     if (key == '5') {
       for (ListKind kind : kAllListKinds) resetList(record, kind, allListsTable(kind));

@@ -15,17 +15,15 @@ namespace quimbrel {
 // is dropped without a trace.
 char readMenuKey(TextConsole& console, std::string_view allowed);
 
-// Never returns: the run ends in closeConsole, or through a raised
-// IoFailure or the interrupt, each of which travels up to runMenuToEnd
-// (run_control/end_run.h). Within a command the order is fixed: the record
+// Returns at 9 or ESC, once closeConsole has removed the console; every
+// other end is a raised IoFailure or the interrupt, each of which travels
+// up to runMenuToEnd (run_control/end_run.h). Within a command the order is fixed: the record
 // in memory, then the screen, then the save; a command that leaves the
 // file's record as it is saves nothing. With BackupChoice::Make the first
 // save keeps the file as loaded as the newest backup; where it cannot, the
 // saves go on and the reason is left in `lines`, for after the run, naming
 // the data file as `shownFile` (the path the user gave).
-[[noreturn]] void runMenu(TextConsole& console, FinalLines& lines,
-                          std::string_view shownFile = kScoreFileName,
-                          BackupChoice backup = BackupChoice::Make,
-                          FileSystem& fileSystem = systemFileSystem());
+void runMenu(TextConsole& console, FinalLines& lines, std::string_view shownFile = kScoreFileName,
+             BackupChoice backup = BackupChoice::Make, FileSystem& fileSystem = systemFileSystem());
 
 }  // namespace quimbrel

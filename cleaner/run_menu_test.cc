@@ -54,10 +54,7 @@ class RecordingConsole final : public TextConsole {
     log_.push_back(std::string("key ") + (key == '\x1b' ? "ESC" : std::string(1, key)));
     return key;
   }
-  [[noreturn]] void closeConsole() override {
-    log_.push_back("close");
-    throw RunEnd{kExitNormal};
-  }
+  void closeConsole() override { log_.push_back("close"); }
 
  private:
   Log& log_;
@@ -99,6 +96,7 @@ class RunMenuTest : public ::testing::Test {
     FinalLines lines;
     try {
       runMenu(console, lines, kScoreFileName, BackupChoice::None, recording.fileSystem());
+      return kExitNormal;
     } catch (const RunEnd& end) {
       return end.exitCode;
     }

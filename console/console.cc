@@ -210,7 +210,6 @@ void Console::remove() {
 
 void Console::closeConsole() {
   remove();
-  throw RunEnd{kExitNormal};
 }
 
 }  // namespace quimbrel

@@ -41,7 +41,7 @@ class Console : public TextConsole, public RunConsole {
   int16_t writeText(std::string_view text) override;
   void showWritten() override { showFrame(); }
   char waitKey() override;
-  [[noreturn]] void closeConsole() override;
+  void closeConsole() override;
 
   bool isShown() const override { return state_ == State::Shown; }
   void hideCaret() override;

@@ -122,9 +122,11 @@ TEST_F(ConsoleTest, TheInactiveConsoleQuitsOnlyAtCtrlD) {
   EXPECT_FALSE(console_.isShown());
 }
 
-TEST_F(ConsoleTest, ClosingRemovesTheConsoleOnceAndEndsTheRunNormally) {
+// The menu returns after it, and its run ends as work that returns: no
+// unwinding at the normal end.
+TEST_F(ConsoleTest, ClosingRemovesTheConsoleOnceAndRaisesNothing) {
   bringUp();
-  EXPECT_EQ(runEndOf([&] { console_.closeConsole(); }), kExitNormal);
+  EXPECT_EQ(runEndOf([&] { console_.closeConsole(); }), -1);
   EXPECT_TRUE(screen_.givenBack);
   console_.remove();  // the fake fails a second giving back
   EXPECT_EQ(console_.writeText("late"), io_code::kConsoleNotOpen);

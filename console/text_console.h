@@ -39,9 +39,10 @@ class TextConsole {
   // through the interrupt, which raises RunEnd{kExitInterrupt}.
   virtual char waitKey() = 0;
 
-  // Removes the console and ends the run with exit code 0: raises
-  // RunEnd{kExitNormal} (run_control/end_run.h).
-  [[noreturn]] virtual void closeConsole() = 0;
+  // Removes the console; the menu then returns, and the run ends as work
+  // that returns does, with exit code 0 (run_control/end_run.h). Raises
+  // nothing: unwinding would read its tables into memory at the very end.
+  virtual void closeConsole() = 0;
 };
 
 }  // namespace quimbrel

@@ -1,13 +1,11 @@
 // The README shows the menu as the terminal shows it. This compares that
 // picture with the real screen, so that it never drifts from the program;
-// and it runs the README's examples for many game directories (a loop,
-// find, xargs, cron) as a shell would.
+// and it runs the README's examples for many game directories (a glob,
+// find with xargs, cron, jq, --undo) as a shell would.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -73,6 +71,13 @@ TEST_F(ReadmeTest, MenuPictureIsTheScreenAsTheTerminalShowsIt) {
   EXPECT_EQ(term.waitExit(), exitedWith(0));
 }
 
+// Every `from` in `text` made `to`.
+void replaceAll(std::string& text, std::string_view from, std::string_view to) {
+  for (std::size_t at = 0; (at = text.find(from, at)) != std::string::npos; at += to.size()) {
+    text.replace(at, from.size(), to);
+  }
+}
+
 // The README's example for many directories under the marker
 // "<!-- fleet: NAME -->": the indented block that follows it, unindented,
 // with /srv/quimbrel, where the README keeps the games, made `games`.
@@ -89,20 +94,12 @@ std::string fleetExample(std::string_view name, const fs::path& games) {
       break;
     }
   }
-  for (std::size_t at; (at = example.find("/srv/quimbrel")) != std::string::npos;) {
-    example.replace(at, std::string_view("/srv/quimbrel").size(), games.string());
-  }
+  replaceAll(example, "/srv/quimbrel", games.string());
   return example;
 }
 
-// The lines of a text, sorted: parallel runs may write theirs in any order.
-std::vector<std::string> sortedLines(const std::string& text) {
-  std::vector<std::string> lines = linesOf(text);
-  std::sort(lines.begin(), lines.end());
-  return lines;
-}
-
-// Three pupils' game directories; bram's has no data file.
+// Three pupils' game directories: anna's file is sound, bram's is missing
+// and cato's too short to be a data file.
 class FleetTest : public QuimbrelTest {
  protected:
   void SetUp() override {
@@ -110,15 +107,13 @@ class FleetTest : public QuimbrelTest {
     games_ = directory_ / "games";
     writeSampleFile();
     original_ = readDataFile();
-    for (const char* pupil : {"anna", "bram", "cato"}) {
-      fs::create_directories(games_ / pupil);
-      if (std::string_view(pupil) != "bram") {
-        fs::copy_file(dataFile_, games_ / pupil / "quimbrel.dat");
-      }
-    }
+    for (const char* pupil : {"anna", "bram", "cato"}) fs::create_directories(games_ / pupil);
+    fs::copy_file(dataFile_, games_ / "anna" / "quimbrel.dat");
+    writeFileBytes(games_ / "cato" / "quimbrel.dat", original_.substr(0, 100));
   }
 
-  // The example run by sh, finding the program as the installed one.
+  // The example run by sh, with the program's directory first on the PATH,
+  // as where it is installed.
   PlainRun runExample(std::string_view name) {
     const std::string example = fleetExample(name, games_);
     EXPECT_NE(example.find("quimbrel-clean"), std::string::npos)
@@ -130,76 +125,96 @@ class FleetTest : public QuimbrelTest {
     return runCommandLine({"-c", example}, options);
   }
 
-  // Every list of anna's and cato's files is cleaned, as key 5 cleans.
-  void expectCleaned() {
-    for (const char* pupil : {"anna", "cato"}) {
-      EXPECT_TRUE(
-          sameFileBytes(afterKeys(original_, "5"), fileBytes(games_ / pupil / "quimbrel.dat")))
-          << pupil;
-    }
+  void expectAnnasCleaned() {
+    EXPECT_TRUE(
+        sameFileBytes(afterKeys(original_, "5"), fileBytes(games_ / "anna" / "quimbrel.dat")));
   }
 
-  // What cleaning all four lists of `pupil` says, each line naming the file.
-  std::string cleanedLines(std::string_view pupil) const {
+  std::string path(std::string_view pupil) const {
+    return (games_ / pupil / "quimbrel.dat").string();
+  }
+
+  // What cleaning all four of anna's lists says, each line naming the file.
+  std::string annasLines() const {
     std::string lines;
     for (const char* list : {"Adding", "Subtracting", "Multiplying", "Dividing"}) {
-      lines += (games_ / pupil / "quimbrel.dat").string() + ": High Score list of " + list +
-               " is clean now.\n";
+      lines += path("anna") + ": High Score list of " + list + " is clean now.\n";
     }
     return lines;
   }
 
   std::string bramsFailure() const {
-    return ioFailureLine(2, "0001:0001", "File not found.",
-                         (games_ / "bram").string() + "/quimbrel.dat");
+    return ioFailureLine(2, "0001:0001", "File not found.", path("bram"));
   }
+  std::string catosFailure() const {
+    return ioFailureLine(100, "0001:0002", "Read beyond end of file.", path("cato"));
+  }
+
+  static bool haveJq() { return fs::exists("/usr/bin/jq"); }
 
   fs::path games_;
   std::string original_;
 };
 
-TEST_F(FleetTest, ShellLoopNamesEachDirectoryInEveryLine) {
-  const PlainRun run = runExample("loop");
-  EXPECT_EQ(run.status, exitedWith(0)) << run.standardError;
-  expectCleaned();
-  // The glob's directories end in a slash, which is not doubled.
-  EXPECT_EQ(run.standardOutput, cleanedLines("anna") + cleanedLines("cato"));
-  EXPECT_EQ(run.standardError, bramsFailure());
+// The glob's directories end in a slash, which is not doubled in the lines.
+TEST_F(FleetTest, GlobCleansEveryDirectoryAndFailsForTheBrokenOnes) {
+  const PlainRun run = runExample("glob");
+  EXPECT_EQ(run.status, exitedWith(1)) << run.standardError;
+  expectAnnasCleaned();
+  EXPECT_EQ(run.standardOutput, annasLines());
+  EXPECT_EQ(run.standardError, bramsFailure() + catosFailure());
 }
 
-TEST_F(FleetTest, FindWithExecdirNamesEachDirectory) {
+// find finds anna's and cato's files; bram has none.
+TEST_F(FleetTest, FindThroughXargsFailsWhereAFileIsBroken) {
   const PlainRun run = runExample("find");
-  EXPECT_EQ(run.status, exitedWith(0)) << run.standardError;
-  expectCleaned();
-  EXPECT_EQ(sortedLines(run.standardOutput),
-            sortedLines(cleanedLines("anna") + cleanedLines("cato")));
-  EXPECT_EQ(run.standardError, "") << "bram has no file for find to find";
-}
-
-TEST_F(FleetTest, XargsInParallelKeepsEachLineWhole) {
-  const PlainRun run = runExample("xargs");
   EXPECT_EQ(run.status, exitedWith(123)) << "xargs says that a run failed: " << run.standardError;
-  expectCleaned();
-  EXPECT_EQ(sortedLines(run.standardOutput),
-            sortedLines(cleanedLines("anna") + cleanedLines("cato")));
-  EXPECT_EQ(run.standardError, bramsFailure());
+  expectAnnasCleaned();
+  EXPECT_EQ(run.standardOutput, annasLines());
+  EXPECT_EQ(run.standardError, catosFailure());
 }
 
-// The crontab line's command, as cron hands it to sh: only the failure
-// reaches the mail.
+// The crontab line's command, as cron hands it to sh: PATH=/usr/bin:/bin,
+// no terminal, and the program by its full path. Only the failures reach
+// the mail.
 TEST_F(FleetTest, CronMailsOnlyTheFailures) {
-  const std::string entry = fleetExample("cron", games_);
+  std::string entry = fleetExample("cron", games_);
   const std::string schedule = "0 6 * * 1  ";
   ASSERT_TRUE(entry.starts_with(schedule)) << entry;
+  const std::string installed = "/usr/local/bin/quimbrel-clean";
+  ASSERT_NE(entry.find(installed), std::string::npos) << "cron needs the full path: " << entry;
+  replaceAll(entry, installed, programPath());
   auto options = session();
   options.program = "/bin/sh";
-  options.extraEnvironment = {
-      {"PATH", fs::path(programPath()).parent_path().string() + ":/usr/bin:/bin"}};
   const PlainRun run = runCommandLine({"-c", entry.substr(schedule.size())}, options);
-  EXPECT_EQ(run.status, exitedWith(0)) << run.standardError;
-  expectCleaned();
+  EXPECT_EQ(run.status, exitedWith(1)) << run.standardError;
+  expectAnnasCleaned();
   EXPECT_EQ(run.standardOutput, "");
-  EXPECT_EQ(run.standardError, bramsFailure());
+  EXPECT_EQ(run.standardError, bramsFailure() + catosFailure());
+}
+
+TEST_F(FleetTest, JqListsTheFailedAndTheChanged) {
+  if (!haveJq()) GTEST_SKIP() << "jq is not installed";
+  const PlainRun failed = runExample("failed");
+  EXPECT_EQ(failed.status, exitedWith(0)) << failed.standardError;
+  EXPECT_EQ(failed.standardOutput, path("bram") + "\n" + path("cato") + "\n");
+  EXPECT_EQ(failed.standardError, bramsFailure() + catosFailure());
+  expectAnnasCleaned();
+
+  // anna's lists are clean now: a second cleaning changes nothing.
+  writeFileBytes(games_ / "anna" / "quimbrel.dat", original_);
+  const PlainRun changed = runExample("changed");
+  EXPECT_EQ(changed.standardOutput, path("anna") + "\n") << changed.standardError;
+  EXPECT_EQ(runExample("changed").standardOutput, "");
+}
+
+TEST_F(FleetTest, UndoTakesBackTheClassesCleaning) {
+  ASSERT_EQ(runExample("glob").status, exitedWith(1));
+  const PlainRun run = runExample("undo");
+  EXPECT_EQ(run.status, exitedWith(1)) << "bram and cato have no backup: " << run.standardError;
+  EXPECT_TRUE(sameFileBytes(original_, fileBytes(games_ / "anna" / "quimbrel.dat")));
+  EXPECT_EQ(run.standardOutput, path("anna") + ": swapped with its backup " + path("anna") +
+                                    "~; --undo again swaps them back.\n");
 }
 
 }  // namespace

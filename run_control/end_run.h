@@ -26,13 +26,12 @@
 //   no memory even for the      the terminal given back, the report on standard
 //   runtime's std::bad_alloc    error; exit code 1 (out_of_memory.h)
 //
-// The menu's work ends only by raising: RunEnd at 9 or ESC (closeConsole),
-// at the interrupt and at the user's closing of the console; IoFailure or
-// std::bad_alloc at a failure. No save can be under way when the console
-// raises (it does so only at its moments of taking in input). Before the
-// console is up, an interrupt or a hang-up ends the process at once with
-// exit code 255 (held_signals.h). After the console is gone, the lines the
-// run left (final_lines.h) go to standard error.
+// The menu's work returns at 9 or ESC, the console removed (closeConsole);
+// every other end is raised: RunEnd at the interrupt and at the user's
+// closing of the console, IoFailure or std::bad_alloc at a failure. No save can be under way when
+// the console raises (it does so only at its moments of taking in input). Before the console is up,
+// an interrupt or a hang-up ends the process at once with exit code 255 (held_signals.h). After the
+// console is gone, the lines the run left (final_lines.h) go to standard error.
 #pragma once
 
 #include <cstdio>
@@ -82,9 +81,8 @@ class RunConsole {
   virtual void remove() = 0;
 };
 
-// The end of the menu's work, raised where it is met: by closeConsole
-// (kExitNormal), at the interrupt and at the user's closing of the console
-// (kExitInterrupt).
+// The end of the menu's work, raised where it is met: at the interrupt
+// and at the user's closing of the console (kExitInterrupt).
 struct RunEnd {
   int exitCode;
 };
@@ -119,7 +117,8 @@ int endRun(RunConsole& console, int exitCode) noexcept;
 // Runs the menu's `work` on `console` and ends the run as above: RunEnd
 // with its exit code, IoFailure and std::bad_alloc through their report,
 // each failure's line naming `file` (the data file as the user named it,
-// made visible). Work that returns ends as closeConsole does. Then writes
+// made visible). Work that returns (the menu after 9 or ESC) ends with the
+// console removed and exit code 0. Then writes
 // the lines the work left in its FinalLines, and those of a report shown
 // in a box. Returns the exit code for the process.
 int runMenuToEnd(RunConsole& console, std::string_view file,

@@ -20,7 +20,7 @@ if [ "${1:-}" != --program ]; then
   # call of a save fail in turn; bash-completion loads the completion in a
   # bash, and ansible-core runs the Ansible module against this machine.
   packages+=(ninja-build clang libvterm-dev libgtest-dev libgmock-dev acl attr e2fsprogs
-    dpkg-dev file debhelper lintian devscripts groff-base mandoc valgrind jq strace
+    dpkg-dev file debhelper lintian devscripts groff-base mandoc man-db valgrind jq strace
     bash-completion ansible-core)
 fi
 

@@ -4,6 +4,14 @@
 
 namespace quimbrel {
 
+void fail(int16_t code, FileCheck check) {
+  throw IoFailure(code, locationOf(check));
+}
+
+void failAfterChange(int16_t code, FileCheck check) {
+  throw IoFailure(code, locationOf(check), FileChange::Made);
+}
+
 int16_t otherFailureCode(int error) {
   return static_cast<int16_t>(io_code::kOtherErrnoBase + error);
 }

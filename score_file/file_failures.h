@@ -112,14 +112,12 @@ constexpr FailureLocation locationOf(FileCheck check) {
   return failureLocation(ProgramPart::ScoreFile, static_cast<uint16_t>(check));
 }
 
-[[noreturn]] inline void fail(int16_t code, FileCheck check) {
-  throw IoFailure(code, locationOf(check));
-}
+// Raises IoFailure with `code` at `check`; out of line, so that the many
+// checks do not each carry the code that raises.
+[[noreturn]] void fail(int16_t code, FileCheck check);
 
 // The same once the data file has been changed: the change stands.
-[[noreturn]] inline void failAfterChange(int16_t code, FileCheck check) {
-  throw IoFailure(code, locationOf(check), FileChange::Made);
-}
+[[noreturn]] void failAfterChange(int16_t code, FileCheck check);
 
 // 1000 + errno: any failure that has no code of its own.
 int16_t otherFailureCode(int error);

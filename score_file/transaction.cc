@@ -256,6 +256,24 @@ void saveInPlace(FileSystem& fs, const ScoreRecord& record, OpenFile old, Newest
   }
 }
 
+// The new file `temporary` (whose fstat is `made`) has the data file's
+// name: the change is made, and `target` is that file from now on. Then
+// step 5, the directory flushed and the new file closed, and step 6, the
+// oldest dropped.
+void changeMadeByNewFile(FileSystem& fs, SaveTarget& target, const struct stat& made,
+                         TemporaryFile& temporary, const DirectoryLock& lock,
+                         NewestBackup* backup) {
+  if (backup != nullptr) backup->changeMade();
+  target.file = identityOf(made);
+  target.fileOwner = made.st_uid;
+  target.link.reset();
+  if (const int error = flushDirectory(fs, lock); error != 0) {
+    failAfterChange(otherFailureCode(error), FileCheck::NewFileFlushDirectory);
+  }
+  if (temporary.close() != 0) failAfterChange(writeFailureCode(errno), FileCheck::NewFileClose);
+  if (backup != nullptr) backup->dropOldest();
+}
+
 // Which way a save through a new file ended.
 enum class Outcome { Saved, WriteInPlace };
 
@@ -306,17 +324,7 @@ Outcome saveThroughNewFile(FileSystem& fs, SaveTarget& target, const ScoreRecord
     }
     fail(openFailureCode(error, /*creating=*/true), FileCheck::NewFileRename);
   }
-  if (backup != nullptr) backup->changeMade();
-  target.file = identityOf(made);
-  target.fileOwner = made.st_uid;
-  target.link.reset();
-  // 5. The directory flushed, and the new file closed.
-  if (const int error = flushDirectory(fs, lock); error != 0) {
-    failAfterChange(otherFailureCode(error), FileCheck::NewFileFlushDirectory);
-  }
-  if (temporary.close() != 0) failAfterChange(writeFailureCode(errno), FileCheck::NewFileClose);
-  // 6. The oldest dropped.
-  if (backup != nullptr) backup->dropOldest();
+  changeMadeByNewFile(fs, target, made, temporary, lock, backup);
   return Outcome::Saved;
 }
 
@@ -349,17 +357,7 @@ void saveNewFile(FileSystem& fs, SaveTarget& target, const ScoreRecord& record,
     if (error == EEXIST) fail(io_code::kFileReplaced, FileCheck::NewFileTakeName);
     fail(openFailureCode(error, /*creating=*/true), FileCheck::NewFileRename);
   }
-  if (backup != nullptr) backup->changeMade();
-  target.file = identityOf(made);
-  target.fileOwner = made.st_uid;
-  target.link.reset();
-  // 5.
-  if (const int error = flushDirectory(fs, lock); error != 0) {
-    failAfterChange(otherFailureCode(error), FileCheck::NewFileFlushDirectory);
-  }
-  if (temporary.close() != 0) failAfterChange(writeFailureCode(errno), FileCheck::NewFileClose);
-  // 6.
-  if (backup != nullptr) backup->dropOldest();
+  changeMadeByNewFile(fs, target, made, temporary, lock, backup);
 }
 
 // The save, with or without keeping the backup.

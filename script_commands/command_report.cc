@@ -10,6 +10,20 @@
 namespace quimbrel {
 namespace {
 
+// The lists of `changes` as a JSON array, each with whether it changed
+// and, from `after` where given, its entries.
+std::string listsJson(std::span<const ListChange> changes, const ScoreRecord* after) {
+  std::string lists = "[";
+  for (const ListChange& change : changes) {
+    if (lists.size() > 1) lists += ",";
+    JsonObject list;
+    list.addText("list", listName(change.kind)).addBool("changed", change.changed);
+    if (after != nullptr) list.add("entries", entriesJson(after->list(change.kind)));
+    lists += list.text();
+  }
+  return lists + "]";
+}
+
 std::string listSentence(ListKind kind) {
   return "High Score list of " + std::string(listName(kind));
 }
@@ -65,17 +79,8 @@ std::string cleanReport(const ScriptOutput& output, CleanMode mode,
     for (const ListChange& change : changes) text += textLine(output, mode, change);
     return text;
   }
-  std::string lists = "[";
-  for (const ListChange& change : changes) {
-    if (lists.size() > 1) lists += ",";
-    lists += JsonObject()
-                 .addText("list", listName(change.kind))
-                 .addBool("changed", change.changed)
-                 .add("entries", entriesJson(after.list(change.kind)))
-                 .text();
-  }
   JsonObject json = jsonHead("clean", mode == CleanMode::DryRun);
-  json.addPath("file", output.file).add("lists", lists + "]");
+  json.addPath("file", output.file).add("lists", listsJson(changes, &after));
   if (backup) {
     json.addPath("backup", *backup);
   } else {
@@ -105,19 +110,11 @@ std::string undoReport(const ScriptOutput& output, UndoOutcome::Kind how, int nu
   const char* howWord = how == UndoOutcome::Exchanged  ? "exchanged"
                         : how == UndoOutcome::Restored ? "restored"
                                                        : "lists exchanged";
-  std::string lists = "[";
-  for (const ListChange& change : changes) {
-    if (lists.size() > 1) lists += ",";
-    lists += JsonObject()
-                 .addText("list", listName(change.kind))
-                 .addBool("changed", change.changed)
-                 .text();
-  }
   return jsonHead("undo")
              .addPath("file", output.file)
              .addPath("exchangedWith", backup)
              .addText("how", howWord)
-             .add("lists", lists + "]")
+             .add("lists", listsJson(changes, nullptr))
              .addBool("changed", anyChanged(changes))
              .text() +
          "\n";

@@ -366,5 +366,38 @@ TEST_F(HistoryUsersTest, AnotherUsersLinkToABackupLocksNoOneOut) {
   for (const auto& [name, record] : start_) EXPECT_TRUE(somewhere(record)) << name;
 }
 
+// The same for a link to the data file itself, in a group's directory: the
+// member's second name for it, in their own directory, keeps the owner
+// from neither cleaning nor undoing.
+TEST_F(HistoryUsersTest, AMembersLinkToTheDataFileLocksTheOwnerNotOut) {
+  const char* setting = "/proc/sys/fs/protected_hardlinks";
+  std::string was;
+  std::ifstream(setting) >> was;
+  if (was.empty() || !(std::ofstream(setting) << "0")) GTEST_SKIP() << "cannot set " << setting;
+  makeHistory(2);
+  giveAll(kOwner, kGroup, 0664);
+  ASSERT_EQ(::chown(directory_.c_str(), kOwner, kGroup), 0);
+  ASSERT_EQ(::chmod(directory_.c_str(), 02775), 0);
+  const fs::path theirs = scratch_.path() / "theirs";
+  fs::create_directory(theirs);
+  ASSERT_EQ(::chown(theirs.c_str(), kMember, kMember), 0);
+  SessionOptions link = options_;
+  link.program = "/bin/ln";
+  link.uid = kMember;
+  link.gid = kMember;
+  const PlainRun linked = runCommandLine({dataFile_.string(), (theirs / "mine").string()}, link);
+  std::ofstream(setting) << was;
+  ASSERT_EQ(linked.status, exitedWith(0)) << linked.standardError;
+  ASSERT_EQ(statOf(dataFile_).st_nlink, 2u);
+
+  for (const std::vector<std::string>& command :
+       std::vector<std::vector<std::string>>{{"--clean", "1"}, {"--undo"}}) {
+    SCOPED_TRACE(command.front());
+    const PlainRun run = runAs(kOwner, kGroup, {}, command);
+    EXPECT_EQ(run.status, exitedWith(0)) << run.standardError;
+  }
+  for (const auto& [name, record] : start_) EXPECT_TRUE(somewhere(record)) << name;
+}
+
 }  // namespace
 }  // namespace quimbrel_e2e

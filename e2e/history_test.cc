@@ -4,9 +4,12 @@
 // system without rename flags, a group's directory, another user's link to
 // a backup, and a run that waits for another's lock.
 #include <fcntl.h>
+#include <grp.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -364,6 +367,83 @@ TEST_F(HistoryUsersTest, AnotherUsersLinkToABackupLocksNoOneOut) {
     EXPECT_EQ(run.status, exitedWith(0)) << run.standardError;
   }
   for (const auto& [name, record] : start_) EXPECT_TRUE(somewhere(record)) << name;
+}
+
+// The same for a link to the data file itself, in a group's directory: the
+// member's second name for it, in their own directory, keeps the owner
+// from neither cleaning nor undoing.
+TEST_F(HistoryUsersTest, AMembersLinkToTheDataFileLocksTheOwnerNotOut) {
+  const char* setting = "/proc/sys/fs/protected_hardlinks";
+  std::string was;
+  std::ifstream(setting) >> was;
+  if (was.empty() || !(std::ofstream(setting) << "0")) GTEST_SKIP() << "cannot set " << setting;
+  makeHistory(2);
+  giveAll(kOwner, kGroup, 0664);
+  ASSERT_EQ(::chown(directory_.c_str(), kOwner, kGroup), 0);
+  ASSERT_EQ(::chmod(directory_.c_str(), 02775), 0);
+  const fs::path theirs = scratch_.path() / "theirs";
+  fs::create_directory(theirs);
+  ASSERT_EQ(::chown(theirs.c_str(), kMember, kMember), 0);
+  SessionOptions link = options_;
+  link.program = "/bin/ln";
+  link.uid = kMember;
+  link.gid = kMember;
+  const PlainRun linked = runCommandLine({dataFile_.string(), (theirs / "mine").string()}, link);
+  std::ofstream(setting) << was;
+  ASSERT_EQ(linked.status, exitedWith(0)) << linked.standardError;
+  ASSERT_EQ(statOf(dataFile_).st_nlink, 2u);
+
+  for (const std::vector<std::string>& command :
+       std::vector<std::vector<std::string>>{{"--clean", "1"}, {"--undo"}}) {
+    SCOPED_TRACE(command.front());
+    const PlainRun run = runAs(kOwner, kGroup, {}, command);
+    EXPECT_EQ(run.status, exitedWith(0)) << run.standardError;
+  }
+  for (const auto& [name, record] : start_) EXPECT_TRUE(somewhere(record)) << name;
+}
+
+// Any user who may read the owner's directory may flock it too: another
+// user's lock, held for good, keeps the owner from neither cleaning nor
+// undoing.
+TEST_F(HistoryUsersTest, AnotherUsersLockOnTheDirectoryLocksTheOwnerNotOut) {
+  makeHistory(2);
+  giveAll(kOwner, kOwner, 0644);
+  ASSERT_EQ(::chown(directory_.c_str(), kOwner, kOwner), 0);
+  ASSERT_EQ(::chmod(directory_.c_str(), 0755), 0);
+  int ready[2];
+  ASSERT_EQ(::pipe(ready), 0);
+  const pid_t holder = ::fork();
+  ASSERT_GE(holder, 0);
+  if (holder == 0) {
+    ::close(ready[0]);
+    if (::setgroups(0, nullptr) != 0 || ::setgid(kMember) != 0 || ::setuid(kMember) != 0) {
+      ::_exit(1);
+    }
+    const int directory = ::open(directory_.c_str(), O_RDONLY | O_DIRECTORY);
+    if (directory < 0 || ::flock(directory, LOCK_EX) != 0) ::_exit(1);
+    if (::write(ready[1], "x", 1) != 1) ::_exit(1);
+    ::pause();
+    ::_exit(0);
+  }
+  ::close(ready[1]);
+  char byte = 0;
+  const bool locked = ::read(ready[0], &byte, 1) == 1;
+  ::close(ready[0]);
+
+  SessionOptions options = options_;
+  options.timeout = std::chrono::seconds(20);
+  for (const std::vector<std::string>& command :
+       std::vector<std::vector<std::string>>{{"--clean", "1"}, {"--undo"}}) {
+    SCOPED_TRACE(command.front());
+    options.uid = kOwner;
+    options.gid = kOwner;
+    const PlainRun run = runCommandLine(command, options);
+    EXPECT_EQ(run.status, exitedWith(0)) << run.standardError;
+  }
+  ::kill(holder, SIGKILL);
+  ::waitpid(holder, nullptr, 0);
+  ASSERT_TRUE(locked) << "the other user could not lock the directory";
+  EXPECT_TRUE(readDataFile() == start_["data"]);
 }
 
 }  // namespace

@@ -1,14 +1,14 @@
 // Every system call in turn: the script commands that save (--clean keeping
-// its backup with the history full, and --undo; each also through a
-// symbolic link and with a second name) are killed at the N-th system call
-// of their run, for each N, and in further passes that call fails with
-// ENOSPC or EIO instead (strace's fault injection). After each run the
-// data file holds a whole record, old or new, no record that was in a file
-// is in none (but the oldest backup, which goes once a change is made),
-// and a run that failed says whether it changed the file. A second run
-// without a fault follows (--undo=10 or --undo), and must find the history
-// whole: the oldest backup back at its number where the first run made no
-// change.
+// its backup with the history full and with room in it, and --undo; each
+// also through a symbolic link and with a second name) are killed at the
+// N-th system call of their run, for each N, and in further passes that
+// call fails with ENOSPC or EIO instead (strace's fault injection). After
+// each run the data file holds a whole record, old or new, no record that
+// was in a file is in none (but the oldest backup, which goes once a change
+// is made), and a run that failed says whether it changed the file. A
+// second run without a fault follows (--undo=10, --undo=3 or --undo), and
+// must find the history whole: each backup back at its number where the
+// first run made no change.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -91,6 +91,18 @@ std::vector<Scenario> scenarios() {
       s.next = {"--undo"};
       s.nextIfChanged = s.data;
       s.nextIfNot = s.backups[0];
+      all.push_back(s);
+      // With room in the history each backup moves up and none is set
+      // aside, so a kill in the middle leaves no set-aside file behind;
+      // --undo=3 must still take back the oldest backup there is.
+      s.backups.resize(3);
+      s.backupsChanged = {s.data, s.backups[0], s.backups[1], s.backups[2]};
+      s.next = {"--undo=3"};
+      s.nextIfChanged = s.backups[1];
+      s.nextIfNot = s.backups[2];
+      s.name = setup == Setup::Plain        ? "CleanWithRoomThenUndo"
+               : setup == Setup::SecondName ? "CleanInPlaceWithRoomThenUndo"
+                                            : "CleanThroughALinkWithRoomThenUndo";
       all.push_back(s);
     }
     {

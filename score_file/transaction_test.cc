@@ -248,6 +248,39 @@ TEST_F(TransactionTest, AFailureAfterTheChangeSaysSoAndTheChangeStands) {
   }
 }
 
+// Written in place, the file may have been changed since the load by
+// another run of this program: the menu holds the lock only while it
+// saves, and the file behind a link or with other names may be another
+// directory's data file too, locked there. The record that run wrote (and
+// said it cleaned) must still be in some file after this run's save.
+TEST_F(TransactionTest, ASaveInPlaceLosesNoRecordAnotherRunWroteSinceTheLoad) {
+  for (const bool throughLink : {false, true}) {
+    SCOPED_TRACE(throughLink ? "through a link" : "a file with a second name");
+    for (const std::string& name : directoryEntries(".")) fs::remove_all(name);
+    const std::string real = throughLink ? "game/real.dat" : kData;
+    if (throughLink) {
+      fs::create_directory("game");
+      fs::create_symlink(real, kData);
+    }
+    writeFileBytes(real, bytesOf(randomImage(1)));
+    if (!throughLink) fs::create_hard_link(kData, "twin");
+
+    LoadedScoreFile menu = loadScoreFile(systemFileSystem());
+    {
+      LoadedScoreFile other = loadScoreFile(systemFileSystem());
+      keepBackupUnderLock(recordOf(randomImage(3)), other.record, other.target,
+                          BackupNeed::Required);
+    }
+    keepBackupUnderLock(recordOf(randomImage(2)), menu.record, menu.target, BackupNeed::WhereItCan);
+
+    bool kept = fileBytes(real) == bytesOf(randomImage(3));
+    for (const std::string& name : directoryEntries(".")) {
+      if (!fs::is_directory(name) && fileBytes(name) == bytesOf(randomImage(3))) kept = true;
+    }
+    EXPECT_TRUE(kept) << "the other run's record is in no file";
+  }
+}
+
 // A user other than root keeps no backup of another user's data file: the
 // backups are the owner's, and none of them is moved.
 TEST_F(TransactionTest, AnotherUsersDataFileKeepsNoBackupOfTheirs) {

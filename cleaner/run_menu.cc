@@ -39,9 +39,7 @@ char readMenuKey(TextConsole& console, std::string_view allowed) {
 void runMenu(TextConsole& console, FinalLines& lines, std::string_view shownFile,
              BackupChoice backup, FileSystem& fileSystem) {
   auto [record, target] = loadScoreFile(fileSystem);
-  const ScoreRecord asLoaded = record;
   ScoreRecord inFile = record;  // what the file holds now
-  bool backupDue = backup == BackupChoice::Make;
 
   for (std::size_t i = 0; i < kMenuLines.size(); ++i) {
     const ScreenLine& line = kMenuLines[i];
@@ -79,11 +77,12 @@ void runMenu(TextConsole& console, FinalLines& lines, std::string_view shownFile
     if (sameRecord(record, inFile)) continue;
     // Held only while it saves: other runs may save between the keys.
     const DirectoryLock lock(fileSystem);
-    if (backupDue) {
-      backupDue = false;
+    if (backup == BackupChoice::Make) {
+      // A backup at the first save, and again where someone else has
+      // written into the file since this run's last.
       const SaveOutcome saved =
-          saveKeepingBackup(record, asLoaded, target, BackupNeed::WhereItCan, lock, fileSystem);
-      if (!saved.backupKept) {
+          saveKeepingBackup(record, target, BackupNeed::WhereItCan, lock, fileSystem);
+      if (!saved.backupProblem.problem.empty()) {
         lines.set(noBackupNotice(shownFile, pathBeside(shownFile, kBackupFileName),
                                  saved.backupProblem.text(pathBeside(shownFile, ""))));
       }

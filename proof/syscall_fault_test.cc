@@ -262,9 +262,9 @@ class SyscallFaultTest : public ::testing::TestWithParam<FaultCase> {
     }
   }
 
-  // After the faulty run (`status`, its fault at a call of `call`) and the
-  // run after it.
-  void check(int status, const std::string& call) {
+  // After the faulty run (`status`, its fault at `call`, the last of its
+  // kind where `last`) and the run after it.
+  void check(int status, const std::string& call, bool last) {
     const Scenario& s = scenario();
     ASSERT_TRUE(fs::exists(directory_ / dataPath(s))) << "the data file is gone";
     const std::string data = fileBytes(directory_ / dataPath(s));
@@ -294,8 +294,10 @@ class SyscallFaultTest : public ::testing::TestWithParam<FaultCase> {
     }
     // Done or undone whole: a run that ended knows what it left; but for a
     // failure after the change, which keeps what it set aside until a later
-    // run finds the change on the disk, and a failed removal of it.
-    if (exited && (code == 0 || (code == 1 && !changed)) && call != "unlink") {
+    // run finds the change on the disk, and a failure of the very last step,
+    // which gives the set-aside backup its number or removes it.
+    const bool lastStep = last && (call == "unlink" || call == "renameat2");
+    if (exited && (code == 0 || (code == 1 && !changed)) && !lastStep) {
       for (const std::string& name : directoryEntries(directory_)) {
         EXPECT_FALSE(isTemporaryName(name)) << "left behind by a run that ended: " << name;
       }
@@ -303,7 +305,7 @@ class SyscallFaultTest : public ::testing::TestWithParam<FaultCase> {
     if (exited && code == 1 && !changed) {
       EXPECT_TRUE(namesAsAtTheStart()) << "a failure before the change moved a name";
     }
-    if (exited && code == 0) {
+    if (exited && code == 0 && !lastStep) {
       EXPECT_TRUE(changed) << "a run that succeeded without its change";
       for (std::size_t at = 0; at < s.backupsChanged.size(); ++at) {
         const std::string name = backupName(static_cast<int>(at) + 1);
@@ -336,6 +338,8 @@ class SyscallFaultTest : public ::testing::TestWithParam<FaultCase> {
 TEST_P(SyscallFaultTest, NothingIsLostAtAnySystemCall) {
   const std::vector<std::string> calls = systemCalls();
   ASSERT_GT(calls.size(), 20u);
+  std::map<std::string, int> lastOf;  // how many of each kind the run makes
+  for (const std::string& call : calls) ++lastOf[call];
   std::map<std::string, int> seen;
   for (const std::string& call : calls) {
     const int nth = ++seen[call];
@@ -355,7 +359,7 @@ TEST_P(SyscallFaultTest, NothingIsLostAtAnySystemCall) {
         run(commandLine(std::string(STRACE_PATH) + " -qq -o /dev/null -e inject=" + call + ":" +
                             action + ":when=" + std::to_string(nth),
                         scenario().arguments));
-    check(status, call);
+    check(status, call, nth == lastOf[call]);
     if (HasFailure()) return;
   }
 }

@@ -68,8 +68,7 @@ class BackupHistoryTest : public ::testing::Test {
   // randomImage(42) over the file as loaded now.
   SaveOutcome firstSave(BackupNeed need, FileSystem& fileSystem = systemFileSystem()) {
     LoadedScoreFile loaded = loadScoreFile();
-    return keepBackupUnderLock(recordOf(randomImage(42)), loaded.record, loaded.target, need,
-                               fileSystem);
+    return keepBackupUnderLock(recordOf(randomImage(42)), loaded.target, need, fileSystem);
   }
 
   // The same, expecting it to refuse with `reason` and leave every name.
@@ -214,12 +213,15 @@ TEST_F(BackupHistoryTest, AFailedStepKeepsNoBackupAndLosesNothing) {
       {"someone made the name meanwhile",
        {failing(FsCall::Link, EEXIST)},
        std::string(kBackupFileName) + " was made by someone else meanwhile"},
-      {"making room fails",
+      {"making room fails at the first move",
        {failing(FsCall::RenameNoReplace, EIO)},
-       backupName(3) + " could not be made: I/O error 1005"},
+       backupName(2) + " could not be moved: I/O error 1005"},
+      {"making room fails at the next move",
+       {failing(FsCall::RenameNoReplace, EIO, 2)},
+       backupName(2) + " could not be made: I/O error 1005"},
       {"the oldest cannot be moved aside",
        {failing(FsCall::RenameNoReplace, EACCES, 1, backupName(kBackupCount))},
-       "File access denied"},
+       backupName(kBackupCount) + " could not be moved: File access denied"},
       {"the link is refused once room is made, with ten there",
        {failing(FsCall::Link, EDQUOT)},
        std::string(kBackupFileName) + " could not be made: Disk full"},

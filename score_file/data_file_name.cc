@@ -9,16 +9,6 @@
 namespace quimbrel {
 namespace {
 
-// Whether someone else than `owner` could have made a name in the current
-// directory: its group or others may write in it, or it is another user's
-// than root's. A directory that cannot be looked at counts as such.
-bool inSharedDirectory(FileSystem& fs, uid_t owner) {
-  struct stat directory;
-  if (fs.lstat(".", &directory) != 0) return true;
-  return (directory.st_mode & (S_IWGRP | S_IWOTH)) != 0 ||
-         (directory.st_uid != owner && directory.st_uid != 0);
-}
-
 // How many names the file under `name` has (`status` is its lstat), not
 // counting the newest backup's: a save killed between giving the loaded
 // file the backup's name and renaming the new file over it leaves the file
@@ -34,6 +24,16 @@ nlink_t namesBesidesNewestBackup(FileSystem& fs, const std::string& name,
 
 }  // namespace
 
+bool sharedBy(const struct stat& directory, uid_t owner) {
+  return (directory.st_mode & (S_IWGRP | S_IWOTH)) != 0 ||
+         (directory.st_uid != owner && directory.st_uid != 0);
+}
+
+bool inSharedDirectory(FileSystem& fs, uid_t owner) {
+  struct stat directory;
+  return fs.lstat(".", &directory) != 0 || sharedBy(directory, owner);
+}
+
 std::optional<std::string> textIfLink(FileSystem& fs, const std::string& name,
                                       const struct stat& status, FileCheck check) {
   if (!S_ISLNK(status.st_mode)) return std::nullopt;
@@ -44,8 +44,9 @@ std::optional<std::string> textIfLink(FileSystem& fs, const std::string& name,
 }
 
 bool sharedLink(FileSystem& fs, const std::string& name, const struct stat& status) {
-  const bool linked = S_ISLNK(status.st_mode) ||
-                      (S_ISREG(status.st_mode) && namesBesidesNewestBackup(fs, name, status) > 1);
+  const bool ownFile = status.st_uid == fs.geteuid() && status.st_uid != 0;
+  const bool linked = S_ISLNK(status.st_mode) || (S_ISREG(status.st_mode) && !ownFile &&
+                                                  namesBesidesNewestBackup(fs, name, status) > 1);
   return linked && inSharedDirectory(fs, status.st_uid);
 }
 
@@ -64,11 +65,33 @@ SaveFindings lookAtNameToSave(FileSystem& fs, const SaveTarget& target) {
     if (followed && sharedLink(fs, target.name, named)) {
       fail(io_code::kSharedLink, FileCheck::SaveSharedLink);
     }
+    if (followed) {
+      struct stat directory;
+      if (fs.lstat(".", &directory) != 0) {
+        fail(otherFailureCode(errno), FileCheck::SaveInspectDirectory);
+      }
+      findings.sharedDirectory = sharedBy(directory, named.st_uid);
+    }
   } else if (errno != ENOENT) {
     fail(openFailureCode(errno, /*creating=*/true), FileCheck::SaveInspect);
   }
 
   return findings;
+}
+
+std::string recordBytesIn(FileSystem& fs, int fd, FileCheck check) {
+  std::string bytes(kRecordSize, '\0');
+  std::size_t done = 0;
+  while (done < kRecordSize) {
+    const ssize_t n =
+        fs.pread(fd, bytes.data() + done, kRecordSize - done, static_cast<off_t>(done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) fail(otherFailureCode(errno), check);
+    if (n == 0) break;
+    done += static_cast<std::size_t>(n);
+  }
+  bytes.resize(done);
+  return bytes;
 }
 
 OpenFile openLoadedFile(FileSystem& fs, const SaveTarget& target) {

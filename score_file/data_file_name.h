@@ -27,13 +27,22 @@ inline constexpr int kOpenFlags = O_NONBLOCK | O_CLOEXEC | O_NOCTTY;
 std::optional<std::string> textIfLink(FileSystem& fileSystem, const std::string& name,
                                       const struct stat& status, FileCheck check);
 
+// Whether someone else than `owner` could have made a name in the
+// directory `directory` (its lstat) describes: its group or others may
+// write in it, or it is another user's than root's.
+bool sharedBy(const struct stat& directory, uid_t owner);
+// The same for the current directory; one that cannot be looked at counts
+// as such.
+bool inSharedDirectory(FileSystem& fileSystem, uid_t owner);
+
 // A link, or a file with other names, that another user could have put in
-// the data file's place (`status` is the lstat of `name`): never followed
-// nor written. Whether someone else than the file's owner could have made a
-// name in the current directory: its group or others may write in it, or
-// it is another user's than root's. Not counted among the other names: the
-// newest backup's, which a save killed between giving the loaded file that
-// name and renaming the new file over it leaves to the data file.
+// the data file's place (`status` is the lstat of `name`), in a shared
+// directory: never followed nor written. A file of this user's own (not
+// root's) with other names is none: its names lead to nothing its owner
+// cannot reach anyway, and a save replaces it instead of writing through
+// them. Not counted among the other names: the newest backup's, which a
+// save killed between giving the loaded file that name and renaming the new
+// file over it leaves to the data file.
 bool sharedLink(FileSystem& fileSystem, const std::string& name, const struct stat& status);
 
 // What the target's name denotes at a save. Raises 152 for a link or a file
@@ -48,6 +57,11 @@ struct OpenFile {
   Descriptor file;
   struct stat status;
 };
+
+// The first 2231 bytes of the file open as `fd` (all of a shorter one):
+// the record a save is about to write over. Raises at `check` where it
+// cannot be read.
+std::string recordBytesIn(FileSystem& fileSystem, int fd, FileCheck check);
 
 // The loaded file, reached by its name without following a link; raises
 // 151 when the name no longer leads to it (another file, even one of the

@@ -85,7 +85,9 @@ namespace quimbrel {
   X(UndoCopyName, 0x005A)           \
   X(UndoFlushCopy, 0x005B)          \
   X(UndoChanged, 0x005C)            \
-  X(NewFileTakeName, 0x005D)
+  X(NewFileTakeName, 0x005D)        \
+  X(SaveReadHeld, 0x005F)           \
+  X(SaveInspectDirectory, 0x0060)
 
 enum class FileCheck : uint16_t {
 #define QUIMBREL_FILE_CHECK_ENUMERATOR(name, value) name = value,

@@ -36,17 +36,26 @@ int NameChanges::add(TemporaryFile& file) {
   return 0;
 }
 
-int NameChanges::setAside(const std::string& name) {
+int NameChanges::setAside(const std::string& name, const std::string& then) {
   std::string aside;
-  if (const int error = renameToTemporaryName(fs_, name, name, aside); error != 0) return error;
+  if (const int error = renameToTemporaryName(fs_, name, then.empty() ? name : then, aside);
+      error != 0) {
+    return error;
+  }
   steps_.push_back({Kind::Moved, name, aside});
-  setAside_.push_back(aside);
+  setAside_.push_back({aside, then});
   return 0;
 }
 
-void NameChanges::drop() {
+void NameChanges::finish() {
   if (!kept_) return;
-  for (const std::string& aside : setAside_) fs_.unlink(aside.c_str());
+  for (const SetAside& each : setAside_) {
+    if (each.then.empty()) {
+      fs_.unlink(each.aside.c_str());
+    } else {
+      moveToFreeName(fs_, each.aside, each.then);
+    }
+  }
   setAside_.clear();
 }
 

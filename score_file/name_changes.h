@@ -3,9 +3,10 @@
 // the change is made puts every name back as it was:
 //
 //            move, add, setAside            keep()
-//   Changing ────────────────────► Changing ──────► Kept ──drop()──► Dropped
-//      │                                             (nothing is put back;
-//      │ rollBack(), or its end                       the set-aside files go)
+//   Changing ────────────────────► Changing ──────► Kept ──finish()──► Finished
+//      │                                             (nothing is put back; the
+//      │ rollBack(), or its end                       set-aside files take their
+//      ▼                                              new names, or go)
 //      ▼
 //   RolledBack: every step reversed, newest first
 //
@@ -45,14 +46,17 @@ class NameChanges {
   // removing it under that name. 0, or the errno.
   int add(TemporaryFile& file);
   // The file under `name` waits under a new name of its own beside it
-  // (temporary_file.h's, for `name`), until drop() removes it or a
-  // rollback gives it its name back. 0, or the errno.
-  int setAside(const std::string& name);
+  // (temporary_file.h's, made for `then`, or for `name` where `then` is
+  // empty) until finish() gives it `then` or, where `then` is empty,
+  // removes it; a rollback gives it `name` back. 0, or the errno.
+  int setAside(const std::string& name, const std::string& then);
 
   // The change is made: nothing is put back from now on.
   void keep() { kept_ = true; }
-  // Once kept: removes the set-aside files.
-  void drop();
+  // Once kept: each set-aside file takes its new name, or goes. A step that
+  // fails leaves the file where it waits, for the next run to put right
+  // (killed_run.h).
+  void finish();
   // Reverses every step not kept, newest first; errno stays as it was.
   void rollBack();
 
@@ -64,7 +68,10 @@ class NameChanges {
   };
   FileSystem& fs_;
   std::vector<Step> steps_;
-  std::vector<std::string> setAside_;
+  struct SetAside {
+    std::string aside, then;
+  };
+  std::vector<SetAside> setAside_;
   bool kept_ = false;
 };
 

@@ -31,8 +31,10 @@ SaveMethod chooseSaveMethod(const SaveFindings& findings) {
       return SaveMethod::InPlace;
     case NameAtSave::LoadedFile:
       // A new file would not be the other names' file, and would belong to
-      // this user, not to the old file's owner.
-      if (findings.hardLinks > 1 || !findings.keepsOwner) return SaveMethod::InPlace;
+      // this user, not to the old file's owner; but names another user
+      // could have made are never written through.
+      if (!findings.keepsOwner) return SaveMethod::InPlace;
+      if (findings.hardLinks > 1 && findings.mayWriteInPlace()) return SaveMethod::InPlace;
       return SaveMethod::ThroughTemporary;
   }
   return SaveMethod::RefuseReplaced;

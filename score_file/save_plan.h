@@ -38,6 +38,13 @@ struct SaveFindings {
   // A new file can be given its owner: it is this user's, or this user is
   // root.
   bool keepsOwner = true;
+  // Someone else than the file's owner could have made names in its
+  // directory (data_file_name.h): a file of this user's with other names is
+  // then never written through them, but replaced.
+  bool sharedDirectory = false;
+
+  // Whether the save may write into the file itself.
+  bool mayWriteInPlace() const { return !(sharedDirectory && hardLinks > 1); }
 };
 
 enum class SaveMethod {

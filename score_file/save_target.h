@@ -8,6 +8,8 @@
 #include <optional>
 #include <string>
 
+#include "score_file/score_record.h"
+
 namespace quimbrel {
 
 inline constexpr const char* kScoreFileName = "quimbrel.dat";
@@ -42,6 +44,11 @@ struct SaveTarget {
   // The owner of `file`: a file that has taken its place behind an
   // unchanged link must have the same.
   uid_t fileOwner = 0;
+  // The record the file held at the load, then the one this run's last
+  // save wrote (savedByThisRun): a save that finds the file holding this
+  // run's own record keeps no backup of it.
+  ScoreRecord held{};
+  bool savedByThisRun = false;
   // The first save of the run has removed what killed runs left behind.
   bool leftoversRemoved = false;
 };

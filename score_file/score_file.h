@@ -87,18 +87,20 @@ void saveScoreFile(const ScoreRecord& record, SaveTarget& target, const Director
 
 struct SaveOutcome {
   bool backupKept = false;
-  BackupProblem backupProblem{};  // why not, where it was not kept
+  BackupProblem backupProblem{};  // why not, where one was due and is not kept
 };
 
-// The first save of a run that changes the file: saveScoreFile, keeping
-// the file as it was loaded (`asLoaded`, loaded into `target`) as the
-// newest backup (backup_history.h) before the data file's name takes the
-// new record, all of it one transaction (transaction.cc). Where the new
-// file replaces the name, the backup is the loaded file itself, given the
-// backup's name by a hard link, and the whole save costs two flushes (the
-// new file, then the directory once both names are set); where the record
-// is written in place, or no hard link can be made, the backup is a new
-// file holding `asLoaded` with the data file's protection
+// A save of a run that keeps backups: saveScoreFile, keeping what the file
+// holds as the newest backup (backup_history.h) before the data file's name
+// takes the new record, all of it one transaction (transaction.cc). A
+// backup is due where the file holds anything but the record this run's
+// last save wrote there (`target.savedByThisRun`): at the run's first save,
+// and after another program or run has written into the file since; none
+// otherwise. Where the new file replaces the name, the backup is the file
+// itself, given the backup's name by a hard link, and the whole save costs
+// two flushes (the new file, then the directory once both names are set);
+// where the record is written in place, or no hard link can be made, the
+// backup is a new file holding what the file held, with its protection
 // (file_protection.h; its owner only where root runs the program), flushed
 // with its name before the data file is touched. Room is made first: each
 // backup moves one number up, and the tenth goes once the change is made.
@@ -106,10 +108,10 @@ struct SaveOutcome {
 // planTurnover) where the data file is another user's and this user is not
 // root, or where a backup's name is held by anything that is not a backup
 // of this program's (inspectBackup). Raises IoFailure as saveScoreFile
-// does, and with BackupNeed::Required BackupNotKept where no backup can be
-// kept: nothing is written then.
-SaveOutcome saveKeepingBackup(const ScoreRecord& record, const ScoreRecord& asLoaded,
-                              SaveTarget& target, BackupNeed need, const DirectoryLock& lock,
+// does, and with BackupNeed::Required BackupNotKept where a due backup
+// cannot be kept: nothing is written then.
+SaveOutcome saveKeepingBackup(const ScoreRecord& record, SaveTarget& target, BackupNeed need,
+                              const DirectoryLock& lock,
                               FileSystem& fileSystem = systemFileSystem());
 
 }  // namespace quimbrel

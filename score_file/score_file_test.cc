@@ -424,26 +424,38 @@ LoadedScoreFile loadThroughALinkThenRewriteBehindIt(const std::string& written) 
 }
 
 TEST_F(ScoreFileTest, UnchangedLinkKeepsWorkingWhenTheFileBehindItIsReplaced) {
-  LoadedScoreFile loaded = loadThroughALinkThenRewriteBehindIt(randomBytes(2231, 43));
+  LoadedScoreFile loaded = loadThroughALinkThenRewriteBehindIt(randomBytes(2231, 42));
   const std::string record = randomBytes(2231, 44);
   saveUnderLock(recordOf(record), loaded.target);
   EXPECT_TRUE(sameFileBytes(record, fileBytesIfPresent("game/real.dat")));
   EXPECT_TRUE(S_ISLNK(statOf(kData).st_mode));
 }
 
-// The file behind the link, written anew by the game, may be shorter than
-// a record: a write into it that fails part way leaves it as long as it
-// was, with its own bytes.
-TEST_F(ScoreFileTest, FailedWriteIntoAShorterFileBehindTheLinkLeavesItAsItWas) {
-  LoadedScoreFile loaded = loadThroughALinkThenRewriteBehindIt(randomBytes(1000, 46));
-  TestingFileSystem fs(
-      {shortened(FsCall::Pwrite, 1500, 1, kData), failing(FsCall::Pwrite, ENOSPC, 2, kData)});
-  EXPECT_EQ(
-      codeOf(failureOf([&] { saveUnderLock(recordOf(randomBytes(2231, 47)), loaded.target, fs); })),
-      101);
-  EXPECT_TRUE(fs.allFaultsHit());
-  EXPECT_TRUE(sameFileBytes(randomBytes(1000, 46), fileBytesIfPresent("game/real.dat")));
-  EXPECT_TRUE(fs.openDescriptors().empty());
+// The game's file written anew behind the link with other bytes, or
+// shorter, or written in place by someone else since the load: the save
+// writes the run's record over it, as the file is read once, at the start;
+// but a run that keeps backups keeps what it found (transaction_test.cc).
+TEST_F(ScoreFileTest, SaveWritesItsRecordOverWhatWasWrittenSinceTheLoad) {
+  const struct {
+    const char* what;
+    std::string written;
+    bool behindTheLink;
+  } cases[] = {
+      {"other bytes, behind the link", randomBytes(2231, 43), true},
+      {"a shorter file, behind the link", randomBytes(1000, 46), true},
+      {"other bytes in place, behind the link", randomBytes(2231, 45), false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    enterFreshDirectory();
+    LoadedScoreFile loaded =
+        c.behindTheLink ? loadThroughALinkThenRewriteBehindIt(c.written) : loadThroughALink();
+    if (!c.behindTheLink) writeFileBytes("game/real.dat", c.written);
+    const std::string record = randomBytes(2231, 47);
+    saveUnderLock(recordOf(record), loaded.target);
+    EXPECT_TRUE(sameFileBytes(record, fileBytesIfPresent("game/real.dat")));
+    EXPECT_TRUE(S_ISLNK(statOf(kData).st_mode));
+  }
 }
 
 // Behind the unchanged link, another user's file, or a file reached through
@@ -631,8 +643,7 @@ TEST_F(ScoreFileTest, SetIdBitsGoOnlyToAFileOfTheSameOwner) {
   // Kept by root, the backup's copy is the owner's and keeps the bits too.
   std::filesystem::create_hard_link(kData, "twin.dat");
   LoadedScoreFile loaded = loadScoreFile();
-  keepBackupUnderLock(recordOf(randomBytes(2231, 70)), loaded.record, loaded.target,
-                      BackupNeed::Required);
+  keepBackupUnderLock(recordOf(randomBytes(2231, 70)), loaded.target, BackupNeed::Required);
   EXPECT_EQ(statOf("quimbrel.dat~").st_uid, 65534u);
   EXPECT_EQ(permissionsOf("quimbrel.dat~"), 06755u);
 }

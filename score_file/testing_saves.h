@@ -13,11 +13,11 @@ inline void saveUnderLock(const ScoreRecord& record, SaveTarget& target,
   saveScoreFile(record, target, lock, fileSystem);
 }
 
-inline SaveOutcome keepBackupUnderLock(const ScoreRecord& record, const ScoreRecord& asLoaded,
-                                       SaveTarget& target, BackupNeed need,
+inline SaveOutcome keepBackupUnderLock(const ScoreRecord& record, SaveTarget& target,
+                                       BackupNeed need,
                                        FileSystem& fileSystem = systemFileSystem()) {
   const DirectoryLock lock(fileSystem);
-  return saveKeepingBackup(record, asLoaded, target, need, lock, fileSystem);
+  return saveKeepingBackup(record, target, need, lock, fileSystem);
 }
 
 }  // namespace quimbrel

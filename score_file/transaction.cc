@@ -7,10 +7,12 @@
 //
 //   1. The new file, whole and flushed.
 //   2. Every name still holds what the run read.
-//   3. Room in the history: each backup one number up, the oldest set aside.
+//   3. Room in the history: the last backup set aside, the others one
+//      number up.
 //   4. The names set: the newest backup, then the change.
 //   5. The directory flushed.
-//   6. The oldest dropped.
+//   6. The set-aside backup to its number behind the others, or, the oldest
+//      of ten, gone.
 //
 // Runs of this program take turns on a directory (directory_lock.h); the
 // first one that holds the lock puts right what a killed run left
@@ -84,16 +86,17 @@ BackupProblem othersFile(const std::string& name, uid_t owner, std::string_view 
 }
 
 // The newest backup that one save keeps: the history's part of its
-// transaction, steps 2 to 4 and 6.
+// transaction.
 class NewestBackup {
  public:
-  NewestBackup(FileSystem& fs, const ScoreRecord& asLoaded, BackupNeed need,
-               const DirectoryLock& lock)
-      : fs_(fs), names_(fs), asLoaded_(asLoaded), need_(need), lock_(lock) {}
+  NewestBackup(FileSystem& fs, BackupNeed need, const DirectoryLock& lock)
+      : fs_(fs), names_(fs), need_(need), lock_(lock) {}
 
   // Before anything is made: looks at the history, for a backup of the
-  // file `loaded` (where it is still there) whose owner is `dataOwner`.
-  void lookAt(std::optional<FileIdentity> loaded, uid_t dataOwner) {
+  // file `loaded` (where it is still there) whose owner is `dataOwner`,
+  // which holds `record` (the bytes a copy of it keeps).
+  void lookAt(std::optional<FileIdentity> loaded, uid_t dataOwner, std::string record) {
+    record_ = std::move(record);
     // The look stops at the first free number: room is made up to it.
     bool free = false;
     for (int number = 1; number <= kBackupCount; ++number) {
@@ -114,28 +117,62 @@ class NewestBackup {
 
   bool wanted() const { return state_ == State::Wanted; }
 
+  // Step 1, where the backup is a copy: the record the data file holds in a
+  // new file with the protection of `from` (the default permissions without
+  // one), whole and flushed.
+  void makeCopy(const OpenFile* from) {
+    if (!wanted()) return;
+    copy_.emplace(fs_, backupName(1), kScoreFileName);
+    if (const int error = copy_->create(); error != 0) {
+      return notKept({"", ioFailureMessage(openFailureCode(error, /*creating=*/true))});
+    }
+    if (from != nullptr) {
+      if (const auto failed = copyProtection(fs_, from->file.get(), from->status, copy_->fd())) {
+        return notKept({"", ioFailureMessage(openFailureCode(failed->error, /*creating=*/true))});
+      }
+    } else if (const int error = giveDefaultMode(fs_, copy_->fd()); error != 0) {
+      return notKept({"", ioFailureMessage(otherFailureCode(error))});
+    }
+    std::size_t done = 0;
+    if (const int error = pwriteAll(fs_, copy_->fd(), record_.data(), record_.size(), done);
+        error != 0) {
+      return notKept({"", ioFailureMessage(writeFailureCode(error))});
+    }
+    if (from != nullptr) {
+      if (const int error = keepSetIdBitsAfterWrite(fs_, from->status, copy_->fd()); error != 0) {
+        return notKept({"", ioFailureMessage(otherFailureCode(error))});
+      }
+    }
+    if (fs_.fsync(copy_->fd()) != 0) {
+      return notKept({"", ioFailureMessage(writeFailureCode(errno))});
+    }
+  }
+
   // Step 2: the backups that room is made among still hold what lookAt saw.
   void check() {
     if (!wanted()) return;
-    const int last = plan_.setAsideOldest ? kBackupCount : plan_.firstFree - 1;
-    for (int number = 1; number <= last; ++number) {
+    for (int number = 1; number <= moving(); ++number) {
       if (!stillThere(fs_, history_[number - 1].name, history_[number - 1].status)) {
         fail(io_code::kFileReplaced, FileCheck::HistoryChanged);
       }
     }
   }
 
-  // Step 3: each backup up to the first free number moves one up, oldest
-  // first, each into the name just freed; with all ten there the oldest
-  // waits under a name of its own until step 6.
+  // Step 3: the last backup of those up to the first free number waits
+  // under a name of its own, the others move one up, each into the name
+  // just freed; once the change is made the one set aside takes the number
+  // behind them or, with all ten there, it is the oldest and goes. At every
+  // moment a run killed here leaves the set-aside file, which tells the
+  // next run what to put back (killed_run.h).
   void makeRoom() {
-    if (!wanted()) return;
-    if (plan_.setAsideOldest) {
-      if (const int error = names_.setAside(backupName(kBackupCount)); error != 0) {
-        return notKept({"", ioFailureMessage(openFailureCode(error, /*creating=*/true))});
-      }
+    if (!wanted() || moving() == 0) return;
+    const int last = moving();
+    const std::string then = plan_.setAsideOldest ? "" : backupName(last + 1);
+    if (const int error = names_.setAside(backupName(last), then); error != 0) {
+      return notKept({backupName(last),
+                      "could not be moved: " + ioFailureMessage(openFailureCode(error, true))});
     }
-    for (int number = plan_.firstFree - 1; number >= 1; --number) {
+    for (int number = last - 1; number >= 1; --number) {
       const std::string to = backupName(number + 1);
       if (const int error = names_.move(backupName(number), to); error != 0)
         return failedName(to, error);
@@ -149,8 +186,9 @@ class NewestBackup {
     if (!wanted()) return;
     const std::string newest = backupName(1);
     if (const int error = names_.link(dataName, newest); error != 0) {
-      if (noLinksHere(error)) return keepCopy(&loaded);
-      return failedName(newest, error);
+      if (!noLinksHere(error)) return failedName(newest, error);
+      makeCopy(&loaded);
+      return nameCopy();
     }
     // The data file's name could have been given to another file since
     // the check.
@@ -160,33 +198,11 @@ class NewestBackup {
     state_ = State::Kept;
   }
 
-  // Step 4, first half: a copy of the record as loaded under the newest
-  // backup's name, with the protection of `from` (the default permissions
-  // without one), whole and flushed, its name on the disk before the data
-  // file is touched.
-  void keepCopy(const OpenFile* from) {
+  // Step 4, first half, for a copy: it takes the newest backup's name,
+  // on the disk before the data file is touched.
+  void nameCopy() {
     if (!wanted()) return;
-    TemporaryFile copy(fs_, backupName(1), kScoreFileName);
-    if (const int error = copy.create(); error != 0) {
-      return notKept({"", ioFailureMessage(openFailureCode(error, /*creating=*/true))});
-    }
-    if (from != nullptr) {
-      if (const auto failed = copyProtection(fs_, from->file.get(), from->status, copy.fd())) {
-        return notKept({"", ioFailureMessage(openFailureCode(failed->error, /*creating=*/true))});
-      }
-    } else if (const int error = giveDefaultMode(fs_, copy.fd()); error != 0) {
-      return notKept({"", ioFailureMessage(otherFailureCode(error))});
-    }
-    if (const int error = writeRecord(fs_, copy.fd(), asLoaded_); error != 0) {
-      return notKept({"", ioFailureMessage(writeFailureCode(error))});
-    }
-    if (from != nullptr) {
-      if (const int error = keepSetIdBitsAfterWrite(fs_, from->status, copy.fd()); error != 0) {
-        return notKept({"", ioFailureMessage(otherFailureCode(error))});
-      }
-    }
-    if (fs_.fsync(copy.fd()) != 0) return notKept({"", ioFailureMessage(writeFailureCode(errno))});
-    if (const int error = names_.add(copy); error != 0) return failedName(copy.forName(), error);
+    if (const int error = names_.add(*copy_); error != 0) return failedName(backupName(1), error);
     if (const int error = flushDirectory(fs_, lock_); error != 0) {
       return notKept({"", ioFailureMessage(otherFailureCode(error))});
     }
@@ -195,11 +211,12 @@ class NewestBackup {
 
   // The change is made: the backup's names stand.
   void changeMade() { names_.keep(); }
-  // Step 6.
-  void dropOldest() { names_.drop(); }
+  // Step 6: the set-aside backup takes its number, or goes.
+  void finishRoom() { names_.finish(); }
   // The change goes another way: every name back, to be made again.
   void putBack() {
     names_.rollBack();
+    copy_.reset();
     if (state_ == State::Kept) state_ = State::Wanted;
   }
 
@@ -209,10 +226,14 @@ class NewestBackup {
  private:
   enum class State { Wanted, Kept, NotKept };
 
+  // How many backups step 3 moves: those up to the first free number.
+  int moving() const { return plan_.setAsideOldest ? kBackupCount : plan_.firstFree - 1; }
+
   // Every name back; with BackupNeed::Required then raises BackupNotKept,
   // otherwise the save goes on without a backup.
   void notKept(BackupProblem problem) {
     names_.rollBack();
+    copy_.reset();
     state_ = State::NotKept;
     problem_ = std::move(problem);
     if (need_ == BackupNeed::Required) throw BackupNotKept{problem_};
@@ -226,82 +247,100 @@ class NewestBackup {
 
   FileSystem& fs_;
   NameChanges names_;
-  const ScoreRecord& asLoaded_;
+  std::string record_;  // what the data file holds
   BackupNeed need_;
   const DirectoryLock& lock_;
   std::array<BackupState, kBackupCount> history_{};
   TurnoverPlan plan_;
+  std::optional<TemporaryFile> copy_;
   State state_ = State::Wanted;
   BackupProblem problem_;
 };
 
+// From now on the data file holds `record`, written by this run.
+void savedByThisRun(SaveTarget& target, const ScoreRecord& record) {
+  target.held = record;
+  target.savedByThisRun = true;
+}
+
 // Writes the record into the loaded file itself (`old`, open), keeping
 // the newest backup first where `backup` asks for one.
-void saveInPlace(FileSystem& fs, const ScoreRecord& record, OpenFile old, NewestBackup* backup) {
-  // 1. Nothing to make: the file's own blocks take the record.
+void saveInPlace(FileSystem& fs, SaveTarget& target, const ScoreRecord& record, OpenFile old,
+                 NewestBackup* backup) {
+  // 1. The file's own blocks take the record; a backup is a copy.
   if (backup != nullptr) {
-    backup->check();         // 2.
-    backup->makeRoom();      // 3.
-    backup->keepCopy(&old);  // 4, its name flushed,
+    backup->makeCopy(&old);
+    backup->check();     // 2.
+    backup->makeRoom();  // 3.
+    backup->nameCopy();  // 4, its name flushed,
   }
   try {
     writeInPlace(fs, std::move(old.file), record);  // then the change.
   } catch (const IoFailure& failure) {
-    if (backup != nullptr && failure.fileChanged()) backup->changeMade();
+    if (failure.fileChanged()) {
+      savedByThisRun(target, record);
+      if (backup != nullptr) backup->changeMade();
+    }
     throw;
   }
+  savedByThisRun(target, record);
   if (backup != nullptr) {
     backup->changeMade();
-    backup->dropOldest();  // 6.
+    backup->finishRoom();  // 6.
   }
-}
-
-// The new file `temporary` (whose fstat is `made`) has the data file's
-// name: the change is made, and `target` is that file from now on. Then
-// step 5, the directory flushed and the new file closed, and step 6, the
-// oldest dropped.
-void changeMadeByNewFile(FileSystem& fs, SaveTarget& target, const struct stat& made,
-                         TemporaryFile& temporary, const DirectoryLock& lock,
-                         NewestBackup* backup) {
-  if (backup != nullptr) backup->changeMade();
-  target.file = identityOf(made);
-  target.fileOwner = made.st_uid;
-  target.link.reset();
-  if (const int error = flushDirectory(fs, lock); error != 0) {
-    failAfterChange(otherFailureCode(error), FileCheck::NewFileFlushDirectory);
-  }
-  if (temporary.close() != 0) failAfterChange(writeFailureCode(errno), FileCheck::NewFileClose);
-  if (backup != nullptr) backup->dropOldest();
 }
 
 // Which way a save through a new file ended.
 enum class Outcome { Saved, WriteInPlace };
 
+// The new file `temporary` (whose fstat is `made`) has the data file's
+// name: the change is made, and `target` is that file from now on. Then
+// step 5, the directory flushed and the new file closed, and step 6, the
+// set-aside backup to its number.
+void changeMadeByNewFile(FileSystem& fs, SaveTarget& target, const ScoreRecord& record,
+                         const struct stat& made, TemporaryFile& temporary,
+                         const DirectoryLock& lock, NewestBackup* backup) {
+  if (backup != nullptr) backup->changeMade();
+  target.file = identityOf(made);
+  target.fileOwner = made.st_uid;
+  target.link.reset();
+  savedByThisRun(target, record);
+  if (const int error = flushDirectory(fs, lock); error != 0) {
+    failAfterChange(otherFailureCode(error), FileCheck::NewFileFlushDirectory);
+  }
+  if (temporary.close() != 0) failAfterChange(writeFailureCode(errno), FileCheck::NewFileClose);
+  if (backup != nullptr) backup->finishRoom();
+}
+
 // Replaces the loaded file (`old`, open, under `target.name`) with a new
 // one. Returns WriteInPlace, with every name as it was, where a failed step
-// can still be saved by writing into the old file.
+// can still be saved by writing into the old file and `inPlace` allows it.
 Outcome saveThroughNewFile(FileSystem& fs, SaveTarget& target, const ScoreRecord& record,
-                           const OpenFile& old, const DirectoryLock& lock, NewestBackup* backup) {
+                           const OpenFile& old, const DirectoryLock& lock, NewestBackup* backup,
+                           bool inPlace) {
+  const auto writeInPlaceAfter = [inPlace](TemporaryStep step, int error) {
+    return inPlace && inPlaceServesAfter(step, error);
+  };
   // 1. The new file, whole and flushed, with the old one's protection
   //    before the first byte of the record.
   TemporaryFile temporary(fs, target.name);
   if (const int error = temporary.create(); error != 0) {
-    if (inPlaceServesAfter(TemporaryStep::Create, error)) return Outcome::WriteInPlace;
+    if (writeInPlaceAfter(TemporaryStep::Create, error)) return Outcome::WriteInPlace;
     fail(openFailureCode(error, /*creating=*/true), FileCheck::NewFileCreate);
   }
   if (const auto failed = copyProtection(fs, old.file.get(), old.status, temporary.fd())) {
-    if (inPlaceServesAfter(failed->step, failed->error)) return Outcome::WriteInPlace;
+    if (writeInPlaceAfter(failed->step, failed->error)) return Outcome::WriteInPlace;
     fail(otherFailureCode(failed->error), FileCheck::NewFileProtection);
   }
   if (const int error = writeRecord(fs, temporary.fd(), record); error != 0) {
-    if (inPlaceServesAfter(TemporaryStep::Write, error)) return Outcome::WriteInPlace;
+    if (writeInPlaceAfter(TemporaryStep::Write, error)) return Outcome::WriteInPlace;
     fail(writeFailureCode(error), FileCheck::NewFileWrite);
   }
   if (const int error = keepSetIdBitsAfterWrite(fs, old.status, temporary.fd()); error != 0) {
     fail(otherFailureCode(error), FileCheck::NewFileProtection);
   }
   if (fs.fsync(temporary.fd()) != 0) {
-    if (inPlaceServesAfter(TemporaryStep::Flush, errno)) return Outcome::WriteInPlace;
+    if (writeInPlaceAfter(TemporaryStep::Flush, errno)) return Outcome::WriteInPlace;
     fail(writeFailureCode(errno), FileCheck::NewFileFlush);
   }
   struct stat made;
@@ -318,13 +357,13 @@ Outcome saveThroughNewFile(FileSystem& fs, SaveTarget& target, const ScoreRecord
   //    file's name: the change.
   if (backup != nullptr) backup->linkLoadedFile(target.name, old);
   if (const int error = temporary.replaceName(); error != 0) {
-    if (inPlaceServesAfter(TemporaryStep::Rename, error)) {
+    if (writeInPlaceAfter(TemporaryStep::Rename, error)) {
       if (backup != nullptr) backup->putBack();
       return Outcome::WriteInPlace;
     }
     fail(openFailureCode(error, /*creating=*/true), FileCheck::NewFileRename);
   }
-  changeMadeByNewFile(fs, target, made, temporary, lock, backup);
+  changeMadeByNewFile(fs, target, record, made, temporary, lock, backup);  // 5. and 6.
   return Outcome::Saved;
 }
 
@@ -348,16 +387,34 @@ void saveNewFile(FileSystem& fs, SaveTarget& target, const ScoreRecord& record,
   struct stat made;
   if (fs.fstat(temporary.fd(), &made) != 0) fail(otherFailureCode(errno), FileCheck::NewFileStat);
   if (backup != nullptr) {
-    backup->check();            // 2.
-    backup->makeRoom();         // 3.
-    backup->keepCopy(nullptr);  // 4.
+    backup->makeCopy(nullptr);
+    backup->check();     // 2.
+    backup->makeRoom();  // 3.
+    backup->nameCopy();  // 4.
   }
   // Something that took the free name meanwhile is no file of this run's.
   if (const int error = temporary.takeFreeName(); error != 0) {
     if (error == EEXIST) fail(io_code::kFileReplaced, FileCheck::NewFileTakeName);
     fail(openFailureCode(error, /*creating=*/true), FileCheck::NewFileRename);
   }
-  changeMadeByNewFile(fs, target, made, temporary, lock, backup);
+  changeMadeByNewFile(fs, target, record, made, temporary, lock, backup);  // 5. and 6.
+}
+
+std::string recordBytes(const ScoreRecord& record) {
+  return std::string(reinterpret_cast<const char*>(&record), kRecordSize);
+}
+
+// What the file `old` holds, which a backup keeps: none is due where it is
+// the record this run saved there last (`backup` is then null).
+void lookAtWhatTheFileHolds(FileSystem& fs, const SaveTarget& target, const OpenFile& old,
+                            NewestBackup*& backup) {
+  if (backup == nullptr) return;
+  std::string holds = recordBytesIn(fs, old.file.get(), FileCheck::SaveReadHeld);
+  if (target.savedByThisRun && holds == recordBytes(target.held)) {
+    backup = nullptr;
+    return;
+  }
+  backup->lookAt(identityOf(old.status), old.status.st_uid, std::move(holds));
 }
 
 // The save, with or without keeping the backup.
@@ -374,24 +431,29 @@ void save(FileSystem& fs, SaveTarget& target, const ScoreRecord& record, const D
     case SaveMethod::RefuseReplaced:
       fail(io_code::kFileReplaced, FileCheck::SaveNameReplaced);
     case SaveMethod::NewFile:
-      if (backup != nullptr && !target.file) backup = nullptr;
-      if (backup != nullptr) backup->lookAt(std::nullopt, target.fileOwner);
+      // Deleted: the record last known is all that is left of the file.
+      if (backup != nullptr && (!target.file || target.savedByThisRun)) backup = nullptr;
+      if (backup != nullptr) {
+        backup->lookAt(std::nullopt, target.fileOwner, recordBytes(target.held));
+      }
       return saveNewFile(fs, target, record, lock, backup);
     case SaveMethod::InPlace: {
       OpenFile old = findings.name == NameAtSave::LinkedFile ? openLinkedFile(fs, target)
                                                              : openLoadedFile(fs, target);
-      if (backup != nullptr) backup->lookAt(identityOf(old.status), old.status.st_uid);
-      return saveInPlace(fs, record, std::move(old), backup);
+      lookAtWhatTheFileHolds(fs, target, old, backup);
+      return saveInPlace(fs, target, record, std::move(old), backup);
     }
     case SaveMethod::ThroughTemporary: {
       OpenFile old = openLoadedFile(fs, target);
-      if (backup != nullptr) backup->lookAt(identityOf(old.status), old.status.st_uid);
-      if (saveThroughNewFile(fs, target, record, old, lock, backup) == Outcome::Saved) {
-        if (old.file.close() != 0)
+      lookAtWhatTheFileHolds(fs, target, old, backup);
+      if (saveThroughNewFile(fs, target, record, old, lock, backup, findings.mayWriteInPlace()) ==
+          Outcome::Saved) {
+        if (old.file.close() != 0) {
           failAfterChange(otherFailureCode(errno), FileCheck::SaveCloseLoaded);
+        }
         return;
       }
-      return saveInPlace(fs, record, std::move(old), backup);
+      return saveInPlace(fs, target, record, std::move(old), backup);
     }
   }
 }
@@ -467,7 +529,7 @@ void exchangeRecords(FileSystem& fs, const BackupState& backup, const DirectoryL
   // 2.
   checkBackup(fs, backup);
   // 3. The backup set aside, to go once its record is in the data file.
-  if (const int error = names.setAside(backup.name); error != 0) {
+  if (const int error = names.setAside(backup.name, ""); error != 0) {
     fail(openFailureCode(error, /*creating=*/true), FileCheck::UndoCopyName);
   }
   // 4. The new file under the backup's name, on the disk; then the change.
@@ -486,7 +548,7 @@ void exchangeRecords(FileSystem& fs, const BackupState& backup, const DirectoryL
   }
   names.keep();
   // 6.
-  names.drop();
+  names.finish();
 }
 
 // What the data file's name denotes (`named` its lstat), for --undo.
@@ -508,10 +570,9 @@ void saveScoreFile(const ScoreRecord& record, SaveTarget& target, const Director
   save(fs, target, record, lock, nullptr);
 }
 
-SaveOutcome saveKeepingBackup(const ScoreRecord& record, const ScoreRecord& asLoaded,
-                              SaveTarget& target, BackupNeed need, const DirectoryLock& lock,
-                              FileSystem& fs) {
-  NewestBackup backup(fs, asLoaded, need, lock);
+SaveOutcome saveKeepingBackup(const ScoreRecord& record, SaveTarget& target, BackupNeed need,
+                              const DirectoryLock& lock, FileSystem& fs) {
+  NewestBackup backup(fs, need, lock);
   save(fs, target, record, lock, &backup);
   return {backup.kept(), backup.kept() ? BackupProblem{} : backup.problem()};
 }

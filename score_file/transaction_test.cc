@@ -40,7 +40,9 @@ constexpr const char* kData = "quimbrel.dat";
 // Every name in the directory with the bytes it holds.
 std::map<std::string, std::string> contents() {
   std::map<std::string, std::string> all;
-  for (const std::string& name : directoryEntries(".")) all[name] = fileBytes(name);
+  for (const std::string& name : directoryEntries(".")) {
+    if (!fs::is_directory(name)) all[name] = fileBytes(name);
+  }
   return all;
 }
 
@@ -58,8 +60,7 @@ class TransactionTest : public ::testing::Test {
   // The first save of a cleaning: randomImage(2) over the file as loaded.
   static SaveOutcome clean(BackupNeed need, FileSystem& fileSystem) {
     LoadedScoreFile loaded = loadScoreFile(fileSystem);
-    return keepBackupUnderLock(recordOf(randomImage(2)), loaded.record, loaded.target, need,
-                               fileSystem);
+    return keepBackupUnderLock(recordOf(randomImage(2)), loaded.target, need, fileSystem);
   }
 
   quimbrel_testing::ScratchWorkingDirectory scratch_{"transaction"};
@@ -111,7 +112,8 @@ TEST_F(TransactionTest, WithoutLocksTheRunGoesOnUnlocked) {
 }
 
 // The steps of a change of names are undone newest first, and only until
-// the change is kept; set-aside files go once it is.
+// the change is kept; once it is, a set-aside file takes its new name, or
+// goes.
 TEST_F(TransactionTest, NamesChangedAreChangedBackUnlessKept) {
   for (const bool kept : {false, true}) {
     SCOPED_TRACE(kept ? "kept" : "rolled back");
@@ -119,21 +121,23 @@ TEST_F(TransactionTest, NamesChangedAreChangedBackUnlessKept) {
     writeFileBytes("a", "A");
     writeFileBytes("b", "B");
     writeFileBytes("c", "C");
+    writeFileBytes("x", "X");
     {
       NameChanges names(systemFileSystem());
-      ASSERT_EQ(names.setAside("c"), 0);
+      ASSERT_EQ(names.setAside("c", "d"), 0);
+      ASSERT_EQ(names.setAside("x", ""), 0);
       ASSERT_EQ(names.move("b", "c"), 0);
       ASSERT_EQ(names.move("a", "b"), 0);
       ASSERT_EQ(names.link("b", "a"), 0);
       EXPECT_EQ(names.move("a", "c"), EEXIST) << "a move replaced a name";
       if (kept) {
         names.keep();
-        names.drop();
+        names.finish();
       }
     }
     const std::map<std::string, std::string> expected =
-        kept ? std::map<std::string, std::string>{{"a", "A"}, {"b", "A"}, {"c", "B"}}
-             : std::map<std::string, std::string>{{"a", "A"}, {"b", "B"}, {"c", "C"}};
+        kept ? std::map<std::string, std::string>{{"a", "A"}, {"b", "A"}, {"c", "B"}, {"d", "C"}}
+             : std::map<std::string, std::string>{{"a", "A"}, {"b", "B"}, {"c", "C"}, {"x", "X"}};
     EXPECT_EQ(contents(), expected);
   }
 }
@@ -181,6 +185,7 @@ TEST_F(TransactionTest, AFailureBeforeTheChangePutsEveryNameBack) {
     bool inPlace;
     std::vector<FsFault> faults;
   } cases[] = {
+      {"the look at what the file holds", false, {failing(FsCall::Pread, EIO, 1, kData)}},
       {"the rename over the data file",
        false,
        {failing(FsCall::Rename, EIO, 1, ".quimbrel.dat.*")}},
@@ -248,14 +253,16 @@ TEST_F(TransactionTest, AFailureAfterTheChangeSaysSoAndTheChangeStands) {
   }
 }
 
-// Written in place, the file may have been changed since the load by
-// another run of this program: the menu holds the lock only while it
-// saves, and the file behind a link or with other names may be another
-// directory's data file too, locked there. The record that run wrote (and
-// said it cleaned) must still be in some file after this run's save.
-TEST_F(TransactionTest, ASaveInPlaceLosesNoRecordAnotherRunWroteSinceTheLoad) {
+// The file may have been changed since the load by another run of this
+// program (the menu holds the lock only while it saves; the file behind a
+// link, or with other names, may be another directory's data file too,
+// locked there) or by another program. The save writes the run's record
+// over it, but keeps what it found as the newest backup, so that the other
+// record is in a file still; so does a later save of the run.
+TEST_F(TransactionTest, ASaveKeepsWhatAnotherRunWroteSinceTheLoad) {
   for (const bool throughLink : {false, true}) {
-    SCOPED_TRACE(throughLink ? "through a link" : "a file with a second name");
+    SCOPED_TRACE(throughLink ? "written in place, through a link"
+                             : "written in place, a second name");
     for (const std::string& name : directoryEntries(".")) fs::remove_all(name);
     const std::string real = throughLink ? "game/real.dat" : kData;
     if (throughLink) {
@@ -266,18 +273,20 @@ TEST_F(TransactionTest, ASaveInPlaceLosesNoRecordAnotherRunWroteSinceTheLoad) {
     if (!throughLink) fs::create_hard_link(kData, "twin");
 
     LoadedScoreFile menu = loadScoreFile(systemFileSystem());
-    {
-      LoadedScoreFile other = loadScoreFile(systemFileSystem());
-      keepBackupUnderLock(recordOf(randomImage(3)), other.record, other.target,
-                          BackupNeed::Required);
+    for (const uint32_t other : {3u, 5u}) {  // another run, before each of the menu's saves
+      LoadedScoreFile run = loadScoreFile(systemFileSystem());
+      keepBackupUnderLock(recordOf(randomImage(other)), run.target, BackupNeed::Required);
+      EXPECT_TRUE(
+          keepBackupUnderLock(recordOf(randomImage(other + 1)), menu.target, BackupNeed::WhereItCan)
+              .backupKept);
+      EXPECT_EQ(fileBytes(real), bytesOf(randomImage(other + 1)));
+      EXPECT_EQ(fileBytes(backupName(1)), bytesOf(randomImage(other)))
+          << "the other run's record is not the newest backup";
     }
-    keepBackupUnderLock(recordOf(randomImage(2)), menu.record, menu.target, BackupNeed::WhereItCan);
-
-    bool kept = fileBytes(real) == bytesOf(randomImage(3));
-    for (const std::string& name : directoryEntries(".")) {
-      if (!fs::is_directory(name) && fileBytes(name) == bytesOf(randomImage(3))) kept = true;
-    }
-    EXPECT_TRUE(kept) << "the other run's record is in no file";
+    // The menu's own record once more: nothing to keep.
+    EXPECT_FALSE(keepBackupUnderLock(recordOf(randomImage(7)), menu.target, BackupNeed::Required)
+                     .backupKept);
+    EXPECT_EQ(fileBytes(backupName(1)), bytesOf(randomImage(5)));
   }
 }
 

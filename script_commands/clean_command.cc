@@ -33,46 +33,45 @@ std::vector<ListChange> cleanRecord(ScoreRecord& record, std::span<const CleanTa
 
 ScriptCommand cleanCommand(std::span<const CleanTarget> targets, BackupChoice backup,
                            FileSystem& fileSystem) {
-  return {
-      .name = "clean",
-      .dryRun = false,
-      .role = OutputRole::Confirmation,
-      .work = [targets, backup, &fileSystem](const ScriptOutput& output) {
-        // Held from the load on, so that another run's save cannot come
-        // between.
-        const DirectoryLock lock(fileSystem);
-        LoadedScoreFile file = loadScoreFile(fileSystem);
-        ScoreRecord& record = file.record;
-        const ScoreRecord loaded = record;
-        const std::vector<ListChange> changes = cleanRecord(record, targets);
-        const auto report = [&](const std::optional<std::string>& backupKept) {
-          return cleanReport(output, CleanMode::Saved, changes, record, backupKept);
-        };
-        // Lists that are clean already: nothing to write, no backup to keep.
-        if (!anyChanged(changes)) return report(std::nullopt);
-        // The backup and the save, together.
-        const SignalsHeldWhileSaving held;
-        const std::optional<std::string> kept =
-            backup == BackupChoice::None ? std::nullopt
-                                         : std::optional(pathBeside(output.file, kBackupFileName));
-        try {
-          if (!kept) {
-            saveScoreFile(record, file.target, lock, fileSystem);
-          } else {
-            saveKeepingBackup(record, loaded, file.target, BackupNeed::Required, lock, fileSystem);
-          }
-        } catch (const IoFailure& failure) {
-          if (!failure.fileChanged()) throw;
-          throw FailureAfterChange{report(kept), "Cleaned", failure};
-        } catch (const BackupNotKept& notKept) {
-          throw CommandRefusal{"Nothing was cleaned: no backup can be kept in " +
-                                   visibleText(*kept) + " (" +
-                                   notKept.problem.text(visibleText(pathBeside(output.file, ""))) +
-                                   "); --no-backup cleans without one",
-                               locationOf(ScriptCheck::NoBackupForClean)};
-        }
-        return report(kept);
-      }};
+  return {.name = "clean",
+          .dryRun = false,
+          .role = OutputRole::Confirmation,
+          .work = [targets, backup, &fileSystem](const ScriptOutput& output) {
+            // Held from the load on, so that another run's save cannot come
+            // between.
+            const DirectoryLock lock(fileSystem);
+            LoadedScoreFile file = loadScoreFile(fileSystem);
+            ScoreRecord& record = file.record;
+            const std::vector<ListChange> changes = cleanRecord(record, targets);
+            const auto report = [&](const std::optional<std::string>& backupKept) {
+              return cleanReport(output, CleanMode::Saved, changes, record, backupKept);
+            };
+            // Lists that are clean already: nothing to write, no backup to keep.
+            if (!anyChanged(changes)) return report(std::nullopt);
+            // The backup and the save, together.
+            const SignalsHeldWhileSaving held;
+            const std::optional<std::string> kept =
+                backup == BackupChoice::None
+                    ? std::nullopt
+                    : std::optional(pathBeside(output.file, kBackupFileName));
+            try {
+              if (!kept) {
+                saveScoreFile(record, file.target, lock, fileSystem);
+              } else {
+                saveKeepingBackup(record, file.target, BackupNeed::Required, lock, fileSystem);
+              }
+            } catch (const IoFailure& failure) {
+              if (!failure.fileChanged()) throw;
+              throw FailureAfterChange{report(kept), "Cleaned", failure};
+            } catch (const BackupNotKept& notKept) {
+              throw CommandRefusal{
+                  "Nothing was cleaned: no backup can be kept in " + visibleText(*kept) + " (" +
+                      notKept.problem.text(visibleText(pathBeside(output.file, ""))) +
+                      "); --no-backup cleans without one",
+                  locationOf(ScriptCheck::NoBackupForClean)};
+            }
+            return report(kept);
+          }};
 }
 
 }  // namespace quimbrel

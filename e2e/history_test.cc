@@ -393,11 +393,13 @@ TEST_F(HistoryUsersTest, AMembersLinkToTheDataFileLocksTheOwnerNotOut) {
   ASSERT_EQ(linked.status, exitedWith(0)) << linked.standardError;
   ASSERT_EQ(statOf(dataFile_).st_nlink, 2u);
 
-  for (const std::vector<std::string>& command :
-       std::vector<std::vector<std::string>>{{"--clean", "1"}, {"--undo"}}) {
+  for (const std::vector<std::string>& command : std::vector<std::vector<std::string>>{
+           {"--undo"}, {"--undo"}, {"--clean", "1"}, {"--undo"}}) {
     SCOPED_TRACE(command.front());
     const PlainRun run = runAs(kOwner, kGroup, {}, command);
     EXPECT_EQ(run.status, exitedWith(0)) << run.standardError;
+    EXPECT_TRUE(fileBytes(theirs / "mine") == start_["data"])
+        << "written through the member's name";
   }
   for (const auto& [name, record] : start_) EXPECT_TRUE(somewhere(record)) << name;
 }

@@ -20,8 +20,12 @@ class DirectoryLock {
   // kLockWaitMilliseconds while another run holds it. Raises IoFailure 153
   // (another run holds it longer), or the open's code where the directory
   // cannot be opened for another reason than a lack of read access. A
-  // directory that may be written but not read, or a file system without
-  // locks, gives no lock: the run goes ahead unlocked (held() is false).
+  // directory that may be written but not read, a file system without
+  // locks, or a lock held that long by a process of another user than this
+  // one, root and the directory's owner (which anyone who may read the
+  // directory can take) gives no lock: the run goes ahead unlocked (held()
+  // is false), the checks that each name holds what the run read still
+  // guarding it.
   explicit DirectoryLock(FileSystem& fileSystem);
 
   // Whether this run holds the lock: only then is whatever another run of

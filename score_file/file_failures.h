@@ -87,7 +87,8 @@ namespace quimbrel {
   X(UndoChanged, 0x005C)            \
   X(NewFileTakeName, 0x005D)        \
   X(SaveReadHeld, 0x005F)           \
-  X(SaveInspectDirectory, 0x0060)
+  X(SaveInspectDirectory, 0x0060)   \
+  X(UndoSharedLink, 0x0061)
 
 enum class FileCheck : uint16_t {
 #define QUIMBREL_FILE_CHECK_ENUMERATOR(name, value) name = value,

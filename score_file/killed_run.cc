@@ -79,7 +79,9 @@ class Cleanup {
       const int number = madeFor(name);
       if (number < 0 || !ours(name)) continue;
       if (number == 0) {
-        fs_.unlink(name.c_str());
+        // Where the data file is gone, a new file may hold the only copy of
+        // the record it had: new files stay until there is one again.
+        if (exists(kScoreFileName)) fs_.unlink(name.c_str());
       } else {
         held.emplace_back(name, number);
       }

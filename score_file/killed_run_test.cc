@@ -114,6 +114,7 @@ TEST_F(KilledRunTest, PutsRightWhatAKilledRunLeftAndLosesNoRecord) {
   } cases[] = {
       {"a new file that never took its name", {{kData, "D"}, {kNewFile, "N"}}, {{kData, "D"}}},
       {"a new file, the backup's copy", {{kData, "D"}, {kNewFile, "D"}}, {{kData, "D"}}},
+      {"a new file while the data file is gone", {{kNewFile, "D"}}, {{kNewFile, "D"}}},
       {"the oldest set aside, its number free",
        [] {
          auto left = fullHistory();

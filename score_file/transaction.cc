@@ -552,7 +552,12 @@ void exchangeRecords(FileSystem& fs, const BackupState& backup, const DirectoryL
 }
 
 // What the data file's name denotes (`named` its lstat), for --undo.
-DataAtUndo dataAtUndo(FileSystem& fs, struct stat& named) {
+// What the data file's name denotes (`named` its lstat), for --undo. A
+// file of this user's own with other names, in a directory others may
+// write in, counts as one of one name: its names are exchanged, never its
+// records through the other names (`throughNamesOnly`).
+DataAtUndo dataAtUndo(FileSystem& fs, struct stat& named, bool& throughNamesOnly) {
+  throughNamesOnly = false;
   if (fs.lstat(kScoreFileName, &named) != 0) {
     if (errno == ENOENT) return DataAtUndo::Nothing;
     fail(openFailureCode(errno, /*creating=*/true), FileCheck::UndoInspect);
@@ -560,7 +565,10 @@ DataAtUndo dataAtUndo(FileSystem& fs, struct stat& named) {
   if (S_ISDIR(named.st_mode)) return DataAtUndo::Directory;
   if (S_ISLNK(named.st_mode)) return DataAtUndo::OtherNames;
   if (!S_ISREG(named.st_mode)) return DataAtUndo::NotRegular;
-  return named.st_nlink == 1 ? DataAtUndo::OneName : DataAtUndo::OtherNames;
+  if (named.st_nlink == 1) return DataAtUndo::OneName;
+  const bool ownFile = named.st_uid == fs.geteuid() && named.st_uid != 0;
+  throughNamesOnly = ownFile && inSharedDirectory(fs, named.st_uid);
+  return throughNamesOnly ? DataAtUndo::OneName : DataAtUndo::OtherNames;
 }
 
 }  // namespace
@@ -586,7 +594,8 @@ UndoOutcome undoScoreFile(int number, const DirectoryLock& lock, FileSystem& fs)
     throw UndoRefused{false, {backup.name, "is " + backup.problem}};
   }
   struct stat named;
-  const DataAtUndo data = dataAtUndo(fs, named);
+  bool throughNamesOnly;
+  const DataAtUndo data = dataAtUndo(fs, named, throughNamesOnly);
   const RunUser run = runUser(fs, now.owner.value_or(backup.status.st_uid));
   UndoOutcome outcome{UndoOutcome::Exchanged, backup.name};
   try {
@@ -608,6 +617,7 @@ UndoOutcome undoScoreFile(int number, const DirectoryLock& lock, FileSystem& fs)
         return outcome;
       case UndoMethod::Exchange:
         if (exchangeNames(fs, backup, named, lock)) return outcome;
+        if (throughNamesOnly) fail(io_code::kSharedLink, FileCheck::UndoSharedLink);
         break;
       case UndoMethod::ExchangeRecords:
         break;

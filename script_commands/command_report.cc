@@ -90,7 +90,7 @@ std::string cleanReport(const ScriptOutput& output, CleanMode mode,
 }
 
 std::string undoReport(const ScriptOutput& output, UndoOutcome::Kind how, int number,
-                       std::string_view backup, std::span<const ListChange> changes) {
+                       std::string_view backup, std::span<const ListChange> changes, bool changed) {
   if (output.format == ListingFormat::Text) {
     const std::string file = output.shownFile();
     const std::string shownBackup = visibleText(backup);
@@ -115,7 +115,7 @@ std::string undoReport(const ScriptOutput& output, UndoOutcome::Kind how, int nu
              .addPath("exchangedWith", backup)
              .addText("how", howWord)
              .add("lists", listsJson(changes, nullptr))
-             .addBool("changed", anyChanged(changes))
+             .addBool("changed", changed)
              .text() +
          "\n";
 }

@@ -58,7 +58,8 @@ std::string cleanReport(const ScriptOutput& output, CleanMode mode,
 
 // --undo's report, after undoScoreFile took backup `number` back (`how`),
 // that backup's path being `backup`; `changes` are the four lists, the
-// data file's before against after. Text, one line:
+// data file's before against after, and `changed` whether the file's
+// record did (its lists, or the game's own part). Text, one line:
 //   pupil 17/quimbrel.dat: swapped with its backup pupil 17/quimbrel.dat~; --undo again swaps
 //   them back.
 //   pupil 17/quimbrel.dat: brought back from its backup pupil 17/quimbrel.dat~, which now has
@@ -71,6 +72,6 @@ std::string cleanReport(const ScriptOutput& output, CleanMode mode,
 //    "lists":[{"list":"Adding","changed":true},...],"changed":true}
 // where "how" is "exchanged", "restored" or "lists exchanged".
 std::string undoReport(const ScriptOutput& output, UndoOutcome::Kind how, int number,
-                       std::string_view backup, std::span<const ListChange> changes);
+                       std::string_view backup, std::span<const ListChange> changes, bool changed);
 
 }  // namespace quimbrel

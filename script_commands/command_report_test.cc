@@ -56,15 +56,16 @@ TEST(UndoReportTest, SaysWhatWasSwappedWithWhat) {
                                            {ListKind::Subtracting, false},
                                            {ListKind::Multiplying, false},
                                            {ListKind::Dividing, false}};
+  EXPECT_EQ(undoReport({.file = "g/quimbrel.dat"}, UndoOutcome::Exchanged, 1, "g/quimbrel.dat~",
+                       changes, true),
+            "g/quimbrel.dat: swapped with its backup g/quimbrel.dat~; --undo again swaps them "
+            "back.\n");
   EXPECT_EQ(
-      undoReport({.file = "g/quimbrel.dat"}, UndoOutcome::Exchanged, 1, "g/quimbrel.dat~", changes),
-      "g/quimbrel.dat: swapped with its backup g/quimbrel.dat~; --undo again swaps them "
-      "back.\n");
-  EXPECT_EQ(undoReport(kJose, UndoOutcome::Exchanged, 3, "Jos\xC3\xA9\\/quimbrel.dat.~3~", changes),
-            "Jos\\xC3\\xA9\\\\/quimbrel.dat: swapped with its backup "
-            "Jos\\xC3\\xA9\\\\/quimbrel.dat.~3~; --undo=3 again swaps them back.\n");
+      undoReport(kJose, UndoOutcome::Exchanged, 3, "Jos\xC3\xA9\\/quimbrel.dat.~3~", changes, true),
+      "Jos\\xC3\\xA9\\\\/quimbrel.dat: swapped with its backup "
+      "Jos\\xC3\\xA9\\\\/quimbrel.dat.~3~; --undo=3 again swaps them back.\n");
   EXPECT_EQ(undoReport({.file = "g/quimbrel.dat", .format = ListingFormat::Json},
-                       UndoOutcome::Restored, 1, "g/quimbrel.dat~", changes),
+                       UndoOutcome::Restored, 1, "g/quimbrel.dat~", changes, true),
             R"({"formatVersion":2,"command":"undo","file":"g/quimbrel.dat",)"
             R"("exchangedWith":"g/quimbrel.dat~","how":"restored",)"
             R"("lists":[{"list":"Adding","changed":true},{"list":"Subtracting","changed":false},)"

@@ -56,44 +56,45 @@ std::string whatWasDone(UndoOutcome::Kind how, const std::string& backup) {
 }  // namespace
 
 ScriptCommand undoCommand(int number, FileSystem& fileSystem) {
-  return {
-      .name = "undo",
-      .role = OutputRole::Confirmation,
-      .work = [number, &fileSystem](const ScriptOutput& output) {
-        const DirectoryLock lock(fileSystem);
-        // For JSON, what each list holds now and what it will hold. The
-        // text says none of it, and reads neither.
-        const bool json = output.format == ListingFormat::Json;
-        const std::optional<ScoreRecord> before =
-            json ? recordIn(kScoreFileName, fileSystem) : std::nullopt;
-        const std::optional<ScoreRecord> after =
-            json ? recordIn(backupName(number), fileSystem) : std::nullopt;
-        // Signals wait until the exchange is done, so that its few steps
-        // are never cut in the middle.
-        const SignalsHeldWhileSaving held;
-        const std::string backup = pathBeside(output.file, backupName(number));
-        const std::vector<ListChange> changes = undoChanges(before, after);
-        UndoOutcome outcome;
-        try {
-          outcome = undoScoreFile(number, lock, fileSystem);
-        } catch (const UndoneButFailed& undone) {
-          throw FailureAfterChange{undoReport(output, undone.outcome.kind, number, backup, changes),
-                                   whatWasDone(undone.outcome.kind, visibleText(backup)),
-                                   undone.failure};
-        } catch (const UndoRefused& refused) {
-          // The files named with their directory.
-          if (refused.noBackup) {
-            throw CommandRefusal{"Nothing to undo: there is no backup " + visibleText(backup),
-                                 locationOf(ScriptCheck::NothingToUndo)};
-          }
-          const bool aboutBackup = refused.problem.name != kScoreFileName;
-          throw CommandRefusal{"Cannot undo: " + std::string(aboutBackup ? "the backup " : "") +
-                                   refused.problem.text(visibleText(pathBeside(output.file, ""))) +
-                                   "; nothing was changed",
-                               locationOf(ScriptCheck::UndoRefused)};
-        }
-        return undoReport(output, outcome.kind, number, backup, changes);
-      }};
+  return {.name = "undo",
+          .role = OutputRole::Confirmation,
+          .work = [number, &fileSystem](const ScriptOutput& output) {
+            const DirectoryLock lock(fileSystem);
+            // For JSON, what each list holds now and what it will hold. The
+            // text says none of it, and reads neither.
+            const bool json = output.format == ListingFormat::Json;
+            const std::optional<ScoreRecord> before =
+                json ? recordIn(kScoreFileName, fileSystem) : std::nullopt;
+            const std::optional<ScoreRecord> after =
+                json ? recordIn(backupName(number), fileSystem) : std::nullopt;
+            // Signals wait until the exchange is done, so that its few steps
+            // are never cut in the middle.
+            const SignalsHeldWhileSaving held;
+            const std::string backup = pathBeside(output.file, backupName(number));
+            const std::vector<ListChange> changes = undoChanges(before, after);
+            const bool changed = !before || !after || !sameRecord(*before, *after);
+            UndoOutcome outcome;
+            try {
+              outcome = undoScoreFile(number, lock, fileSystem);
+            } catch (const UndoneButFailed& undone) {
+              throw FailureAfterChange{
+                  undoReport(output, undone.outcome.kind, number, backup, changes, changed),
+                  whatWasDone(undone.outcome.kind, visibleText(backup)), undone.failure};
+            } catch (const UndoRefused& refused) {
+              // The files named with their directory.
+              if (refused.noBackup) {
+                throw CommandRefusal{"Nothing to undo: there is no backup " + visibleText(backup),
+                                     locationOf(ScriptCheck::NothingToUndo)};
+              }
+              const bool aboutBackup = refused.problem.name != kScoreFileName;
+              throw CommandRefusal{
+                  "Cannot undo: " + std::string(aboutBackup ? "the backup " : "") +
+                      refused.problem.text(visibleText(pathBeside(output.file, ""))) +
+                      "; nothing was changed",
+                  locationOf(ScriptCheck::UndoRefused)};
+            }
+            return undoReport(output, outcome.kind, number, backup, changes, changed);
+          }};
 }
 
 }  // namespace quimbrel

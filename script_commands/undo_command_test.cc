@@ -72,6 +72,17 @@ TEST_F(RunUndoTest, TheJsonSaysWhatWasExchangedAndWhatChanged) {
   EXPECT_NE(json.find(R"("exchangedWith":"quimbrel.dat~","how":"exchanged",)"), std::string::npos)
       << json;
   EXPECT_TRUE(json.ends_with("}],\"changed\":false}\n")) << "the same lists both sides: " << json;
+  // The same lists, but for a byte of the game's own part: the file changed.
+  std::string game = bytesOf(randomImage(51));
+  game[0] = static_cast<char>(game[0] ^ 1);
+  writeFileBytes(backupName(1), game);
+  MemoryStream out;
+  EXPECT_EQ(runCommand(undoCommand(1), {.format = ListingFormat::Json}, out.file(), err_.file()),
+            0);
+  EXPECT_NE(
+      out.text().find(R"("changed":false},{"list":"Dividing","changed":false}],"changed":true})"),
+      std::string::npos)
+      << out.text();
 }
 
 TEST_F(RunUndoTest, RefusesInOneLineAndChangesNothing) {

@@ -49,7 +49,8 @@ std::set<std::string> exampleLines() {
       found.insert(block.begin(), block.end());
       block.clear();
     } else if (inside && line.starts_with("  ") && !block.empty()) {
-      block.back() += " " + unescaped(line.substr(2));
+      block.back().push_back(' ');
+      block.back().append(unescaped(line.substr(2)));
     } else if (inside) {
       block.push_back(unescaped(line));
     }

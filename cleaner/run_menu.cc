@@ -75,19 +75,19 @@ void runMenu(TextConsole& console, FinalLines& lines, std::string_view shownFile
     console.showWritten();  // the command's lines are on the screen before the save
     // A command that leaves the lists as they are writes nothing.
     if (sameRecord(record, inFile)) continue;
+    SaveOutcome saved;  // goes after the lock: see SaveOutcome::replaced
     // Held only while it saves: other runs may save between the keys.
     const DirectoryLock lock(fileSystem);
     if (backup == BackupChoice::Make) {
       // A backup at the first save, and again where someone else has
       // written into the file since this run's last.
-      const SaveOutcome saved =
-          saveKeepingBackup(record, target, BackupNeed::WhereItCan, lock, fileSystem);
+      saved = saveKeepingBackup(record, target, BackupNeed::WhereItCan, lock, fileSystem);
       if (!saved.backupProblem.problem.empty()) {
         lines.set(noBackupNotice(shownFile, pathBeside(shownFile, kBackupFileName),
                                  saved.backupProblem.text(pathBeside(shownFile, ""))));
       }
     } else {
-      saveScoreFile(record, target, lock, fileSystem);
+      saved = saveScoreFile(record, target, lock, fileSystem);
     }
     inFile = record;
   }

@@ -197,6 +197,23 @@ TEST_F(RunMenuTest, AFailedWriteEndsTheRunBeforeTheSave) {
   EXPECT_EQ(fromFirstKey(), expected);
 }
 
+// The file that a save replaced goes once the directory's lock is free:
+// freeing it can take longer than the save, and another run may be waiting.
+TEST_F(RunMenuTest, TheReplacedFileIsClosedOnceTheLockIsFree) {
+  TestingFileSystem fileSystem;
+  Log closes;
+  for (const std::string path : {".", "quimbrel.dat"}) {
+    fileSystem.before(
+        FsCall::Close, path, [&closes, path] { closes.push_back(path); },
+        TestingFileSystem::kEveryCall);
+  }
+  RecordingConsole console(log_, "12\x1b");
+  FinalLines lines;
+  runMenu(console, lines, kScoreFileName, BackupChoice::None, fileSystem);
+  // The load's close, then for each save the lock's and the replaced file's.
+  EXPECT_EQ(closes, (Log{"quimbrel.dat", ".", "quimbrel.dat", ".", "quimbrel.dat"}));
+}
+
 TEST_F(RunMenuTest, AFailedLoadDrawsNothing) {
   std::filesystem::remove("quimbrel.dat");
   RecordingConsole console(log_, "1");

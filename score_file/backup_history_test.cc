@@ -103,7 +103,9 @@ TEST_F(BackupHistoryTest, TheLoadedFileItselfBecomesTheNewestBackupForTwoFlushes
   EXPECT_EQ(directoryEntries("."), (std::vector<std::string>{kData, kBackupFileName}));
   EXPECT_EQ(fileSystem.calls(FsCall::Fsync), 2);
   EXPECT_EQ(fileSystem.calls(FsCall::Link), 1);
-  EXPECT_TRUE(fileSystem.openDescriptors().empty());
+  // Only the replaced file, now the backup, is open, until the caller lets go.
+  EXPECT_EQ(fileSystem.openDescriptors().size(), 1u);
+  EXPECT_TRUE(outcome.replaced.valid());
 }
 
 // Each backup moves one number up to make room, and the tenth goes.

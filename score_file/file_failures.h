@@ -51,7 +51,6 @@ namespace quimbrel {
   X(SaveLinkChanged, 0x0026)        \
   X(SaveCheckLink, 0x0027)          \
   X(SaveCheckLinkText, 0x0028)      \
-  X(SaveCloseLoaded, 0x0029)        \
   X(NewFileDefaultMode, 0x002B)     \
   X(InPlaceLimit, 0x0031)           \
   X(InPlaceStat, 0x0032)            \
@@ -107,8 +106,8 @@ inline constexpr std::array kAllFileChecks = {
 // the separate families of the save's new file for a file made anew
 // (0x16, 0x2A, 0x2C-0x30, 0x37) and for the backup's copy (0x3B-0x44), now
 // one place each with the new file's own values, and checks that are gone.
-inline constexpr std::array<uint16_t, 22> kRetiredFileChecks = {
-    0x0016, 0x0017, 0x001A, 0x001D, 0x002A, 0x002C, 0x002D, 0x002E, 0x002F, 0x0030, 0x0037,
+inline constexpr std::array<uint16_t, 23> kRetiredFileChecks = {
+    0x0016, 0x0017, 0x001A, 0x001D, 0x0029, 0x002A, 0x002C, 0x002D, 0x002E, 0x002F, 0x0030, 0x0037,
     0x003A, 0x003B, 0x003C, 0x003D, 0x003E, 0x003F, 0x0040, 0x0041, 0x0042, 0x0043, 0x0044};
 
 constexpr FailureLocation locationOf(FileCheck check) {

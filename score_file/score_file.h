@@ -8,6 +8,7 @@
 #include <string>
 
 #include "score_file/backup_history.h"
+#include "score_file/descriptor.h"
 #include "score_file/directory_lock.h"
 #include "score_file/file_system.h"
 #include "score_file/save_target.h"
@@ -47,6 +48,16 @@ LoadedScoreFile loadScoreFile(FileSystem& fileSystem = systemFileSystem(),
 LoadedScoreFile loadBackup(const BackupState& usable, LoadAccess access,
                            FileSystem& fileSystem = systemFileSystem());
 
+// What a save leaves to its caller.
+struct SaveOutcome {
+  bool backupKept = false;
+  BackupProblem backupProblem{};  // why not, where one was due and is not kept
+  // The file whose name the new one took, still open: closing it frees it
+  // where no other name holds it, which can take longer than the save
+  // itself. Closed after the lock is given up, no other run waits for it.
+  Descriptor replaced{};
+};
+
 // Writes the whole record under `target.name` so that the name holds
 // either exactly the new 2231 bytes or, on any failure or crash, exactly
 // what it held before. `lock` is this run's lock on the directory
@@ -82,13 +93,8 @@ LoadedScoreFile loadBackup(const BackupState& usable, LoadAccess access,
 // the new record has the name (flushing the directory, a close) says so
 // (IoFailure::fileChanged): the change stands.
 // After a save `target` is what the name denotes then, for the next save.
-void saveScoreFile(const ScoreRecord& record, SaveTarget& target, const DirectoryLock& lock,
-                   FileSystem& fileSystem = systemFileSystem());
-
-struct SaveOutcome {
-  bool backupKept = false;
-  BackupProblem backupProblem{};  // why not, where one was due and is not kept
-};
+SaveOutcome saveScoreFile(const ScoreRecord& record, SaveTarget& target, const DirectoryLock& lock,
+                          FileSystem& fileSystem = systemFileSystem());
 
 // A save of a run that keeps backups: saveScoreFile, keeping what the file
 // holds as the newest backup (backup_history.h) before the data file's name

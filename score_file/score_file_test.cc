@@ -962,7 +962,8 @@ const std::vector<SaveCase>& saveCases() {
       {"fsync dir EINVAL", E, {failing(C::Fsync, EINVAL, 1, kDirectory)}, 0, "", New},
       {"close EIO", E, {failing(C::Close, EIO, 1, kTemp)}, 1005, "close", New},
       {"close EIO, no file", M, {failing(C::Close, EIO, 1, kTemp)}, 1005, "close", New},
-      {"close of the old file EIO", E, {failing(C::Close, EIO, 1, kData)}, 1005, "close old", New},
+      // The replaced file, only read, is closed after the save: nothing to report.
+      {"close of the old file EIO", E, {failing(C::Close, EIO, 1, kData)}, 0, "", New},
 
       // In place: what can be checked is checked before the first byte, and
       // a failure after it puts the old bytes back.

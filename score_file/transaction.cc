@@ -417,9 +417,10 @@ void lookAtWhatTheFileHolds(FileSystem& fs, const SaveTarget& target, const Open
   backup->lookAt(identityOf(old.status), old.status.st_uid, std::move(holds));
 }
 
-// The save, with or without keeping the backup.
-void save(FileSystem& fs, SaveTarget& target, const ScoreRecord& record, const DirectoryLock& lock,
-          NewestBackup* backup) {
+// The save, with or without keeping the backup. Returns the file that the
+// new one replaced, still open (see SaveOutcome::replaced).
+Descriptor save(FileSystem& fs, SaveTarget& target, const ScoreRecord& record,
+                const DirectoryLock& lock, NewestBackup* backup) {
   if (lock.held() && !target.leftoversRemoved) {
     putRightWhatKilledRunsLeft(fs);
     target.leftoversRemoved = true;
@@ -436,26 +437,27 @@ void save(FileSystem& fs, SaveTarget& target, const ScoreRecord& record, const D
       if (backup != nullptr) {
         backup->lookAt(std::nullopt, target.fileOwner, recordBytes(target.held));
       }
-      return saveNewFile(fs, target, record, lock, backup);
+      saveNewFile(fs, target, record, lock, backup);
+      return {};
     case SaveMethod::InPlace: {
       OpenFile old = findings.name == NameAtSave::LinkedFile ? openLinkedFile(fs, target)
                                                              : openLoadedFile(fs, target);
       lookAtWhatTheFileHolds(fs, target, old, backup);
-      return saveInPlace(fs, target, record, std::move(old), backup);
+      saveInPlace(fs, target, record, std::move(old), backup);
+      return {};
     }
     case SaveMethod::ThroughTemporary: {
       OpenFile old = openLoadedFile(fs, target);
       lookAtWhatTheFileHolds(fs, target, old, backup);
       if (saveThroughNewFile(fs, target, record, old, lock, backup, findings.mayWriteInPlace()) ==
           Outcome::Saved) {
-        if (old.file.close() != 0) {
-          failAfterChange(otherFailureCode(errno), FileCheck::SaveCloseLoaded);
-        }
-        return;
+        return std::move(old.file);
       }
-      return saveInPlace(fs, target, record, std::move(old), backup);
+      saveInPlace(fs, target, record, std::move(old), backup);
+      return {};
     }
   }
+  return {};
 }
 
 // --- --undo ---
@@ -573,16 +575,16 @@ DataAtUndo dataAtUndo(FileSystem& fs, struct stat& named, bool& throughNamesOnly
 
 }  // namespace
 
-void saveScoreFile(const ScoreRecord& record, SaveTarget& target, const DirectoryLock& lock,
-                   FileSystem& fs) {
-  save(fs, target, record, lock, nullptr);
+SaveOutcome saveScoreFile(const ScoreRecord& record, SaveTarget& target, const DirectoryLock& lock,
+                          FileSystem& fs) {
+  return {.replaced = save(fs, target, record, lock, nullptr)};
 }
 
 SaveOutcome saveKeepingBackup(const ScoreRecord& record, SaveTarget& target, BackupNeed need,
                               const DirectoryLock& lock, FileSystem& fs) {
   NewestBackup backup(fs, need, lock);
-  save(fs, target, record, lock, &backup);
-  return {backup.kept(), backup.kept() ? BackupProblem{} : backup.problem()};
+  Descriptor replaced = save(fs, target, record, lock, &backup);
+  return {backup.kept(), backup.kept() ? BackupProblem{} : backup.problem(), std::move(replaced)};
 }
 
 UndoOutcome undoScoreFile(int number, const DirectoryLock& lock, FileSystem& fs) {

@@ -112,12 +112,13 @@ export HOME=$scratch/home ANSIBLE_CONFIG=$scratch/ansible.cfg ANSIBLE_LIBRARY=$h
   ANSIBLE_BECOME_ALLOW_SAME_USER=1
 
 user=$(id -un)
-for try in $(seq 50); do
+# The sshd answers within milliseconds; five seconds of refusals are enough.
+for try in $(seq 20); do
   # shellcheck disable=SC2086
   from_admin ssh $ssh_options -i key "$user@$lab_address" true 2>ssh.log && break
   kill -0 "$sshd" 2>/dev/null || fail "the lab's sshd ended: $(cat sshd.log)"
-  [ "$try" -lt 50 ] || fail "no SSH to the lab: $(cat ssh.log sshd.log)"
-  sleep 0.2
+  [ "$try" -lt 20 ] || fail "no SSH to the lab: $(cat ssh.log sshd.log)"
+  sleep 0.25
 done
 echo "$lab_address ansible_user=$user ansible_ssh_private_key_file=$scratch/key" >inventory
 

@@ -18,10 +18,13 @@ if [ "${1:-}" != --program ]; then
   # mandoc lint the manual page; valgrind counts the benchmark's
   # instructions; jq reads back the JSON listing; strace makes each system
   # call of a save fail in turn; bash-completion loads the completion in a
-  # bash, and ansible-core runs the Ansible module against this machine.
+  # bash; ansible-core runs the Ansible module over SSH (openssh-client)
+  # against a lab machine that the test makes in network namespaces
+  # (iproute2), with an sshd of its own (openssh-server) and sudo to become
+  # root.
   packages+=(ninja-build clang libvterm-dev libgtest-dev libgmock-dev acl attr e2fsprogs
     dpkg-dev file debhelper lintian devscripts groff-base mandoc man-db valgrind jq strace
-    bash-completion ansible-core)
+    bash-completion ansible-core openssh-client openssh-server iproute2 sudo)
 fi
 
 missing=()

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs the tests, in developer mode
 # (warnings are errors, the test libraries are required):
-#   ${BUILD_DIR:-build}           GCC, Ninja, RelWithDebInfo: every test;
+#   ${BUILD_DIR:-build}           GCC, Ninja, the default MinSizeRel: every test;
 #   ${BUILD_DIR:-build}-sanitize  AddressSanitizer and UndefinedBehaviorSanitizer,
 #                                 where any report fails the test that met it:
 #                                 every test;

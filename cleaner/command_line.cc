@@ -148,6 +148,9 @@ std::optional<int> backupNumber(std::string_view text) {
 }  // namespace
 
 CommandLine parseCommandLine(std::span<const std::string_view> arguments) {
+  // No arguments: the menu, without getopt_long, whose code would add to
+  // the menu's memory.
+  if (arguments.empty()) return {};
   // getopt_long wants C strings it may point into: copies that live here.
   std::vector<std::string> copies{std::string(kProgramName)};
   for (const std::string_view argument : arguments) copies.emplace_back(argument);

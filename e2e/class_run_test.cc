@@ -79,18 +79,6 @@ class ClassRunTest : public QuimbrelTest {
            ioFailureLine(5, "0002:0A01", "File access denied.", prefix + "emil/quimbrel.dat");
   }
 
-  // What jq's `filter` gives for `json`, compact, one value a line.
-  std::string jq(const std::string& filter, const std::string& json) const {
-    const fs::path file = directory_ / "out.json";
-    std::ofstream(file, std::ios::trunc) << json;
-    SessionOptions options = session();
-    options.program = "/usr/bin/jq";
-    const PlainRun run = runCommandLine({"-c", filter, file.string()}, options);
-    fs::remove(file);
-    EXPECT_EQ(run.status, exitedWith(0)) << "jq cannot read it: " << run.standardError << json;
-    return run.standardOutput;
-  }
-
   fs::path class_;
   SessionOptions options_;
   std::string original_;

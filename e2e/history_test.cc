@@ -297,7 +297,31 @@ class HistoryUsersTest : public HistoryTest {
     }
   }
 
+  // The member's own directory "theirs", holding a second name "mine" for
+  // `file`, made as the member where hard links are not protected
+  // (fs.protected_hardlinks 0, restored at once); false where the setting
+  // cannot be changed.
+  bool memberLinks(const fs::path& file) {
+    const char* setting = "/proc/sys/fs/protected_hardlinks";
+    std::string was;
+    std::ifstream(setting) >> was;
+    if (was.empty() || !(std::ofstream(setting) << "0")) return false;
+    theirs_ = scratch_.path() / "theirs";
+    fs::create_directory(theirs_);
+    EXPECT_EQ(::chown(theirs_.c_str(), kMember, kMember), 0);
+    SessionOptions link = options_;
+    link.program = "/bin/ln";
+    link.uid = kMember;
+    link.gid = kMember;
+    const PlainRun linked = runCommandLine({file.string(), (theirs_ / "mine").string()}, link);
+    std::ofstream(setting) << was;
+    EXPECT_EQ(linked.status, exitedWith(0)) << linked.standardError;
+    EXPECT_EQ(statOf(file).st_nlink, 2u);
+    return true;
+  }
+
   SessionOptions options_ = session();
+  fs::path theirs_;
 };
 
 // In a setgid directory of a group whose members may write each other's
@@ -340,25 +364,11 @@ TEST_F(HistoryUsersTest, AGroupMemberMovesNoneOfTheOwnersBackups) {
 // user may give the owner's backup a name in their own directory: the
 // owner still cleans and undoes.
 TEST_F(HistoryUsersTest, AnotherUsersLinkToABackupLocksNoOneOut) {
-  const char* setting = "/proc/sys/fs/protected_hardlinks";
-  std::string was;
-  std::ifstream(setting) >> was;
-  if (was.empty() || !(std::ofstream(setting) << "0")) GTEST_SKIP() << "cannot set " << setting;
   makeHistory(2);
   giveAll(kOwner, kOwner, 0644);
   ASSERT_EQ(::chown(directory_.c_str(), kOwner, kOwner), 0);
-  const fs::path theirs = scratch_.path() / "theirs";  // the other user's own
-  fs::create_directory(theirs);
-  ASSERT_EQ(::chown(theirs.c_str(), kMember, kMember), 0);
-  SessionOptions link = options_;
-  link.program = "/bin/ln";
-  link.uid = kMember;
-  link.gid = kMember;
-  const PlainRun linked =
-      runCommandLine({(directory_ / backupName(1)).string(), (theirs / "mine").string()}, link);
-  std::ofstream(setting) << was;
-  ASSERT_EQ(linked.status, exitedWith(0)) << linked.standardError;
-  ASSERT_EQ(statOf(directory_ / backupName(1)).st_nlink, 2u);
+  if (!memberLinks(directory_ / backupName(1))) GTEST_SKIP() << "cannot unprotect hard links";
+  ASSERT_FALSE(HasFailure());
 
   for (const std::vector<std::string>& command : std::vector<std::vector<std::string>>{
            {"--clean", "1"}, {"--undo=2"}, {"--undo"}, {"--clean", "all"}, {"--undo"}}) {
@@ -373,32 +383,19 @@ TEST_F(HistoryUsersTest, AnotherUsersLinkToABackupLocksNoOneOut) {
 // member's second name for it, in their own directory, keeps the owner
 // from neither cleaning nor undoing.
 TEST_F(HistoryUsersTest, AMembersLinkToTheDataFileLocksTheOwnerNotOut) {
-  const char* setting = "/proc/sys/fs/protected_hardlinks";
-  std::string was;
-  std::ifstream(setting) >> was;
-  if (was.empty() || !(std::ofstream(setting) << "0")) GTEST_SKIP() << "cannot set " << setting;
   makeHistory(2);
   giveAll(kOwner, kGroup, 0664);
   ASSERT_EQ(::chown(directory_.c_str(), kOwner, kGroup), 0);
   ASSERT_EQ(::chmod(directory_.c_str(), 02775), 0);
-  const fs::path theirs = scratch_.path() / "theirs";
-  fs::create_directory(theirs);
-  ASSERT_EQ(::chown(theirs.c_str(), kMember, kMember), 0);
-  SessionOptions link = options_;
-  link.program = "/bin/ln";
-  link.uid = kMember;
-  link.gid = kMember;
-  const PlainRun linked = runCommandLine({dataFile_.string(), (theirs / "mine").string()}, link);
-  std::ofstream(setting) << was;
-  ASSERT_EQ(linked.status, exitedWith(0)) << linked.standardError;
-  ASSERT_EQ(statOf(dataFile_).st_nlink, 2u);
+  if (!memberLinks(dataFile_)) GTEST_SKIP() << "cannot unprotect hard links";
+  ASSERT_FALSE(HasFailure());
 
   for (const std::vector<std::string>& command : std::vector<std::vector<std::string>>{
            {"--undo"}, {"--undo"}, {"--clean", "1"}, {"--undo"}}) {
     SCOPED_TRACE(command.front());
     const PlainRun run = runAs(kOwner, kGroup, {}, command);
     EXPECT_EQ(run.status, exitedWith(0)) << run.standardError;
-    EXPECT_TRUE(fileBytes(theirs / "mine") == start_["data"])
+    EXPECT_TRUE(fileBytes(theirs_ / "mine") == start_["data"])
         << "written through the member's name";
   }
   for (const auto& [name, record] : start_) EXPECT_TRUE(somewhere(record)) << name;

@@ -2,6 +2,8 @@
 
 #include <unistd.h>
 
+#include <fstream>
+
 #include "e2e/screens.h"
 
 namespace quimbrel_e2e {
@@ -41,6 +43,17 @@ PlainRun QuimbrelTest::runCommandLine(std::vector<std::string> arguments,
                                       SessionOptions options) const {
   options.arguments = std::move(arguments);
   return terminal_harness::runWithoutTerminal(options);
+}
+
+std::string QuimbrelTest::jq(const std::string& filter, const std::string& json) const {
+  const fs::path file = directory_ / "out.json";
+  std::ofstream(file, std::ios::trunc) << json;
+  SessionOptions options = session();
+  options.program = "/usr/bin/jq";
+  const PlainRun run = runCommandLine({"-c", filter, file.string()}, options);
+  fs::remove(file);
+  EXPECT_EQ(run.status, exitedWith(0)) << "jq cannot read it: " << run.standardError << json;
+  return run.standardOutput;
 }
 
 void QuimbrelTest::writeSampleFile() {

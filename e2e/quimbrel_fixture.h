@@ -68,6 +68,10 @@ class QuimbrelTest : public ::testing::Test {
   PlainRun runCommandLine(std::vector<std::string> arguments) const;
   PlainRun runCommandLine(std::vector<std::string> arguments, SessionOptions options) const;
 
+  // What jq's `filter` gives for `json`, compact, one value a line; a
+  // failure where jq cannot read it.
+  std::string jq(const std::string& filter, const std::string& json) const;
+
   // The data file: the sample of make_sample_file (names with leftover
   // letters behind them, so kept bytes show), or bytes of the test's own.
   void writeSampleFile();

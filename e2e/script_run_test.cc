@@ -21,18 +21,6 @@ namespace {
 
 class ScriptRunTest : public SampleFileTest {
  protected:
-  // What jq's `filter` gives for `json`, compact, one value a line.
-  std::string jq(const std::string& filter, const std::string& json) {
-    const fs::path file = directory_ / "out.json";
-    std::ofstream(file, std::ios::trunc) << json;
-    SessionOptions options = session();
-    options.program = "/usr/bin/jq";
-    const PlainRun run = runCommandLine({"-c", filter, file.string()}, options);
-    fs::remove(file);
-    EXPECT_EQ(run.status, exitedWith(0)) << "jq cannot read it: " << run.standardError << json;
-    return run.standardOutput;
-  }
-
   // The data file's inode and times, and its bytes: what a run that writes
   // nothing leaves as it was.
   struct FileState {

@@ -300,9 +300,17 @@ class HistoryUsersTest : public HistoryTest {
   // The member's own directory "theirs", holding a second name "mine" for
   // `file`, made as the member where hard links are not protected
   // (fs.protected_hardlinks 0, restored at once); false where the setting
-  // cannot be changed.
+  // cannot be changed. The setting is the whole machine's: tests that
+  // change it take turns by a lock on it.
   bool memberLinks(const fs::path& file) {
     const char* setting = "/proc/sys/fs/protected_hardlinks";
+    const int turn = ::open(setting, O_RDONLY | O_CLOEXEC);
+    if (turn < 0 || ::flock(turn, LOCK_EX) != 0) return false;
+    const bool linked = linkAsMember(setting, file);
+    ::close(turn);
+    return linked;
+  }
+  bool linkAsMember(const char* setting, const fs::path& file) {
     std::string was;
     std::ifstream(setting) >> was;
     if (was.empty() || !(std::ofstream(setting) << "0")) return false;

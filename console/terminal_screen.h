@@ -46,7 +46,7 @@ class TerminalScreen final : public ConsoleScreen {
 
   screen* screen_ = nullptr;
   _win_st* pad_ = nullptr;  // the grid's cells
-  bool titles_ = false;     // the terminal takes the window-title sequences
+  bool showsTitles_ = false;
   bool caretShown_ = false;
   CaretShape caretShape_ = CaretShape::NotAsked;
 };

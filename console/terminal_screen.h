@@ -1,7 +1,8 @@
 // The console's screen on the terminal of standard input and output,
 // through curses: full-screen mode (alternate screen, raw input, no echo)
 // from takeTerminal on, the 80 x 25 grid at the terminal's top left, and
-// the terminal given back exactly as it was. The only owner of curses.
+// the terminal given back exactly as it was. The only owner of curses'
+// screen; screen_painting.h paints into its windows.
 //
 // A terminal smaller than the grid shows the part that holds the cursor's
 // cell. The terminal's title shows the console's, where the terminal

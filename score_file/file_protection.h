@@ -14,7 +14,7 @@
 namespace quimbrel {
 
 struct ProtectionFailure {
-  TemporaryStep step;
+  NewFileStep step;
   int error;
 };
 

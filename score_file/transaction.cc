@@ -62,7 +62,7 @@ bool stillThere(FileSystem& fs, const std::string& name, const struct stat& stat
 
 // A file system that has no hard links, or none for this file: a copy
 // serves instead.
-bool noLinksHere(int error) {
+bool hardLinksUnsupported(int error) {
   return error == EPERM || error == EOPNOTSUPP || error == ENOTSUP || error == EMLINK ||
          error == EXDEV || error == ENOSYS;
 }
@@ -186,7 +186,7 @@ class NewestBackup {
     if (!wanted()) return;
     const std::string newest = backupName(1);
     if (const int error = names_.link(dataName, newest); error != 0) {
-      if (!noLinksHere(error)) return failedName(newest, error);
+      if (!hardLinksUnsupported(error)) return failedName(newest, error);
       makeCopy(&loaded);
       return nameCopy();
     }
@@ -318,14 +318,14 @@ void changeMadeByNewFile(FileSystem& fs, SaveTarget& target, const ScoreRecord& 
 Outcome saveThroughNewFile(FileSystem& fs, SaveTarget& target, const ScoreRecord& record,
                            const OpenFile& old, const DirectoryLock& lock, NewestBackup* backup,
                            bool inPlace) {
-  const auto writeInPlaceAfter = [inPlace](TemporaryStep step, int error) {
-    return inPlace && inPlaceServesAfter(step, error);
+  const auto writeInPlaceAfter = [inPlace](NewFileStep step, int error) {
+    return inPlace && canWriteInPlaceAfter(step, error);
   };
   // 1. The new file, whole and flushed, with the old one's protection
   //    before the first byte of the record.
   TemporaryFile temporary(fs, target.name);
   if (const int error = temporary.create(); error != 0) {
-    if (writeInPlaceAfter(TemporaryStep::Create, error)) return Outcome::WriteInPlace;
+    if (writeInPlaceAfter(NewFileStep::Create, error)) return Outcome::WriteInPlace;
     fail(openFailureCode(error, /*creating=*/true), FileCheck::NewFileCreate);
   }
   if (const auto failed = copyProtection(fs, old.file.get(), old.status, temporary.fd())) {
@@ -333,14 +333,14 @@ Outcome saveThroughNewFile(FileSystem& fs, SaveTarget& target, const ScoreRecord
     fail(otherFailureCode(failed->error), FileCheck::NewFileProtection);
   }
   if (const int error = writeRecord(fs, temporary.fd(), record); error != 0) {
-    if (writeInPlaceAfter(TemporaryStep::Write, error)) return Outcome::WriteInPlace;
+    if (writeInPlaceAfter(NewFileStep::Write, error)) return Outcome::WriteInPlace;
     fail(writeFailureCode(error), FileCheck::NewFileWrite);
   }
   if (const int error = keepSetIdBitsAfterWrite(fs, old.status, temporary.fd()); error != 0) {
     fail(otherFailureCode(error), FileCheck::NewFileProtection);
   }
   if (fs.fsync(temporary.fd()) != 0) {
-    if (writeInPlaceAfter(TemporaryStep::Flush, errno)) return Outcome::WriteInPlace;
+    if (writeInPlaceAfter(NewFileStep::Flush, errno)) return Outcome::WriteInPlace;
     fail(writeFailureCode(errno), FileCheck::NewFileFlush);
   }
   struct stat made;
@@ -357,7 +357,7 @@ Outcome saveThroughNewFile(FileSystem& fs, SaveTarget& target, const ScoreRecord
   //    file's name: the change.
   if (backup != nullptr) backup->linkLoadedFile(target.name, old);
   if (const int error = temporary.replaceName(); error != 0) {
-    if (writeInPlaceAfter(TemporaryStep::Rename, error)) {
+    if (writeInPlaceAfter(NewFileStep::Rename, error)) {
       if (backup != nullptr) backup->putBack();
       return Outcome::WriteInPlace;
     }
@@ -425,8 +425,8 @@ Descriptor save(FileSystem& fs, SaveTarget& target, const ScoreRecord& record,
     putRightWhatKilledRunsLeft(fs);
     target.leftoversRemoved = true;
   }
-  const SaveFindings findings = lookAtNameToSave(fs, target);
-  switch (chooseSaveMethod(findings)) {
+  const DataFileBeforeSave dataFile = lookAtNameToSave(fs, target);
+  switch (chooseSaveMethod(dataFile)) {
     case SaveMethod::RefuseDirectory:
       fail(io_code::kAccessDenied, FileCheck::SaveNameIsDirectory);
     case SaveMethod::RefuseReplaced:
@@ -440,8 +440,8 @@ Descriptor save(FileSystem& fs, SaveTarget& target, const ScoreRecord& record,
       saveNewFile(fs, target, record, lock, backup);
       return {};
     case SaveMethod::InPlace: {
-      OpenFile old = findings.name == NameAtSave::LinkedFile ? openLinkedFile(fs, target)
-                                                             : openLoadedFile(fs, target);
+      OpenFile old = dataFile.name == NameLeadsTo::LinkedFile ? openLinkedFile(fs, target)
+                                                              : openLoadedFile(fs, target);
       lookAtWhatTheFileHolds(fs, target, old, backup);
       saveInPlace(fs, target, record, std::move(old), backup);
       return {};
@@ -449,7 +449,7 @@ Descriptor save(FileSystem& fs, SaveTarget& target, const ScoreRecord& record,
     case SaveMethod::ThroughTemporary: {
       OpenFile old = openLoadedFile(fs, target);
       lookAtWhatTheFileHolds(fs, target, old, backup);
-      if (saveThroughNewFile(fs, target, record, old, lock, backup, findings.mayWriteInPlace()) ==
+      if (saveThroughNewFile(fs, target, record, old, lock, backup, dataFile.mayWriteInPlace()) ==
           Outcome::Saved) {
         return std::move(old.file);
       }
@@ -589,7 +589,7 @@ SaveOutcome saveKeepingBackup(const ScoreRecord& record, SaveTarget& target, Bac
 
 UndoOutcome undoScoreFile(int number, const DirectoryLock& lock, FileSystem& fs) {
   if (lock.held()) putRightWhatKilledRunsLeft(fs);
-  const DataFileNow now = lookAtDataFile(fs);
+  const DataFileAndOwner now = lookAtDataFile(fs);
   const BackupState backup = inspectBackup(number, now.owner, now.file, fs);
   if (backup.kind == BackupState::Missing) throw UndoRefused{true, {backup.name, "does not exist"}};
   if (backup.kind != BackupState::Usable) {

@@ -82,13 +82,8 @@ DataFileBeforeSave lookAtNameToSave(FileSystem& fs, const SaveTarget& target) {
 std::string recordBytesIn(FileSystem& fs, int fd, FileCheck check) {
   std::string bytes(kRecordSize, '\0');
   std::size_t done = 0;
-  while (done < kRecordSize) {
-    const ssize_t n =
-        fs.pread(fd, bytes.data() + done, kRecordSize - done, static_cast<off_t>(done));
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) fail(otherFailureCode(errno), check);
-    if (n == 0) break;
-    done += static_cast<std::size_t>(n);
+  if (const int error = preadAll(fs, fd, bytes.data(), kRecordSize, done); error != 0) {
+    fail(otherFailureCode(error), check);
   }
   bytes.resize(done);
   return bytes;

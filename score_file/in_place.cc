@@ -17,22 +17,13 @@ class OldBytes {
  public:
   OldBytes(FileSystem& fs, int fd) : fs_(fs), fd_(fd) {}
 
-  // Reads what the record will overwrite; 0, or the errno.
+  // Reads what the record will overwrite (less where the file was cut
+  // shorter meanwhile); 0, or the errno.
   int read(off_t oldSize) {
     oldSize_ = oldSize;
     const std::size_t wanted =
         oldSize < static_cast<off_t>(kRecordSize) ? static_cast<std::size_t>(oldSize) : kRecordSize;
-    while (oldLength_ < wanted) {
-      const ssize_t n = fs_.pread(fd_, old_.data() + oldLength_, wanted - oldLength_,
-                                  static_cast<off_t>(oldLength_));
-      if (n < 0) {
-        if (errno == EINTR) continue;
-        return errno;
-      }
-      if (n == 0) break;  // cut shorter meanwhile: less to put back
-      oldLength_ += static_cast<std::size_t>(n);
-    }
-    return 0;
+    return preadAll(fs_, fd_, old_.data(), wanted, oldLength_);
   }
 
   // Puts back the old bytes of the first `overwritten` and the old length;

@@ -58,6 +58,9 @@ bool canWriteInPlaceAfter(NewFileStep step, int error) {
       return noSpace;
     case NewFileStep::Rename:
       return error == EBUSY || error == EXDEV;
+    case NewFileStep::DefaultMode:
+    case NewFileStep::KeepSetIdBits:
+      break;
   }
   return false;
 }

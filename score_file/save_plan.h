@@ -57,24 +57,32 @@ enum class SaveMethod {
 
 SaveMethod chooseSaveMethod(const DataFileBeforeSave& dataFile);
 
-// The steps of ThroughTemporary that can fail while the old file is still
-// whole and in its place.
+// The steps of making a new file, in the order they are taken: the one
+// that replaces the data file, a backup's copy, --undo's copy.
 enum class NewFileStep {
   Create,
+  DefaultMode,  // a file that replaces none
   KeepGroup,
   KeepPermissions,
   KeepAttributes,
   KeepFlags,
   Write,
+  KeepSetIdBits,
   Flush,
   Rename,
 };
 
+// The step that failed, with its errno.
+struct NewFileFailure {
+  NewFileStep step;
+  int error;
+};
+
 // Whether writing in place, into the old file's own blocks, can still
-// succeed after `step` failed with `error`: the directory takes no new
-// file, the new file finds no space, the name cannot be renamed over (a
-// bind mount), or the old file's group, access control list, attributes or
-// flags cannot be given to a new file.
+// succeed after `step` of the new file that was to replace it failed with
+// `error`: the directory takes no new file, the new file finds no space,
+// the name cannot be renamed over (a bind mount), or the old file's group,
+// access control list, attributes or flags cannot be given to a new file.
 bool canWriteInPlaceAfter(NewFileStep step, int error);
 
 // Who runs the program and whose the data file is: a run of another user

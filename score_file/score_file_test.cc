@@ -888,6 +888,12 @@ const std::vector<SaveCase>& saveCases() {
 
       {"fchmod EIO", E, {failing(C::Fchmod, EIO, 1, kTemp)}, 1005, "protection", Old},
       {"fchmod EIO, no file", M, {failing(C::Fchmod, EIO, 1, kTemp)}, 1005, "mode, no file", Old},
+      {"fchmod EPERM, no file",
+       M,
+       {failing(C::Fchmod, EPERM, 1, kTemp)},
+       1001,
+       "mode, no file",
+       Old},
       {"acl EIO", E, {failing(C::CopyPermissions, EIO, 1, kTemp)}, 1005, "protection", Old},
       {"attributes EIO", E, {failing(C::CopyAttributes, EIO, 1, kTemp)}, 1005, "protection", Old},
       {"flags EIO", E, {failing(C::GetInodeFlags, EIO, 1, kData)}, 1005, "protection", Old},

@@ -5,7 +5,7 @@
 // file) is the point of no return: a failure after it says that the file
 // was changed.
 //
-//   1. The new file, whole and flushed.
+//   1. Each new file (the new record, a backup's copy), whole and flushed.
 //   2. Every name still holds what the run read.
 //   3. Room in the history: the last backup set aside, the others one
 //      number up.
@@ -18,12 +18,11 @@
 // first one that holds the lock puts right what a killed run left
 // (killed_run.h) before it changes anything. How a save writes (save_plan.h)
 // and what the names denote (data_file_name.h) are decided before step 1.
-#include <fcntl.h>
-
 #include <array>
 #include <cerrno>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "score_file/backup_history.h"
 #include "score_file/data_file_name.h"
@@ -305,7 +304,7 @@ class NewestBackup {
 
 // From now on the data file holds `record`, written by this run.
 void savedByThisRun(SaveTarget& target, const ScoreRecord& record) {
-  target.held = record;
+  target.lastKnownRecord = record;
   target.savedByThisRun = true;
 }
 
@@ -394,7 +393,7 @@ void lookAtWhatTheFileHolds(FileSystem& fs, const SaveTarget& target, const Open
                             NewestBackup*& backup) {
   if (backup == nullptr) return;
   const std::string holds = recordBytesIn(fs, old.file.get(), FileCheck::SaveReadHeld);
-  if (target.savedByThisRun && holds == recordBytes(target.held)) {
+  if (target.savedByThisRun && holds == recordBytes(target.lastKnownRecord)) {
     backup = nullptr;
     return;
   }
@@ -419,7 +418,7 @@ Descriptor save(FileSystem& fs, SaveTarget& target, const ScoreRecord& record,
       // Deleted: the record last known is all that is left of the file.
       if (backup != nullptr && (!target.file || target.savedByThisRun)) backup = nullptr;
       if (backup != nullptr) {
-        backup->lookAt(std::nullopt, target.fileOwner, recordBytes(target.held));
+        backup->lookAt(std::nullopt, target.fileOwner, recordBytes(target.lastKnownRecord));
       }
       saveThroughNewFile(fs, target, record, nullptr, lock, backup, /*inPlace=*/false);
       return {};

@@ -67,8 +67,8 @@ BackupState inspectBackup(int number, std::optional<uid_t> dataOwner,
   return state;
 }
 
-DataFileNow lookAtDataFile(FileSystem& fs, const std::string& name) {
-  DataFileNow now;
+DataFileAndOwner lookAtDataFile(FileSystem& fs, const std::string& name) {
+  DataFileAndOwner now;
   struct stat status;
   if (fs.lstat(name.c_str(), &status) != 0) return now;
   if (S_ISLNK(status.st_mode)) {
@@ -82,7 +82,7 @@ DataFileNow lookAtDataFile(FileSystem& fs, const std::string& name) {
 }
 
 std::vector<BackupState> inspectHistory(FileSystem& fs) {
-  const DataFileNow data = lookAtDataFile(fs);
+  const DataFileAndOwner data = lookAtDataFile(fs);
   std::vector<BackupState> history;
   for (int number = 1; number <= kBackupCount; ++number) {
     history.push_back(inspectBackup(number, data.owner, data.file, fs));

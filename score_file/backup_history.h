@@ -86,12 +86,12 @@ BackupState inspectBackup(int number, std::optional<uid_t> dataOwner,
 
 // The owner and identity of the file the data file's name leads to now
 // (through a link), where there is one: what inspectBackup compares with.
-struct DataFileNow {
+struct DataFileAndOwner {
   std::optional<uid_t> owner;
   std::optional<FileIdentity> file;
 };
-DataFileNow lookAtDataFile(FileSystem& fileSystem = systemFileSystem(),
-                           const std::string& name = kScoreFileName);
+DataFileAndOwner lookAtDataFile(FileSystem& fileSystem = systemFileSystem(),
+                                const std::string& name = kScoreFileName);
 
 // Every backup's name, newest first, Missing where nothing has it.
 std::vector<BackupState> inspectHistory(FileSystem& fileSystem = systemFileSystem());

@@ -376,7 +376,7 @@ TEST_F(BackupHistoryTest, InspectionTakesOnlyARegularFileOfARecordOrMore) {
     SCOPED_TRACE(c.what);
     fs::remove_all(kBackupFileName);
     c.make();
-    const DataFileNow data = lookAtDataFile();
+    const DataFileAndOwner data = lookAtDataFile();
     const BackupState state = inspectBackup(1, data.owner, data.file);
     EXPECT_EQ(state.kind, c.kind);
     EXPECT_EQ(state.problem, c.problem);

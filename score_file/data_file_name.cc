@@ -50,18 +50,18 @@ bool sharedLink(FileSystem& fs, const std::string& name, const struct stat& stat
   return linked && inSharedDirectory(fs, status.st_uid);
 }
 
-SaveFindings lookAtNameToSave(FileSystem& fs, const SaveTarget& target) {
-  SaveFindings findings;
+DataFileBeforeSave lookAtNameToSave(FileSystem& fs, const SaveTarget& target) {
+  DataFileBeforeSave dataFile;
   struct stat named;
   if (fs.lstat(target.name.c_str(), &named) == 0) {
-    findings.name =
+    dataFile.name =
         classifyName(named, textIfLink(fs, target.name, named, FileCheck::SaveReadLink), target);
-    if (findings.name == NameAtSave::LoadedFile) {
-      findings.hardLinks = namesBesidesNewestBackup(fs, target.name, named);
+    if (dataFile.name == NameLeadsTo::LoadedFile) {
+      dataFile.hardLinks = namesBesidesNewestBackup(fs, target.name, named);
     }
-    findings.keepsOwner = named.st_uid == fs.geteuid() || fs.geteuid() == 0;
-    const bool followed = findings.name == NameAtSave::LinkedFile ||
-                          (findings.name == NameAtSave::LoadedFile && findings.hardLinks > 1);
+    dataFile.keepsOwner = named.st_uid == fs.geteuid() || fs.geteuid() == 0;
+    const bool followed = dataFile.name == NameLeadsTo::LinkedFile ||
+                          (dataFile.name == NameLeadsTo::LoadedFile && dataFile.hardLinks > 1);
     if (followed && sharedLink(fs, target.name, named)) {
       fail(io_code::kSharedLink, FileCheck::SaveSharedLink);
     }
@@ -70,25 +70,20 @@ SaveFindings lookAtNameToSave(FileSystem& fs, const SaveTarget& target) {
       if (fs.lstat(".", &directory) != 0) {
         fail(otherFailureCode(errno), FileCheck::SaveInspectDirectory);
       }
-      findings.sharedDirectory = sharedBy(directory, named.st_uid);
+      dataFile.sharedDirectory = sharedBy(directory, named.st_uid);
     }
   } else if (errno != ENOENT) {
     fail(openFailureCode(errno, /*creating=*/true), FileCheck::SaveInspect);
   }
 
-  return findings;
+  return dataFile;
 }
 
 std::string recordBytesIn(FileSystem& fs, int fd, FileCheck check) {
   std::string bytes(kRecordSize, '\0');
   std::size_t done = 0;
-  while (done < kRecordSize) {
-    const ssize_t n =
-        fs.pread(fd, bytes.data() + done, kRecordSize - done, static_cast<off_t>(done));
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) fail(otherFailureCode(errno), check);
-    if (n == 0) break;
-    done += static_cast<std::size_t>(n);
+  if (const int error = preadAll(fs, fd, bytes.data(), kRecordSize, done); error != 0) {
+    fail(otherFailureCode(error), check);
   }
   bytes.resize(done);
   return bytes;
@@ -147,7 +142,7 @@ OpenFile openLinkedFile(FileSystem& fs, const SaveTarget& target) {
     fail(otherFailureCode(errno), FileCheck::SaveCheckLink);
   }
   const auto text = textIfLink(fs, target.name, link, FileCheck::SaveCheckLinkText);
-  if (classifyName(link, text, target) != NameAtSave::LinkedFile) {
+  if (classifyName(link, text, target) != NameLeadsTo::LinkedFile) {
     fail(io_code::kFileReplaced, FileCheck::SaveLinkChanged);
   }
   return linked;

@@ -48,7 +48,7 @@ bool sharedLink(FileSystem& fileSystem, const std::string& name, const struct st
 // What the target's name denotes at a save. Raises 152 for a link or a file
 // with other names that sharedLink refuses, the open's codes where the name
 // cannot be looked at.
-SaveFindings lookAtNameToSave(FileSystem& fileSystem, const SaveTarget& target);
+DataFileBeforeSave lookAtNameToSave(FileSystem& fileSystem, const SaveTarget& target);
 
 // The loaded file or the one behind the link, open for reading and writing,
 // with its status: what a new file copies its protection from, and what is

@@ -18,7 +18,7 @@ namespace {
 constexpr int kRetryMilliseconds = 10;
 
 // A file system that keeps no locks, or none on a directory (NFS, CIFS).
-bool noLocksHere(int error) {
+bool locksUnsupported(int error) {
   return error == ENOLCK || error == EOPNOTSUPP || error == ENOSYS || error == EINVAL ||
          error == EBADF;
 }
@@ -74,7 +74,7 @@ DirectoryLock::DirectoryLock(FileSystem& fs)
       return;
     }
     if (errno == EINTR) continue;
-    if (noLocksHere(errno)) return;
+    if (locksUnsupported(errno)) return;
     if (errno != EWOULDBLOCK) fail(otherFailureCode(errno), FileCheck::DirectoryLock);
     if (waited >= kLockWaitMilliseconds) {
       struct stat directory;

@@ -8,7 +8,7 @@ namespace quimbrel {
 namespace {
 
 // A file system without inode flags.
-bool noFlagsHere(int error) {
+bool inodeFlagsUnsupported(int error) {
   return error == ENOTTY || error == ENOTSUP || error == EOPNOTSUPP || error == EINVAL ||
          error == ENOSYS;
 }
@@ -35,15 +35,15 @@ int keepSetIdBitsAfterWrite(FileSystem& fs, const struct stat& fromStatus, int t
   return errno;
 }
 
-std::optional<ProtectionFailure> copyProtection(FileSystem& fs, int from,
-                                                const struct stat& fromStatus, int to) {
+std::optional<NewFileFailure> copyProtection(FileSystem& fs, int from,
+                                             const struct stat& fromStatus, int to) {
   struct stat toStatus;
-  if (fs.fstat(to, &toStatus) != 0) return ProtectionFailure{TemporaryStep::KeepGroup, errno};
+  if (fs.fstat(to, &toStatus) != 0) return NewFileFailure{NewFileStep::KeepGroup, errno};
   // Root making a file in the place of another user's gives it to that
   // user: nothing of root's is left in a pupil's directory.
   if (toStatus.st_uid != fromStatus.st_uid && fs.geteuid() == 0) {
     if (fs.fchown(to, fromStatus.st_uid, fromStatus.st_gid) != 0) {
-      return ProtectionFailure{TemporaryStep::KeepGroup, errno};
+      return NewFileFailure{NewFileStep::KeepGroup, errno};
     }
     toStatus.st_uid = fromStatus.st_uid;
     toStatus.st_gid = fromStatus.st_gid;
@@ -51,7 +51,7 @@ std::optional<ProtectionFailure> copyProtection(FileSystem& fs, int from,
   // Other players of the game may reach the file through its group alone.
   if (toStatus.st_gid != fromStatus.st_gid &&
       fs.fchown(to, static_cast<uid_t>(-1), fromStatus.st_gid) != 0) {
-    return ProtectionFailure{TemporaryStep::KeepGroup, errno};
+    return NewFileFailure{NewFileStep::KeepGroup, errno};
   }
   // The access control list first, in place of any the directory handed
   // down: widening the mode before would open such a list's entries to
@@ -61,21 +61,20 @@ std::optional<ProtectionFailure> copyProtection(FileSystem& fs, int from,
   // making a backup, say) gets no set-id bit: it would run as its maker.
   const mode_t mode = permissionsFor(fromStatus, toStatus.st_uid);
   if (fs.copyPermissions(from, to) != 0 || fs.fchmod(to, mode) != 0) {
-    return ProtectionFailure{TemporaryStep::KeepPermissions, errno};
+    return NewFileFailure{NewFileStep::KeepPermissions, errno};
   }
-  if (fs.copyAttributes(from, to) != 0)
-    return ProtectionFailure{TemporaryStep::KeepAttributes, errno};
+  if (fs.copyAttributes(from, to) != 0) return NewFileFailure{NewFileStep::KeepAttributes, errno};
 
   int fromFlags = 0;
   if (fs.getInodeFlags(from, fromFlags) != 0) {
-    if (noFlagsHere(errno)) return std::nullopt;
-    return ProtectionFailure{TemporaryStep::KeepFlags, errno};
+    if (inodeFlagsUnsupported(errno)) return std::nullopt;
+    return NewFileFailure{NewFileStep::KeepFlags, errno};
   }
   int toFlags = 0;
-  if (fs.getInodeFlags(to, toFlags) != 0) return ProtectionFailure{TemporaryStep::KeepFlags, errno};
+  if (fs.getInodeFlags(to, toFlags) != 0) return NewFileFailure{NewFileStep::KeepFlags, errno};
   const int wanted = (toFlags & ~kCopiedFlags) | (fromFlags & kCopiedFlags);
   if (wanted != toFlags && fs.setInodeFlags(to, wanted) != 0) {
-    return ProtectionFailure{TemporaryStep::KeepFlags, errno};
+    return NewFileFailure{NewFileStep::KeepFlags, errno};
   }
   return std::nullopt;
 }

@@ -13,11 +13,6 @@
 
 namespace quimbrel {
 
-struct ProtectionFailure {
-  TemporaryStep step;
-  int error;
-};
-
 // Gives the empty file `to` the protection of `from` (`fromStatus` is its
 // fstat), in this order: the owner (only where this user is root: a file
 // made in the place of another user's is theirs), the group, the access
@@ -26,8 +21,8 @@ struct ProtectionFailure {
 // Immutable and append-only are not copied: a file with either cannot be
 // replaced, and the rename says so. Returns the first step that failed,
 // with its errno.
-std::optional<ProtectionFailure> copyProtection(FileSystem& fileSystem, int from,
-                                                const struct stat& fromStatus, int to);
+std::optional<NewFileFailure> copyProtection(FileSystem& fileSystem, int from,
+                                             const struct stat& fromStatus, int to);
 
 // The kernel clears a file's set-id bits when someone without the right to
 // keep them writes into it: after the record is in, puts back the ones that

@@ -115,6 +115,21 @@ int pwriteAll(FileSystem& fs, int fd, const void* bytes, std::size_t count, std:
   return 0;
 }
 
+int preadAll(FileSystem& fs, int fd, void* bytes, std::size_t count, std::size_t& done) {
+  auto* to = static_cast<uint8_t*>(bytes);
+  done = 0;
+  while (done < count) {
+    const ssize_t n = fs.pread(fd, to + done, count - done, static_cast<off_t>(done));
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return errno;
+    }
+    if (n == 0) return 0;
+    done += static_cast<std::size_t>(n);
+  }
+  return 0;
+}
+
 FileSystem& systemFileSystem() {
   static SystemFileSystem fileSystem;
   return fileSystem;

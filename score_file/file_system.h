@@ -70,6 +70,10 @@ class FileSystem {
 // and EINTR. Returns 0, or the errno (ENOSPC for a write that makes no
 // progress), with `done` telling how many bytes reached the file.
 int pwriteAll(FileSystem& fs, int fd, const void* bytes, std::size_t count, std::size_t& done);
+// Reads up to `count` bytes from offset 0 the same way, stopping at the end
+// of the file. Returns 0, or the errno, with `done` telling how many bytes
+// were read.
+int preadAll(FileSystem& fs, int fd, void* bytes, std::size_t count, std::size_t& done);
 
 // The real file system of the process.
 FileSystem& systemFileSystem();

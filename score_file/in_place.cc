@@ -13,26 +13,17 @@
 namespace quimbrel {
 namespace {
 
-class Undo {
+class OldBytes {
  public:
-  Undo(FileSystem& fs, int fd) : fs_(fs), fd_(fd) {}
+  OldBytes(FileSystem& fs, int fd) : fs_(fs), fd_(fd) {}
 
-  // Reads what the record will overwrite; 0, or the errno.
-  int readOld(off_t oldSize) {
+  // Reads what the record will overwrite (less where the file was cut
+  // shorter meanwhile); 0, or the errno.
+  int read(off_t oldSize) {
     oldSize_ = oldSize;
     const std::size_t wanted =
         oldSize < static_cast<off_t>(kRecordSize) ? static_cast<std::size_t>(oldSize) : kRecordSize;
-    while (oldLength_ < wanted) {
-      const ssize_t n = fs_.pread(fd_, old_.data() + oldLength_, wanted - oldLength_,
-                                  static_cast<off_t>(oldLength_));
-      if (n < 0) {
-        if (errno == EINTR) continue;
-        return errno;
-      }
-      if (n == 0) break;  // cut shorter meanwhile: less to put back
-      oldLength_ += static_cast<std::size_t>(n);
-    }
-    return 0;
+    return preadAll(fs_, fd_, old_.data(), wanted, oldLength_);
   }
 
   // Puts back the old bytes of the first `overwritten` and the old length;
@@ -66,8 +57,8 @@ void writeInPlace(FileSystem& fs, Descriptor file, const ScoreRecord& record) {
   }
   struct stat status;
   if (fs.fstat(fd, &status) != 0) fail(otherFailureCode(errno), FileCheck::InPlaceStat);
-  Undo undo(fs, fd);
-  if (const int error = undo.readOld(status.st_size); error != 0) {
+  OldBytes old(fs, fd);
+  if (const int error = old.read(status.st_size); error != 0) {
     fail(otherFailureCode(error), FileCheck::InPlaceReadOld);
   }
   // Blocks that a sparse or shortened file lacks, or that a copy-on-write
@@ -79,12 +70,12 @@ void writeInPlace(FileSystem& fs, Descriptor file, const ScoreRecord& record) {
 
   std::size_t written = 0;
   if (const int error = pwriteAll(fs, fd, &record, kRecordSize, written); error != 0) {
-    undo.putBack(written);
+    old.putBack(written);
     fail(writeFailureCode(error), FileCheck::InPlaceWrite);
   }
   if (fs.fsync(fd) != 0) {
     const int error = errno;
-    undo.putBack(kRecordSize);
+    old.putBack(kRecordSize);
     fail(writeFailureCode(error), FileCheck::InPlaceFlush);
   }
   // Cut only once the record is safely in: the bytes behind it cannot be
@@ -92,7 +83,7 @@ void writeInPlace(FileSystem& fs, Descriptor file, const ScoreRecord& record) {
   if (status.st_size > static_cast<off_t>(kRecordSize)) {
     if (fs.ftruncate(fd, static_cast<off_t>(kRecordSize)) != 0) {
       const int error = errno;
-      undo.putBack(kRecordSize);
+      old.putBack(kRecordSize);
       fail(writeFailureCode(error), FileCheck::InPlaceCut);
     }
     if (fs.fsync(fd) != 0) failAfterChange(writeFailureCode(errno), FileCheck::InPlaceFlushCut);

@@ -40,14 +40,7 @@ std::optional<std::string> recordUnder(FileSystem& fs, const std::string& name, 
   }
   std::string record(kRecordSize, '\0');
   std::size_t done = 0;
-  while (done < kRecordSize) {
-    const ssize_t n =
-        fs.pread(file.get(), record.data() + done, kRecordSize - done, static_cast<off_t>(done));
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return std::nullopt;
-    if (n == 0) break;
-    done += static_cast<std::size_t>(n);
-  }
+  if (preadAll(fs, file.get(), record.data(), kRecordSize, done) != 0) return std::nullopt;
   record.resize(done);
   return record;
 }
@@ -144,7 +137,7 @@ class Cleanup {
     struct stat data, newest;
     return fs_.lstat(backupName(1).c_str(), &newest) == 0 && S_ISREG(newest.st_mode) &&
            newest.st_nlink > 1 && fs_.lstat(kScoreFileName, &data) == 0 && S_ISREG(data.st_mode) &&
-           data.st_dev == newest.st_dev && data.st_ino == newest.st_ino && ours(backupName(1));
+           identityOf(data) == identityOf(newest) && ours(backupName(1));
   }
 
   std::optional<int> firstFree() {

@@ -4,60 +4,63 @@
 
 namespace quimbrel {
 
-NameAtSave classifyName(const struct stat& status, const std::optional<std::string>& linkText,
-                        const SaveTarget& target) {
+NameLeadsTo classifyName(const struct stat& status, const std::optional<std::string>& linkText,
+                         const SaveTarget& target) {
   const FileIdentity now = identityOf(status);
-  if (S_ISDIR(status.st_mode)) return NameAtSave::Directory;
+  if (S_ISDIR(status.st_mode)) return NameLeadsTo::Directory;
   if (S_ISREG(status.st_mode)) {
-    return target.file == now ? NameAtSave::LoadedFile : NameAtSave::SomethingElse;
+    return target.file == now ? NameLeadsTo::LoadedFile : NameLeadsTo::SomethingElse;
   }
   if (S_ISLNK(status.st_mode) && target.link && linkText &&
       *target.link == LinkIdentity{now, *linkText}) {
-    return NameAtSave::LinkedFile;
+    return NameLeadsTo::LinkedFile;
   }
-  return NameAtSave::SomethingElse;
+  return NameLeadsTo::SomethingElse;
 }
 
-SaveMethod chooseSaveMethod(const SaveFindings& findings) {
-  switch (findings.name) {
-    case NameAtSave::Nothing:
+SaveMethod chooseSaveMethod(const DataFileBeforeSave& dataFile) {
+  switch (dataFile.name) {
+    case NameLeadsTo::Nothing:
       return SaveMethod::NewFile;
-    case NameAtSave::Directory:
+    case NameLeadsTo::Directory:
       return SaveMethod::RefuseDirectory;
-    case NameAtSave::SomethingElse:
+    case NameLeadsTo::SomethingElse:
       return SaveMethod::RefuseReplaced;
-    case NameAtSave::LinkedFile:
+    case NameLeadsTo::LinkedFile:
       // The link stays what the user made it; the file behind it is written.
       return SaveMethod::InPlace;
-    case NameAtSave::LoadedFile:
+    case NameLeadsTo::LoadedFile:
       // A new file would not be the other names' file, and would belong to
       // this user, not to the old file's owner; but names another user
       // could have made are never written through.
-      if (!findings.keepsOwner) return SaveMethod::InPlace;
-      if (findings.hardLinks > 1 && findings.mayWriteInPlace()) return SaveMethod::InPlace;
+      if (!dataFile.keepsOwner) return SaveMethod::InPlace;
+      if (dataFile.hardLinks > 1 && dataFile.mayWriteInPlace()) return SaveMethod::InPlace;
       return SaveMethod::ThroughTemporary;
   }
   return SaveMethod::RefuseReplaced;
 }
 
-bool inPlaceServesAfter(TemporaryStep step, int error) {
+bool canWriteInPlaceAfter(NewFileStep step, int error) {
   const bool noSpace = error == ENOSPC || error == EDQUOT;
   const bool notAllowed = error == EPERM || error == EACCES;
   const bool notSupported = error == ENOTSUP || error == EOPNOTSUPP || error == ENOTTY;
   switch (step) {
-    case TemporaryStep::Create:
+    case NewFileStep::Create:
       return noSpace || notAllowed;
-    case TemporaryStep::KeepGroup:
+    case NewFileStep::KeepGroup:
       return error == EPERM;
-    case TemporaryStep::KeepPermissions:
-    case TemporaryStep::KeepAttributes:
-    case TemporaryStep::KeepFlags:
+    case NewFileStep::KeepPermissions:
+    case NewFileStep::KeepAttributes:
+    case NewFileStep::KeepFlags:
       return noSpace || notAllowed || notSupported || error == E2BIG || error == EINVAL;
-    case TemporaryStep::Write:
-    case TemporaryStep::Flush:
+    case NewFileStep::Write:
+    case NewFileStep::Flush:
       return noSpace;
-    case TemporaryStep::Rename:
+    case NewFileStep::Rename:
       return error == EBUSY || error == EXDEV;
+    case NewFileStep::DefaultMode:
+    case NewFileStep::KeepSetIdBits:
+      break;
   }
   return false;
 }

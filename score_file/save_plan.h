@@ -19,7 +19,7 @@ namespace quimbrel {
 
 // What the target's name denotes at the save, against what it denoted at
 // the load.
-enum class NameAtSave {
+enum class NameLeadsTo {
   Nothing,        // no such name: the file was deleted
   LoadedFile,     // the regular file that was loaded
   LinkedFile,     // the same, unchanged symbolic link as at the load
@@ -28,11 +28,11 @@ enum class NameAtSave {
 };
 
 // `status` is the name's lstat; `linkText` its text where it is a link.
-NameAtSave classifyName(const struct stat& status, const std::optional<std::string>& linkText,
-                        const SaveTarget& target);
+NameLeadsTo classifyName(const struct stat& status, const std::optional<std::string>& linkText,
+                         const SaveTarget& target);
 
-struct SaveFindings {
-  NameAtSave name = NameAtSave::Nothing;
+struct DataFileBeforeSave {
+  NameLeadsTo name = NameLeadsTo::Nothing;
   // Of the loaded file, where the name denotes it.
   nlink_t hardLinks = 1;
   // A new file can be given its owner: it is this user's, or this user is
@@ -55,27 +55,35 @@ enum class SaveMethod {
   RefuseReplaced,    // code 151
 };
 
-SaveMethod chooseSaveMethod(const SaveFindings& findings);
+SaveMethod chooseSaveMethod(const DataFileBeforeSave& dataFile);
 
-// The steps of ThroughTemporary that can fail while the old file is still
-// whole and in its place.
-enum class TemporaryStep {
+// The steps of making a new file, in the order they are taken: the one
+// that replaces the data file, a backup's copy, --undo's copy.
+enum class NewFileStep {
   Create,
+  DefaultMode,  // a file that replaces none
   KeepGroup,
   KeepPermissions,
   KeepAttributes,
   KeepFlags,
   Write,
+  KeepSetIdBits,
   Flush,
   Rename,
 };
 
+// The step that failed, with its errno.
+struct NewFileFailure {
+  NewFileStep step;
+  int error;
+};
+
 // Whether writing in place, into the old file's own blocks, can still
-// succeed after `step` failed with `error`: the directory takes no new
-// file, the new file finds no space, the name cannot be renamed over (a
-// bind mount), or the old file's group, access control list, attributes or
-// flags cannot be given to a new file.
-bool inPlaceServesAfter(TemporaryStep step, int error);
+// succeed after `step` of the new file that was to replace it failed with
+// `error`: the directory takes no new file, the new file finds no space,
+// the name cannot be renamed over (a bind mount), or the old file's group,
+// access control list, attributes or flags cannot be given to a new file.
+bool canWriteInPlaceAfter(NewFileStep step, int error);
 
 // Who runs the program and whose the data file is: a run of another user
 // than root moves no file of anyone else's, and adds none to anyone else's

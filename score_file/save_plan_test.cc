@@ -27,26 +27,30 @@ TEST(ClassifyName, TellsTheLoadedFileAndTheSameLinkFromAnythingElse) {
     const SaveTarget& target;
     struct stat status;
     std::optional<std::string> text;
-    NameAtSave expected;
+    NameLeadsTo expected;
   } cases[] = {
-      {"the loaded file", plain, statusOf(S_IFREG, 1, 10), {}, NameAtSave::LoadedFile},
-      {"another file", plain, statusOf(S_IFREG, 1, 11), {}, NameAtSave::SomethingElse},
-      {"same inode, other device", plain, statusOf(S_IFREG, 2, 10), {}, NameAtSave::SomethingElse},
-      {"a link put there", plain, statusOf(S_IFLNK, 1, 20), sameText, NameAtSave::SomethingElse},
-      {"a FIFO", plain, statusOf(S_IFIFO, 1, 10), {}, NameAtSave::SomethingElse},
-      {"a device", plain, statusOf(S_IFBLK, 1, 10), {}, NameAtSave::SomethingElse},
-      {"a directory", plain, statusOf(S_IFDIR, 1, 10), {}, NameAtSave::Directory},
-      {"the same link", linked, statusOf(S_IFLNK, 1, 20), sameText, NameAtSave::LinkedFile},
+      {"the loaded file", plain, statusOf(S_IFREG, 1, 10), {}, NameLeadsTo::LoadedFile},
+      {"another file", plain, statusOf(S_IFREG, 1, 11), {}, NameLeadsTo::SomethingElse},
+      {"same inode, other device", plain, statusOf(S_IFREG, 2, 10), {}, NameLeadsTo::SomethingElse},
+      {"a link put there", plain, statusOf(S_IFLNK, 1, 20), sameText, NameLeadsTo::SomethingElse},
+      {"a FIFO", plain, statusOf(S_IFIFO, 1, 10), {}, NameLeadsTo::SomethingElse},
+      {"a device", plain, statusOf(S_IFBLK, 1, 10), {}, NameLeadsTo::SomethingElse},
+      {"a directory", plain, statusOf(S_IFDIR, 1, 10), {}, NameLeadsTo::Directory},
+      {"the same link", linked, statusOf(S_IFLNK, 1, 20), sameText, NameLeadsTo::LinkedFile},
       {"a new link, same text", linked, statusOf(S_IFLNK, 1, 21), sameText,
-       NameAtSave::SomethingElse},
+       NameLeadsTo::SomethingElse},
       {"the link, other text", linked, statusOf(S_IFLNK, 1, 20), otherText,
-       NameAtSave::SomethingElse},
+       NameLeadsTo::SomethingElse},
       {"the loaded file, without its link",
        linked,
        statusOf(S_IFREG, 1, 10),
        {},
-       NameAtSave::LoadedFile},
-      {"nothing was loaded", SaveTarget{}, statusOf(S_IFREG, 1, 10), {}, NameAtSave::SomethingElse},
+       NameLeadsTo::LoadedFile},
+      {"nothing was loaded",
+       SaveTarget{},
+       statusOf(S_IFREG, 1, 10),
+       {},
+       NameLeadsTo::SomethingElse},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(classifyName(c.status, c.text, c.target), c.expected) << c.what;
@@ -55,16 +59,16 @@ TEST(ClassifyName, TellsTheLoadedFileAndTheSameLinkFromAnythingElse) {
 
 TEST(ChooseSaveMethod, ReplacesOnlyAFileOfThisUserWithOneName) {
   const struct {
-    SaveFindings findings;
+    DataFileBeforeSave findings;
     SaveMethod expected;
   } cases[] = {
-      {{NameAtSave::LoadedFile, 1, true}, SaveMethod::ThroughTemporary},
-      {{NameAtSave::LoadedFile, 2, true}, SaveMethod::InPlace},
-      {{NameAtSave::LoadedFile, 1, false}, SaveMethod::InPlace},
-      {{NameAtSave::LinkedFile, 1, true}, SaveMethod::InPlace},
-      {{NameAtSave::Nothing, 1, true}, SaveMethod::NewFile},
-      {{NameAtSave::Directory, 1, true}, SaveMethod::RefuseDirectory},
-      {{NameAtSave::SomethingElse, 1, true}, SaveMethod::RefuseReplaced},
+      {{NameLeadsTo::LoadedFile, 1, true}, SaveMethod::ThroughTemporary},
+      {{NameLeadsTo::LoadedFile, 2, true}, SaveMethod::InPlace},
+      {{NameLeadsTo::LoadedFile, 1, false}, SaveMethod::InPlace},
+      {{NameLeadsTo::LinkedFile, 1, true}, SaveMethod::InPlace},
+      {{NameLeadsTo::Nothing, 1, true}, SaveMethod::NewFile},
+      {{NameLeadsTo::Directory, 1, true}, SaveMethod::RefuseDirectory},
+      {{NameLeadsTo::SomethingElse, 1, true}, SaveMethod::RefuseReplaced},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(chooseSaveMethod(c.findings), c.expected)
@@ -73,10 +77,10 @@ TEST(ChooseSaveMethod, ReplacesOnlyAFileOfThisUserWithOneName) {
   }
 }
 
-TEST(InPlaceServesAfter, OnlyWhereTheOldFileItselfCanStillTakeTheRecord) {
-  using S = TemporaryStep;
+TEST(CanWriteInPlaceAfter, OnlyWhereTheOldFileItselfCanStillTakeTheRecord) {
+  using S = NewFileStep;
   const struct {
-    TemporaryStep step;
+    NewFileStep step;
     int error;
     bool expected;
   } cases[] = {
@@ -110,7 +114,7 @@ TEST(InPlaceServesAfter, OnlyWhereTheOldFileItselfCanStillTakeTheRecord) {
       {S::Rename, EIO, false},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(inPlaceServesAfter(c.step, c.error), c.expected)
+    EXPECT_EQ(canWriteInPlaceAfter(c.step, c.error), c.expected)
         << "step " << static_cast<int>(c.step) << ", errno " << c.error;
   }
 }

@@ -47,7 +47,7 @@ struct SaveTarget {
   // The record the file held at the load, then the one this run's last
   // save wrote (savedByThisRun): a save that finds the file holding this
   // run's own record keeps no backup of it.
-  ScoreRecord held{};
+  ScoreRecord lastKnownRecord{};
   bool savedByThisRun = false;
   // The first save of the run has removed what killed runs left behind.
   bool leftoversRemoved = false;

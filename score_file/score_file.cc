@@ -82,7 +82,7 @@ LoadedScoreFile loadScoreFile(FileSystem& fs, LoadAccess access, const std::stri
     done += static_cast<std::size_t>(n);
   }
   if (file.close() != 0) fail(otherFailureCode(errno), FileCheck::LoadClose);
-  target.held = loaded.record;
+  target.lastKnownRecord = loaded.record;
   return loaded;
 }
 

@@ -1,8 +1,10 @@
 // Reading the record once at start and writing it whole after each reset.
 // The file is "quimbrel.dat" in the current directory, looked up anew by
-// each operation; no handle or lock is held between operations. What the
-// name denoted at the load is remembered, so that a save writes into no
-// file but the one that was loaded.
+// each operation. Between operations no file is open and no lock is held:
+// the run keeps only the record and its SaveTarget (save_target.h), what
+// the name led to at the load and the record last known in the file, so
+// that a save writes into no file but the one that was loaded and keeps no
+// backup of a record it wrote itself.
 #pragma once
 
 #include <string>
@@ -96,26 +98,21 @@ struct SaveOutcome {
 SaveOutcome saveScoreFile(const ScoreRecord& record, SaveTarget& target, const DirectoryLock& lock,
                           FileSystem& fileSystem = systemFileSystem());
 
-// A save of a run that keeps backups: saveScoreFile, keeping what the file
-// holds as the newest backup (backup_history.h) before the data file's name
-// takes the new record, all of it one transaction (transaction.cc). A
-// backup is due where the file holds anything but the record this run's
-// last save wrote there (`target.savedByThisRun`): at the run's first save,
-// and after another program or run has written into the file since; none
-// otherwise. Where the new file replaces the name, the backup is the file
-// itself, given the backup's name by a hard link, and the whole save costs
-// two flushes (the new file, then the directory once both names are set);
-// where the record is written in place, or no hard link can be made, the
-// backup is a new file holding what the file held, with its protection
-// (file_protection.h; its owner only where root runs the program), flushed
-// with its name before the data file is touched. Room is made first: each
-// backup moves one number up, and the tenth goes once the change is made.
-// A failure before the change puts every name back. No backup is kept (see
-// planTurnover) where the data file is another user's and this user is not
-// root, or where a backup's name is held by anything that is not a backup
-// of this program's (inspectBackup). Raises IoFailure as saveScoreFile
-// does, and with BackupNeed::Required BackupNotKept where a due backup
-// cannot be kept: nothing is written then.
+// A save of a run that keeps backups: saveScoreFile, with what the file
+// holds kept as the newest backup (backup_history.h) before the name takes
+// the new record, all one transaction (transaction.cc). A backup is due
+// where the file holds anything but the record this run's last save wrote
+// (`target.savedByThisRun`): at the first save, and after another program
+// or run wrote into the file. Where a new file replaces the name, the
+// backup is the old file itself under a second name; where the record is
+// written in place, or no hard link can be made, a flushed copy with the
+// old file's protection. Each backup moves one number up, and the tenth
+// goes once the change is made; a failure before the change puts every
+// name back. No backup is kept where the data file is another user's and
+// this user is not root, or where a backup's name holds anything but a
+// backup of this program's (inspectBackup). Raises IoFailure as
+// saveScoreFile does, and with BackupNeed::Required BackupNotKept where a
+// due backup cannot be kept: nothing is written then.
 SaveOutcome saveKeepingBackup(const ScoreRecord& record, SaveTarget& target, BackupNeed need,
                               const DirectoryLock& lock,
                               FileSystem& fileSystem = systemFileSystem());

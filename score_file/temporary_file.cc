@@ -32,6 +32,17 @@ int makeName(FileSystem& fs, const std::string& forName, std::string& name) {
   return 0;
 }
 
+// Tries fresh names for `forName` until `take` (0, or the errno) finds one
+// that is free.
+template <typename Take>
+int withFreshName(FileSystem& fs, const std::string& forName, std::string& name, Take take) {
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    if (const int error = makeName(fs, forName, name); error != 0) return error;
+    if (const int error = take(); error != EEXIST) return error;
+  }
+  return EEXIST;
+}
+
 }  // namespace
 
 TemporaryFile::TemporaryFile(FileSystem& fileSystem, std::string forName, std::string namedAfter)
@@ -40,20 +51,14 @@ TemporaryFile::TemporaryFile(FileSystem& fileSystem, std::string forName, std::s
       namedAfter_(namedAfter.empty() ? forName_ : std::move(namedAfter)) {}
 
 int TemporaryFile::create() {
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    if (const int error = makeName(fs_, namedAfter_, name_); error != 0) return error;
-    Descriptor file(
+  return withFreshName(fs_, namedAfter_, name_, [this] {
+    file_ = Descriptor(
         fs_, fs_.open(name_.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY,
                       0600));
-    if (!file.valid()) {
-      if (errno == EEXIST) continue;
-      return errno;
-    }
-    file_ = std::move(file);
+    if (!file_.valid()) return errno;
     exists_ = true;
     return 0;
-  }
-  return EEXIST;
+  });
 }
 
 int TemporaryFile::replaceName() {
@@ -80,12 +85,7 @@ void TemporaryFile::remove() {
 
 int renameToTemporaryName(FileSystem& fs, const std::string& from, const std::string& forName,
                           std::string& name) {
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    if (const int error = makeName(fs, forName, name); error != 0) return error;
-    const int error = moveToFreeName(fs, from, name);
-    if (error != EEXIST) return error;
-  }
-  return EEXIST;
+  return withFreshName(fs, forName, name, [&] { return moveToFreeName(fs, from, name); });
 }
 
 bool isTemporaryFileName(const std::string& name, const std::string& forName) {

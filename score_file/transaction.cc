@@ -5,7 +5,7 @@
 // file) is the point of no return: a failure after it says that the file
 // was changed.
 //
-//   1. The new file, whole and flushed.
+//   1. Each new file (the new record, a backup's copy), whole and flushed.
 //   2. Every name still holds what the run read.
 //   3. Room in the history: the last backup set aside, the others one
 //      number up.
@@ -18,12 +18,11 @@
 // first one that holds the lock puts right what a killed run left
 // (killed_run.h) before it changes anything. How a save writes (save_plan.h)
 // and what the names denote (data_file_name.h) are decided before step 1.
-#include <fcntl.h>
-
 #include <array>
 #include <cerrno>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "score_file/backup_history.h"
 #include "score_file/data_file_name.h"
@@ -41,9 +40,8 @@
 namespace quimbrel {
 namespace {
 
-int writeRecord(FileSystem& fs, int fd, const ScoreRecord& record) {
-  std::size_t done = 0;
-  return pwriteAll(fs, fd, &record, kRecordSize, done);
+std::string_view recordBytes(const ScoreRecord& record) {
+  return {reinterpret_cast<const char*>(&record), kRecordSize};
 }
 
 // Step 5: 0, or the errno. A directory that could not be opened cannot be
@@ -62,7 +60,7 @@ bool stillThere(FileSystem& fs, const std::string& name, const struct stat& stat
 
 // A file system that has no hard links, or none for this file: a copy
 // serves instead.
-bool noLinksHere(int error) {
+bool hardLinksUnsupported(int error) {
   return error == EPERM || error == EOPNOTSUPP || error == ENOTSUP || error == EMLINK ||
          error == EXDEV || error == ENOSYS;
 }
@@ -73,6 +71,64 @@ int giveDefaultMode(FileSystem& fs, int fd) {
   const mode_t mask = fs.umask(0);
   fs.umask(mask);
   return fs.fchmod(fd, 0666 & ~mask) == 0 ? 0 : errno;
+}
+
+// Step 1, for every new file: `file` made, given the protection of `from`
+// (without one, the default permissions) before the first byte of `bytes`,
+// written and flushed.
+std::optional<NewFileFailure> makeWholeFile(FileSystem& fs, TemporaryFile& file,
+                                            const OpenFile* from, std::string_view bytes) {
+  if (const int error = file.create(); error != 0)
+    return NewFileFailure{NewFileStep::Create, error};
+  if (from == nullptr) {
+    if (const int error = giveDefaultMode(fs, file.fd()); error != 0) {
+      return NewFileFailure{NewFileStep::DefaultMode, error};
+    }
+  } else if (const auto failed = copyProtection(fs, from->file.get(), from->status, file.fd())) {
+    return failed;
+  }
+  std::size_t done = 0;
+  if (const int error = pwriteAll(fs, file.fd(), bytes.data(), bytes.size(), done); error != 0) {
+    return NewFileFailure{NewFileStep::Write, error};
+  }
+  if (from != nullptr) {
+    if (const int error = keepSetIdBitsAfterWrite(fs, from->status, file.fd()); error != 0) {
+      return NewFileFailure{NewFileStep::KeepSetIdBits, error};
+    }
+  }
+  if (fs.fsync(file.fd()) != 0) return NewFileFailure{NewFileStep::Flush, errno};
+  return std::nullopt;
+}
+
+int16_t newFileFailureCode(const NewFileFailure& failed) {
+  switch (failed.step) {
+    case NewFileStep::Write:
+    case NewFileStep::Flush:
+      return writeFailureCode(failed.error);
+    case NewFileStep::DefaultMode:
+    case NewFileStep::KeepSetIdBits:
+      return otherFailureCode(failed.error);
+    default:
+      return openFailureCode(failed.error, /*creating=*/true);
+  }
+}
+
+// Where the save reports a failed step of its new file.
+FileCheck saveCheckOf(NewFileStep step) {
+  switch (step) {
+    case NewFileStep::Create:
+      return FileCheck::NewFileCreate;
+    case NewFileStep::DefaultMode:
+      return FileCheck::NewFileDefaultMode;
+    case NewFileStep::Write:
+      return FileCheck::NewFileWrite;
+    case NewFileStep::Flush:
+      return FileCheck::NewFileFlush;
+    case NewFileStep::Rename:
+      return FileCheck::NewFileRename;
+    default:
+      return FileCheck::NewFileProtection;
+  }
 }
 
 RunUser runUser(FileSystem& fs, uid_t dataOwner) {
@@ -95,8 +151,8 @@ class NewestBackup {
   // Before anything is made: looks at the history, for a backup of the
   // file `loaded` (where it is still there) whose owner is `dataOwner`,
   // which holds `record` (the bytes a copy of it keeps).
-  void lookAt(std::optional<FileIdentity> loaded, uid_t dataOwner, std::string record) {
-    record_ = std::move(record);
+  void lookAt(std::optional<FileIdentity> loaded, uid_t dataOwner, std::string_view record) {
+    record_ = record;
     // The look stops at the first free number: room is made up to it.
     bool free = false;
     for (int number = 1; number <= kBackupCount; ++number) {
@@ -115,36 +171,62 @@ class NewestBackup {
     if (plan_.problem) notKept(*plan_.problem);
   }
 
+  // Steps 1 to 4, first half, where the backup is a copy of the record the
+  // data file holds, with the protection of `from` (the default permissions
+  // without one): on the disk with its name before the data file is
+  // touched.
+  void keepCopy(const OpenFile* from) {
+    makeCopy(from);
+    check();
+    makeRoom();
+    nameCopy();
+  }
+
+  // Steps 2 to 4, first half, where the backup is the loaded file itself
+  // (`loaded`, open, under `dataName`): it takes the newest backup's name
+  // too; a copy where the file system has no hard links.
+  void keepLoadedFile(const std::string& dataName, const OpenFile& loaded) {
+    check();
+    makeRoom();
+    if (!wanted()) return;
+    const std::string newest = backupName(1);
+    if (const int error = names_.link(dataName, newest); error != 0) {
+      if (!hardLinksUnsupported(error)) return failedName(newest, error);
+      makeCopy(&loaded);
+      return nameCopy();
+    }
+    // The data file's name could have been given to another file since
+    // the check.
+    if (!stillThere(fs_, newest, loaded.status)) {
+      fail(io_code::kFileReplaced, FileCheck::SaveBackupLinkReplaced);
+    }
+    state_ = State::Kept;
+  }
+
+  // The change is made: the backup's names stand.
+  void changeMade() { names_.keep(); }
+  // Step 6: the set-aside backup takes its number, or goes.
+  void finishRoom() { names_.finish(); }
+  // The change goes another way: every name back, to be made again.
+  void putBack() {
+    names_.rollBack();
+    copy_.reset();
+    if (state_ == State::Kept) state_ = State::Wanted;
+  }
+
+  bool kept() const { return state_ == State::Kept; }
+  const BackupProblem& problem() const { return problem_; }
+
+ private:
+  enum class State { Wanted, Kept, NotKept };
+
   bool wanted() const { return state_ == State::Wanted; }
 
-  // Step 1, where the backup is a copy: the record the data file holds in a
-  // new file with the protection of `from` (the default permissions without
-  // one), whole and flushed.
   void makeCopy(const OpenFile* from) {
     if (!wanted()) return;
     copy_.emplace(fs_, backupName(1), kScoreFileName);
-    if (const int error = copy_->create(); error != 0) {
-      return notKept({"", ioFailureMessage(openFailureCode(error, /*creating=*/true))});
-    }
-    if (from != nullptr) {
-      if (const auto failed = copyProtection(fs_, from->file.get(), from->status, copy_->fd())) {
-        return notKept({"", ioFailureMessage(openFailureCode(failed->error, /*creating=*/true))});
-      }
-    } else if (const int error = giveDefaultMode(fs_, copy_->fd()); error != 0) {
-      return notKept({"", ioFailureMessage(otherFailureCode(error))});
-    }
-    std::size_t done = 0;
-    if (const int error = pwriteAll(fs_, copy_->fd(), record_.data(), record_.size(), done);
-        error != 0) {
-      return notKept({"", ioFailureMessage(writeFailureCode(error))});
-    }
-    if (from != nullptr) {
-      if (const int error = keepSetIdBitsAfterWrite(fs_, from->status, copy_->fd()); error != 0) {
-        return notKept({"", ioFailureMessage(otherFailureCode(error))});
-      }
-    }
-    if (fs_.fsync(copy_->fd()) != 0) {
-      return notKept({"", ioFailureMessage(writeFailureCode(errno))});
+    if (const auto failed = makeWholeFile(fs_, *copy_, from, record_)) {
+      notKept({"", ioFailureMessage(newFileFailureCode(*failed))});
     }
   }
 
@@ -179,27 +261,7 @@ class NewestBackup {
     }
   }
 
-  // Step 4, first half: the loaded file itself (`loaded`, open, under
-  // `dataName`) under the newest backup's name too, checked to be that
-  // file; a copy where the file system has no hard links.
-  void linkLoadedFile(const std::string& dataName, const OpenFile& loaded) {
-    if (!wanted()) return;
-    const std::string newest = backupName(1);
-    if (const int error = names_.link(dataName, newest); error != 0) {
-      if (!noLinksHere(error)) return failedName(newest, error);
-      makeCopy(&loaded);
-      return nameCopy();
-    }
-    // The data file's name could have been given to another file since
-    // the check.
-    if (!stillThere(fs_, newest, loaded.status)) {
-      fail(io_code::kFileReplaced, FileCheck::SaveBackupLinkReplaced);
-    }
-    state_ = State::Kept;
-  }
-
-  // Step 4, first half, for a copy: it takes the newest backup's name,
-  // on the disk before the data file is touched.
+  // Step 4, first half, for a copy: its name, flushed.
   void nameCopy() {
     if (!wanted()) return;
     if (const int error = names_.add(*copy_); error != 0) return failedName(backupName(1), error);
@@ -208,23 +270,6 @@ class NewestBackup {
     }
     state_ = State::Kept;
   }
-
-  // The change is made: the backup's names stand.
-  void changeMade() { names_.keep(); }
-  // Step 6: the set-aside backup takes its number, or goes.
-  void finishRoom() { names_.finish(); }
-  // The change goes another way: every name back, to be made again.
-  void putBack() {
-    names_.rollBack();
-    copy_.reset();
-    if (state_ == State::Kept) state_ = State::Wanted;
-  }
-
-  bool kept() const { return state_ == State::Kept; }
-  const BackupProblem& problem() const { return problem_; }
-
- private:
-  enum class State { Wanted, Kept, NotKept };
 
   // How many backups step 3 moves: those up to the first free number.
   int moving() const { return plan_.setAsideOldest ? kBackupCount : plan_.firstFree - 1; }
@@ -259,23 +304,18 @@ class NewestBackup {
 
 // From now on the data file holds `record`, written by this run.
 void savedByThisRun(SaveTarget& target, const ScoreRecord& record) {
-  target.held = record;
+  target.lastKnownRecord = record;
   target.savedByThisRun = true;
 }
 
 // Writes the record into the loaded file itself (`old`, open), keeping
-// the newest backup first where `backup` asks for one.
+// the newest backup first where `backup` asks for one: a copy, whose name
+// is on the disk before the file's own blocks take the record.
 void saveInPlace(FileSystem& fs, SaveTarget& target, const ScoreRecord& record, OpenFile old,
                  NewestBackup* backup) {
-  // 1. The file's own blocks take the record; a backup is a copy.
-  if (backup != nullptr) {
-    backup->makeCopy(&old);
-    backup->check();     // 2.
-    backup->makeRoom();  // 3.
-    backup->nameCopy();  // 4, its name flushed,
-  }
+  if (backup != nullptr) backup->keepCopy(&old);
   try {
-    writeInPlace(fs, std::move(old.file), record);  // then the change.
+    writeInPlace(fs, std::move(old.file), record);
   } catch (const IoFailure& failure) {
     if (failure.fileChanged()) {
       savedByThisRun(target, record);
@@ -293,115 +333,58 @@ void saveInPlace(FileSystem& fs, SaveTarget& target, const ScoreRecord& record, 
 // Which way a save through a new file ended.
 enum class Outcome { Saved, WriteInPlace };
 
-// The new file `temporary` (whose fstat is `made`) has the data file's
-// name: the change is made, and `target` is that file from now on. Then
-// step 5, the directory flushed and the new file closed, and step 6, the
-// set-aside backup to its number.
-void changeMadeByNewFile(FileSystem& fs, SaveTarget& target, const ScoreRecord& record,
-                         const struct stat& made, TemporaryFile& temporary,
-                         const DirectoryLock& lock, NewestBackup* backup) {
+// A new file takes the data file's name: it replaces the loaded file
+// (`old`, open, under `target.name`) or, where `old` is null, the file was
+// deleted and the new one, with the default permissions, takes the free
+// name. Returns WriteInPlace, with every name as it was, where a failed
+// step can still be saved by writing into `old` and `inPlace` allows it.
+Outcome saveThroughNewFile(FileSystem& fs, SaveTarget& target, const ScoreRecord& record,
+                           const OpenFile* old, const DirectoryLock& lock, NewestBackup* backup,
+                           bool inPlace) {
+  const auto writeInPlaceAfter = [&](NewFileStep step, int error) {
+    return old != nullptr && inPlace && canWriteInPlaceAfter(step, error);
+  };
+  // 1.
+  TemporaryFile temporary(fs, target.name);
+  if (const auto failed = makeWholeFile(fs, temporary, old, recordBytes(record))) {
+    if (writeInPlaceAfter(failed->step, failed->error)) return Outcome::WriteInPlace;
+    fail(newFileFailureCode(*failed), saveCheckOf(failed->step));
+  }
+  struct stat made;
+  if (fs.fstat(temporary.fd(), &made) != 0) fail(otherFailureCode(errno), FileCheck::NewFileStat);
+  // 2. to 4., first half: the newest backup is the loaded file, or a copy
+  // of the deleted one's record.
+  if (old != nullptr) {
+    if (!stillThere(fs, target.name, old->status)) {
+      fail(io_code::kFileReplaced, FileCheck::SaveNameChanged);
+    }
+    if (backup != nullptr) backup->keepLoadedFile(target.name, *old);
+  } else if (backup != nullptr) {
+    backup->keepCopy(nullptr);
+  }
+  // 4. The change.
+  if (const int error = old != nullptr ? temporary.replaceName() : temporary.takeFreeName();
+      error != 0) {
+    if (writeInPlaceAfter(NewFileStep::Rename, error)) {
+      if (backup != nullptr) backup->putBack();
+      return Outcome::WriteInPlace;
+    }
+    // Something that took the free name meanwhile is no file of this run's.
+    if (old == nullptr && error == EEXIST) fail(io_code::kFileReplaced, FileCheck::NewFileTakeName);
+    fail(openFailureCode(error, /*creating=*/true), FileCheck::NewFileRename);
+  }
   if (backup != nullptr) backup->changeMade();
   target.file = identityOf(made);
   target.fileOwner = made.st_uid;
   target.link.reset();
   savedByThisRun(target, record);
+  // 5.
   if (const int error = flushDirectory(fs, lock); error != 0) {
     failAfterChange(otherFailureCode(error), FileCheck::NewFileFlushDirectory);
   }
   if (temporary.close() != 0) failAfterChange(writeFailureCode(errno), FileCheck::NewFileClose);
-  if (backup != nullptr) backup->finishRoom();
-}
-
-// Replaces the loaded file (`old`, open, under `target.name`) with a new
-// one. Returns WriteInPlace, with every name as it was, where a failed step
-// can still be saved by writing into the old file and `inPlace` allows it.
-Outcome saveThroughNewFile(FileSystem& fs, SaveTarget& target, const ScoreRecord& record,
-                           const OpenFile& old, const DirectoryLock& lock, NewestBackup* backup,
-                           bool inPlace) {
-  const auto writeInPlaceAfter = [inPlace](TemporaryStep step, int error) {
-    return inPlace && inPlaceServesAfter(step, error);
-  };
-  // 1. The new file, whole and flushed, with the old one's protection
-  //    before the first byte of the record.
-  TemporaryFile temporary(fs, target.name);
-  if (const int error = temporary.create(); error != 0) {
-    if (writeInPlaceAfter(TemporaryStep::Create, error)) return Outcome::WriteInPlace;
-    fail(openFailureCode(error, /*creating=*/true), FileCheck::NewFileCreate);
-  }
-  if (const auto failed = copyProtection(fs, old.file.get(), old.status, temporary.fd())) {
-    if (writeInPlaceAfter(failed->step, failed->error)) return Outcome::WriteInPlace;
-    fail(otherFailureCode(failed->error), FileCheck::NewFileProtection);
-  }
-  if (const int error = writeRecord(fs, temporary.fd(), record); error != 0) {
-    if (writeInPlaceAfter(TemporaryStep::Write, error)) return Outcome::WriteInPlace;
-    fail(writeFailureCode(error), FileCheck::NewFileWrite);
-  }
-  if (const int error = keepSetIdBitsAfterWrite(fs, old.status, temporary.fd()); error != 0) {
-    fail(otherFailureCode(error), FileCheck::NewFileProtection);
-  }
-  if (fs.fsync(temporary.fd()) != 0) {
-    if (writeInPlaceAfter(TemporaryStep::Flush, errno)) return Outcome::WriteInPlace;
-    fail(writeFailureCode(errno), FileCheck::NewFileFlush);
-  }
-  struct stat made;
-  if (fs.fstat(temporary.fd(), &made) != 0) fail(otherFailureCode(errno), FileCheck::NewFileStat);
-
-  // 2. Every name still holds what the run read.
-  if (!stillThere(fs, target.name, old.status)) {
-    fail(io_code::kFileReplaced, FileCheck::SaveNameChanged);
-  }
-  if (backup != nullptr) backup->check();
-  // 3. Room in the history.
-  if (backup != nullptr) backup->makeRoom();
-  // 4. The names set: the newest backup, then the new file over the data
-  //    file's name: the change.
-  if (backup != nullptr) backup->linkLoadedFile(target.name, old);
-  if (const int error = temporary.replaceName(); error != 0) {
-    if (writeInPlaceAfter(TemporaryStep::Rename, error)) {
-      if (backup != nullptr) backup->putBack();
-      return Outcome::WriteInPlace;
-    }
-    fail(openFailureCode(error, /*creating=*/true), FileCheck::NewFileRename);
-  }
-  changeMadeByNewFile(fs, target, record, made, temporary, lock, backup);  // 5. and 6.
+  if (backup != nullptr) backup->finishRoom();  // 6.
   return Outcome::Saved;
-}
-
-// The data file was deleted since the load: a new file with the default
-// permissions takes its free name, the record as loaded (all that is left
-// of the old file) kept as the newest backup first where asked.
-void saveNewFile(FileSystem& fs, SaveTarget& target, const ScoreRecord& record,
-                 const DirectoryLock& lock, NewestBackup* backup) {
-  // 1.
-  TemporaryFile temporary(fs, target.name);
-  if (const int error = temporary.create(); error != 0) {
-    fail(openFailureCode(error, /*creating=*/true), FileCheck::NewFileCreate);
-  }
-  if (const int error = giveDefaultMode(fs, temporary.fd()); error != 0) {
-    fail(otherFailureCode(error), FileCheck::NewFileDefaultMode);
-  }
-  if (const int error = writeRecord(fs, temporary.fd(), record); error != 0) {
-    fail(writeFailureCode(error), FileCheck::NewFileWrite);
-  }
-  if (fs.fsync(temporary.fd()) != 0) fail(writeFailureCode(errno), FileCheck::NewFileFlush);
-  struct stat made;
-  if (fs.fstat(temporary.fd(), &made) != 0) fail(otherFailureCode(errno), FileCheck::NewFileStat);
-  if (backup != nullptr) {
-    backup->makeCopy(nullptr);
-    backup->check();     // 2.
-    backup->makeRoom();  // 3.
-    backup->nameCopy();  // 4.
-  }
-  // Something that took the free name meanwhile is no file of this run's.
-  if (const int error = temporary.takeFreeName(); error != 0) {
-    if (error == EEXIST) fail(io_code::kFileReplaced, FileCheck::NewFileTakeName);
-    fail(openFailureCode(error, /*creating=*/true), FileCheck::NewFileRename);
-  }
-  changeMadeByNewFile(fs, target, record, made, temporary, lock, backup);  // 5. and 6.
-}
-
-std::string recordBytes(const ScoreRecord& record) {
-  return std::string(reinterpret_cast<const char*>(&record), kRecordSize);
 }
 
 // What the file `old` holds, which a backup keeps: none is due where it is
@@ -409,12 +392,12 @@ std::string recordBytes(const ScoreRecord& record) {
 void lookAtWhatTheFileHolds(FileSystem& fs, const SaveTarget& target, const OpenFile& old,
                             NewestBackup*& backup) {
   if (backup == nullptr) return;
-  std::string holds = recordBytesIn(fs, old.file.get(), FileCheck::SaveReadHeld);
-  if (target.savedByThisRun && holds == recordBytes(target.held)) {
+  const std::string holds = recordBytesIn(fs, old.file.get(), FileCheck::SaveReadHeld);
+  if (target.savedByThisRun && holds == recordBytes(target.lastKnownRecord)) {
     backup = nullptr;
     return;
   }
-  backup->lookAt(identityOf(old.status), old.status.st_uid, std::move(holds));
+  backup->lookAt(identityOf(old.status), old.status.st_uid, holds);
 }
 
 // The save, with or without keeping the backup. Returns the file that the
@@ -425,8 +408,8 @@ Descriptor save(FileSystem& fs, SaveTarget& target, const ScoreRecord& record,
     putRightWhatKilledRunsLeft(fs);
     target.leftoversRemoved = true;
   }
-  const SaveFindings findings = lookAtNameToSave(fs, target);
-  switch (chooseSaveMethod(findings)) {
+  const DataFileBeforeSave dataFile = lookAtNameToSave(fs, target);
+  switch (chooseSaveMethod(dataFile)) {
     case SaveMethod::RefuseDirectory:
       fail(io_code::kAccessDenied, FileCheck::SaveNameIsDirectory);
     case SaveMethod::RefuseReplaced:
@@ -435,13 +418,13 @@ Descriptor save(FileSystem& fs, SaveTarget& target, const ScoreRecord& record,
       // Deleted: the record last known is all that is left of the file.
       if (backup != nullptr && (!target.file || target.savedByThisRun)) backup = nullptr;
       if (backup != nullptr) {
-        backup->lookAt(std::nullopt, target.fileOwner, recordBytes(target.held));
+        backup->lookAt(std::nullopt, target.fileOwner, recordBytes(target.lastKnownRecord));
       }
-      saveNewFile(fs, target, record, lock, backup);
+      saveThroughNewFile(fs, target, record, nullptr, lock, backup, /*inPlace=*/false);
       return {};
     case SaveMethod::InPlace: {
-      OpenFile old = findings.name == NameAtSave::LinkedFile ? openLinkedFile(fs, target)
-                                                             : openLoadedFile(fs, target);
+      OpenFile old = dataFile.name == NameLeadsTo::LinkedFile ? openLinkedFile(fs, target)
+                                                              : openLoadedFile(fs, target);
       lookAtWhatTheFileHolds(fs, target, old, backup);
       saveInPlace(fs, target, record, std::move(old), backup);
       return {};
@@ -449,7 +432,7 @@ Descriptor save(FileSystem& fs, SaveTarget& target, const ScoreRecord& record,
     case SaveMethod::ThroughTemporary: {
       OpenFile old = openLoadedFile(fs, target);
       lookAtWhatTheFileHolds(fs, target, old, backup);
-      if (saveThroughNewFile(fs, target, record, old, lock, backup, findings.mayWriteInPlace()) ==
+      if (saveThroughNewFile(fs, target, record, &old, lock, backup, dataFile.mayWriteInPlace()) ==
           Outcome::Saved) {
         return std::move(old.file);
       }
@@ -515,19 +498,11 @@ void exchangeRecords(FileSystem& fs, const BackupState& backup, const DirectoryL
   NameChanges names(fs);
   // 1. The data file's record in a new file for the backup's name.
   TemporaryFile copy(fs, backup.name, kScoreFileName);
-  if (const int error = copy.create(); error != 0) {
-    fail(openFailureCode(error, /*creating=*/true), FileCheck::UndoCopyCreate);
+  if (const auto failed = makeWholeFile(fs, copy, &file, recordBytes(data.record))) {
+    const bool written = failed->step >= NewFileStep::Write;
+    fail(newFileFailureCode(*failed),
+         written ? FileCheck::UndoCopyWrite : FileCheck::UndoCopyCreate);
   }
-  if (const auto failed = copyProtection(fs, file.file.get(), file.status, copy.fd())) {
-    fail(openFailureCode(failed->error, /*creating=*/true), FileCheck::UndoCopyCreate);
-  }
-  if (const int error = writeRecord(fs, copy.fd(), data.record); error != 0) {
-    fail(writeFailureCode(error), FileCheck::UndoCopyWrite);
-  }
-  if (const int error = keepSetIdBitsAfterWrite(fs, file.status, copy.fd()); error != 0) {
-    fail(otherFailureCode(error), FileCheck::UndoCopyWrite);
-  }
-  if (fs.fsync(copy.fd()) != 0) fail(writeFailureCode(errno), FileCheck::UndoCopyWrite);
   // 2.
   checkBackup(fs, backup);
   // 3. The backup set aside, to go once its record is in the data file.
@@ -553,7 +528,6 @@ void exchangeRecords(FileSystem& fs, const BackupState& backup, const DirectoryL
   names.finish();
 }
 
-// What the data file's name denotes (`named` its lstat), for --undo.
 // What the data file's name denotes (`named` its lstat), for --undo. A
 // file of this user's own with other names, in a directory others may
 // write in, counts as one of one name: its names are exchanged, never its
@@ -589,7 +563,7 @@ SaveOutcome saveKeepingBackup(const ScoreRecord& record, SaveTarget& target, Bac
 
 UndoOutcome undoScoreFile(int number, const DirectoryLock& lock, FileSystem& fs) {
   if (lock.held()) putRightWhatKilledRunsLeft(fs);
-  const DataFileNow now = lookAtDataFile(fs);
+  const DataFileAndOwner now = lookAtDataFile(fs);
   const BackupState backup = inspectBackup(number, now.owner, now.file, fs);
   if (backup.kind == BackupState::Missing) throw UndoRefused{true, {backup.name, "does not exist"}};
   if (backup.kind != BackupState::Usable) {

@@ -13,6 +13,7 @@
 #include "run_control/io_failure.h"
 #include "score_file/backup_history.h"
 #include "score_file/directory_lock.h"
+#include "score_file/file_failures.h"
 #include "score_file/testing_file_system.h"
 #include "score_file/testing_record_image.h"
 #include "test_support/file_bytes.h"
@@ -237,6 +238,42 @@ TEST_F(UndoTest, AFailedStepSaysSoAndLeavesEachNameItsFile) {
   }
   EXPECT_EQ(fileBytes(kData), bytesOf(randomImage(52)));
   EXPECT_EQ(fileBytes(kBackupFileName), bytesOf(randomImage(51)));
+}
+
+// Where the records are exchanged, a failure while the data file's record
+// goes into its new file says which step failed and changes nothing.
+TEST_F(UndoTest, AFailedCopyOfTheRecordsSaysWhereAndChangesNothing) {
+  const std::string copy = ".quimbrel.dat.*";
+  const struct {
+    const char* what;
+    FsFault fault;
+    int16_t code;
+    FileCheck check;
+  } cases[] = {
+      {"the create", failing(FsCall::Open, EACCES, 1, copy), 5, FileCheck::UndoCopyCreate},
+      {"the protection", failing(FsCall::CopyPermissions, EIO, 1, copy), 1005,
+       FileCheck::UndoCopyCreate},
+      {"the write", failing(FsCall::Pwrite, ENOSPC, 1, copy), 101, FileCheck::UndoCopyWrite},
+      {"the flush", failing(FsCall::Fsync, EIO, 1, copy), 1005, FileCheck::UndoCopyWrite},
+  };
+  fs::create_hard_link(kData, "twin.dat");
+  const auto names = directoryEntries(".");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TestingFileSystem fileSystem({c.fault});
+    try {
+      undo(1, fileSystem);
+      ADD_FAILURE() << "no failure";
+    } catch (const IoFailure& failure) {
+      EXPECT_EQ(failure.code(), c.code);
+      EXPECT_EQ(failure.location(), locationOf(c.check));
+    }
+    EXPECT_TRUE(fileSystem.allFaultsHit());
+    EXPECT_EQ(fileBytes(kData), bytesOf(randomImage(51)));
+    EXPECT_EQ(fileBytes(kBackupFileName), bytesOf(randomImage(52)));
+    EXPECT_EQ(directoryEntries("."), names);
+    EXPECT_TRUE(fileSystem.openDescriptors().empty());
+  }
 }
 
 // Someone gives one of the names to another file just before the exchange:

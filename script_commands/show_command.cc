@@ -72,7 +72,7 @@ ScriptCommand showCommand(ShowSource source, int number, FileSystem& fileSystem)
         const bool json = options.format == ListingFormat::Json;
         JsonObject listing = jsonHead("show");
         if (source == ShowSource::Backup) {
-          const DataFileNow data = lookAtDataFile(fileSystem);
+          const DataFileAndOwner data = lookAtDataFile(fileSystem);
           const BackupState backup = inspectBackup(number, data.owner, data.file, fileSystem);
           if (backup.kind != BackupState::Usable) {
             throw CommandRefusal{"No backup to show: " + whyNoBackup(backup, options.shownFile()),

@@ -1,9 +1,9 @@
 #include "cleaner/run_menu.h"
 
-#include "cleaner/cleaner_failures.h"
 #include "cleaner/menu_screen.h"
 #include "cleaner/reset_tables.h"
 #include "run_control/end_run.h"
+#include "run_control/failure_locations.h"
 #include "run_control/io_failure.h"
 #include "score_file/score_file.h"
 #include "script_commands/shown_path.h"

@@ -8,18 +8,15 @@
 #include <new>
 
 #include "run_control/failure_line.h"
+#include "run_control/failure_locations.h"
 #include "run_control/failure_report.h"
 #include "run_control/held_signals.h"
 #include "run_control/out_of_memory.h"
 #include "run_control/own_executable.h"
-#include "run_control/run_control_failures.h"
 #include "run_control/write_all.h"
 
 namespace quimbrel {
 namespace {
-
-// Where a command's standard output failed; the cleaner's numbers, as
-// users have seen them.
 
 // A failure as the ends tell it.
 struct Failure {
@@ -129,7 +126,8 @@ class CommandMode final : public RunMode {
                              : "Done, but its report to standard output failed: ") +
           std::strerror(error);
       writeToStream(err_, failureLine(file_, message, kWriteErrorKind,
-                                      result ? kResultWriteLocation : kConfirmationWriteLocation));
+                                      locationOf(result ? ScriptCheck::ResultWrite
+                                                        : ScriptCheck::ConfirmationWrite)));
     } catch (const std::bad_alloc&) {
       writeToStream(err_, outOfMemoryLine());
     }

@@ -5,9 +5,9 @@
 
 #include <string_view>
 
+#include "run_control/failure_locations.h"
 #include "run_control/final_lines.h"
 #include "run_control/io_failure.h"
-#include "run_control/run_control_failures.h"
 
 namespace quimbrel {
 

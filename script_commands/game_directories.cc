@@ -6,9 +6,9 @@
 #include <cerrno>
 
 #include "run_control/end_run.h"
+#include "run_control/failure_locations.h"
 #include "run_control/io_failure.h"
 #include "script_commands/command_report.h"
-#include "script_commands/script_failures.h"
 #include "script_commands/shown_path.h"
 
 namespace quimbrel {

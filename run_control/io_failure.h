@@ -1,6 +1,6 @@
 // The failure of one checked file or console operation. Nothing in the
-// program catches it on its way: the program's entry hands it to
-// reportFailure, which reports it and ends the run with exit code 1.
+// program catches it on its way to the runner (runner/end_run.h), which
+// reports it and ends the run with exit code 1.
 #pragma once
 
 #include <cstdint>

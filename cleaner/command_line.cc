@@ -3,6 +3,7 @@
 #include <getopt.h>
 
 #include <cctype>
+#include <map>
 #include <optional>
 #include <tuple>
 #include <vector>
@@ -145,12 +146,23 @@ std::optional<int> backupNumber(std::string_view text) {
   return number;
 }
 
-}  // namespace
+// The options as given, before any is weighed against another.
+struct GivenOptions {
+  std::string refused;  // what getopt_long refused first
+  std::vector<std::string> directories;
+  std::vector<std::string> operands;
+  std::vector<std::string> cleanValues;                  // the lists of each --clean=LIST
+  std::map<int, std::optional<std::string>> lastValues;  // each other option given: its last value
 
-CommandLine parseCommandLine(std::span<const std::string_view> arguments) {
-  // No arguments: the menu, without getopt_long, whose code would add to
-  // the menu's memory.
-  if (arguments.empty()) return {};
+  bool has(int option) const { return lastValues.contains(option); }
+  std::optional<std::string> value(int option) const {
+    return has(option) ? lastValues.at(option) : std::nullopt;
+  }
+};
+
+// Reads the options in order up to the first --help, --version or option
+// refused; what follows "--" is operands all.
+GivenOptions readOptions(std::span<const std::string_view> arguments) {
   // getopt_long wants C strings it may point into: copies that live here.
   std::vector<std::string> copies{std::string(kProgramName)};
   for (const std::string_view argument : arguments) copies.emplace_back(argument);
@@ -159,151 +171,153 @@ CommandLine parseCommandLine(std::span<const std::string_view> arguments) {
   argv.push_back(nullptr);
   const std::vector<option> options = longOptions();
 
-  CommandLine commandLine;
-  std::vector<std::string> operands;
-  std::vector<std::string> cleanValues;  // the lists of each --clean=LIST
-  bool show = false;
-  bool clean = false;
-  bool undo = false;
-  bool listBackup = false;
-  bool noBackup = false;
-  const char* format = nullptr;       // the last --format's value
-  const char* undoValue = nullptr;    // the last --undo=N's N
-  const char* backupValue = nullptr;  // the last --backup=N's N
-  std::string problem;                // what getopt_long refused first
-  const auto fault = [](std::string text) {
-    return CommandLine{.action = CommandAction::UsageError, .problem = std::move(text)};
-  };
-
+  GivenOptions given;
   // Anew for each command line: 0 makes glibc forget the last one.
   optind = 0;
   opterr = 0;
   const int argc = static_cast<int>(copies.size());
-  for (;;) {
+  while (given.refused.empty() && !given.has('h') && !given.has(kVersion)) {
     const int found = getopt_long(argc, argv.data(), kShortOptions, options.data(), nullptr);
     if (found == -1) break;
-    // The argument just read: for a refused one, the one it lies in.
-    const std::string_view argument = copies[static_cast<std::size_t>(optind - 1)];
     switch (found) {
       case 1:
-        operands.emplace_back(optarg);
+        given.operands.emplace_back(optarg);
         break;
-      case 'h':
-        return {.action = CommandAction::ShowHelp};
-      case kVersion:
-        return {.action = CommandAction::ShowVersion};
       case 'C':
-        commandLine.directories.emplace_back(optarg);
+        given.directories.emplace_back(optarg);
         break;
-      case kShow:
-        show = true;
+      case '?':
+      case ':':  // optind is past the argument the refused option lies in
+        given.refused =
+            refusedOption(copies[static_cast<std::size_t>(optind - 1)], optopt, found == ':');
         break;
-      case kFormat:
-        format = optarg;
-        break;
-      case kClean:
-        clean = true;
-        if (optarg != nullptr) cleanValues.emplace_back(optarg);
-        break;
-      case 'q':
-        commandLine.quiet = true;
-        break;
-      case kBackup:
-        listBackup = true;
-        backupValue = optarg;
-        break;
-      case kNoBackup:
-        noBackup = true;
-        break;
-      case kUndo:
-        undo = true;
-        undoValue = optarg;
-        break;
-      case 'n':
-        commandLine.dryRun = true;
-        break;
-      default:  // '?' or ':': refused; only --help or --version behind it counts
-        if (problem.empty()) problem = refusedOption(argument, optopt, found == ':');
+      default:
+        given.lastValues[found] =
+            optarg != nullptr ? std::optional<std::string>(optarg) : std::nullopt;
+        if (found == kClean && optarg != nullptr) given.cleanValues.emplace_back(optarg);
         break;
     }
-    if (!problem.empty()) break;
   }
-  // What follows "--": operands all.
-  for (int at = optind; at < argc; ++at) operands.push_back(copies[static_cast<std::size_t>(at)]);
+  given.operands.insert(given.operands.end(), copies.begin() + optind, copies.end());
   // glibc's state may point into the copies: leave it clean for the next caller.
   optind = 0;
+  return given;
+}
 
-  if (!problem.empty()) return fault(problem);
-  if (show && clean) return fault("options '--show' and '--clean' cannot be given together");
+// Two of --show, --clean and --undo, or an option that another of them
+// rules out; empty where there is none.
+std::string clashBetween(const GivenOptions& given) {
+  const bool show = given.has(kShow);
+  const bool clean = given.has(kClean);
+  const bool undo = given.has(kUndo);
+  if (show && clean) return "options '--show' and '--clean' cannot be given together";
   if (undo && (show || clean)) {
-    return fault(std::string("options '--undo' and '") + (show ? "--show" : "--clean") +
-                 "' cannot be given together");
+    return std::string("options '--undo' and '") + (show ? "--show" : "--clean") +
+           "' cannot be given together";
   }
-  if (listBackup && !show) return fault("option '--backup' needs '--show'");
-  if (commandLine.dryRun && !clean) return fault("option '--dry-run' needs '--clean'");
-  if (noBackup && (show || undo)) {
-    return fault(std::string("option '--no-backup' cannot be given with '") +
-                 (show ? "--show" : "--undo") + "'");
+  if (given.has(kBackup) && !show) return "option '--backup' needs '--show'";
+  if (given.has('n') && !clean) return "option '--dry-run' needs '--clean'";
+  if (given.has(kNoBackup) && (show || undo)) {
+    return std::string("option '--no-backup' cannot be given with '") +
+           (show ? "--show" : "--undo") + "'";
   }
-  if (listBackup) commandLine.source = ShowSource::Backup;
-  if (noBackup) commandLine.backup = BackupChoice::None;
-  for (const auto& [value, name, number] :
-       {std::tuple{backupValue, "--backup", &commandLine.backupNumber},
-        std::tuple{undoValue, "--undo", &commandLine.undoNumber}}) {
-    if (value == nullptr) continue;
-    const std::optional<int> taken = backupNumber(value);
+  return {};
+}
+
+// The options' settings into `commandLine`: the directories, the dry run,
+// the backup's choice and number, --undo's number, the format and -q.
+// Returns the problem with a value, or with --format or -q where no
+// command takes it.
+std::string takeSettings(const GivenOptions& given, CommandLine& commandLine) {
+  commandLine.directories = given.directories;
+  commandLine.dryRun = given.has('n');
+  if (given.has(kBackup)) commandLine.source = ShowSource::Backup;
+  if (given.has(kNoBackup)) commandLine.backup = BackupChoice::None;
+  for (const auto& [option, name, number] :
+       {std::tuple{kBackup, "--backup", &commandLine.backupNumber},
+        std::tuple{kUndo, "--undo", &commandLine.undoNumber}}) {
+    const std::optional<std::string> value = given.value(option);
+    if (!value) continue;
+    const std::optional<int> taken = backupNumber(*value);
     if (!taken) {
-      return fault("invalid argument '" + visibleText(value) + "' for '" + name +
-                   "' (a whole number from 1 to " + std::to_string(kMostBackupNumber) + ")");
+      return "invalid argument '" + visibleText(*value) + "' for '" + name +
+             "' (a whole number from 1 to " + std::to_string(kMostBackupNumber) + ")";
     }
     *number = *taken;
   }
-  if (format != nullptr) {
-    if (!show && !clean && !undo)
-      return fault("option '--format' needs '--show', '--clean' or '--undo'");
-    const std::string lower = lowerCase(format);
+  const bool command = given.has(kShow) || given.has(kClean) || given.has(kUndo);
+  if (const std::optional<std::string> format = given.value(kFormat)) {
+    if (!command) return "option '--format' needs '--show', '--clean' or '--undo'";
+    const std::string lower = lowerCase(*format);
     if (lower == "json") {
       commandLine.format = ListingFormat::Json;
     } else if (lower != "text") {
-      return fault("invalid argument '" + visibleText(format) + "' for '--format' (text or json)");
+      return "invalid argument '" + visibleText(*format) + "' for '--format' (text or json)";
     }
   }
-  if (commandLine.quiet && !clean && !undo) {
-    return fault("option '--quiet' needs '--clean' or '--undo'");
+  commandLine.quiet = given.has('q');
+  if (commandLine.quiet && !given.has(kClean) && !given.has(kUndo)) {
+    return "option '--quiet' needs '--clean' or '--undo'";
   }
-  if (clean) {
-    // With --clean=LIST the operands are game directories; else, as in
-    // 1.1.0, they are the lists.
-    std::vector<std::string> lists;
-    for (const std::string& value : cleanValues) {
-      for (std::size_t start = 0;;) {
-        const std::size_t comma = value.find(',', start);
-        lists.push_back(value.substr(start, comma - start));
-        if (comma == std::string::npos) break;
-        start = comma + 1;
-      }
+  return {};
+}
+
+// The lists --clean names: those of each --clean=LIST, split at commas,
+// the operands staying game directories; where no --clean has a value, as
+// in 1.1.0, the operands, which it takes.
+std::vector<std::string> listsToClean(GivenOptions& given) {
+  std::vector<std::string> lists;
+  for (const std::string& value : given.cleanValues) {
+    for (std::size_t start = 0, comma = 0; comma != std::string::npos; start = comma + 1) {
+      comma = value.find(',', start);
+      lists.push_back(value.substr(start, comma - start));
     }
-    if (cleanValues.empty()) std::swap(lists, operands);
-    if (lists.empty()) {
-      return fault("option '--clean' needs a list: " + std::string(kCleanTargetWords));
-    }
-    for (const std::string& list : lists) {
+  }
+  if (given.cleanValues.empty()) std::swap(lists, given.operands);
+  return lists;
+}
+
+// The action, with --clean's lists and the operands, into `commandLine`.
+// Returns the problem with a list, or with a second operand for the menu.
+std::string takeAction(GivenOptions& given, CommandLine& commandLine) {
+  if (given.has(kClean)) {
+    for (const std::string& list : listsToClean(given)) {
       const std::optional<CleanTarget> target = parseCleanTarget(list);
       if (!target) {
-        return fault("unknown list '" + visibleText(list) + "' (" + std::string(kCleanTargetWords) +
-                     ")");
+        return "unknown list '" + visibleText(list) + "' (" + std::string(kCleanTargetWords) + ")";
       }
       commandLine.targets.push_back(*target);
     }
+    if (commandLine.targets.empty()) {
+      return "option '--clean' needs a list: " + std::string(kCleanTargetWords);
+    }
     commandLine.action = CommandAction::CleanLists;
-  } else if (show) {
+  } else if (given.has(kShow)) {
     commandLine.action = CommandAction::ShowLists;
-  } else if (undo) {
+  } else if (given.has(kUndo)) {
     commandLine.action = CommandAction::Undo;
-  } else if (operands.size() > 1) {
-    return fault("extra operand '" + visibleText(operands[1]) + "'");
+  } else if (given.operands.size() > 1) {
+    return "extra operand '" + visibleText(given.operands[1]) + "'";
   }
-  commandLine.operands = std::move(operands);
+  commandLine.operands = std::move(given.operands);
+  return {};
+}
+
+}  // namespace
+
+CommandLine parseCommandLine(std::span<const std::string_view> arguments) {
+  // No arguments: the menu, without getopt_long, whose code would add to
+  // the menu's memory.
+  if (arguments.empty()) return {};
+  GivenOptions given = readOptions(arguments);
+  if (given.has('h')) return {.action = CommandAction::ShowHelp};
+  if (given.has(kVersion)) return {.action = CommandAction::ShowVersion};
+  CommandLine commandLine;
+  std::string problem = given.refused;
+  if (problem.empty()) problem = clashBetween(given);
+  if (problem.empty()) problem = takeSettings(given, commandLine);
+  if (problem.empty()) problem = takeAction(given, commandLine);
+  if (!problem.empty()) return {.action = CommandAction::UsageError, .problem = std::move(problem)};
   return commandLine;
 }
 
@@ -351,19 +365,12 @@ std::string helpText() {
       "that run; the same command again swaps them back. --show lists the\n"
       "backups and their times.\n"
       "\n"
-      "Examples:\n"
-      "  " +
-      name +
-      " --show | less              look before cleaning\n"
-      "  " +
-      name +
-      " -n --clean all             see what cleaning would change\n"
-      "  " +
-      name +
-      " --clean=all /srv/quimbrel/*/   clean every pupil's game\n"
-      "  " +
-      name +
-      " --undo                     take back the last run's cleaning\n"
+      "Examples:\n";
+  text += "  " + name + " --show | less              look before cleaning\n";
+  text += "  " + name + " -n --clean all             see what cleaning would change\n";
+  text += "  " + name + " --clean=all /srv/quimbrel/*/   clean every pupil's game\n";
+  text += "  " + name + " --undo                     take back the last run's cleaning\n";
+  text +=
       "\n"
       "A failure of --show, --clean or --undo is one line on standard error:\n"
       "  quimbrel-clean: FILE: MESSAGE. (I/O code N at PPPP:CCCC)\n"
@@ -412,23 +419,13 @@ std::vector<std::string> menuDirectory(const CommandLine& commandLine) {
 }
 
 int answerCommandLine(const CommandLine& commandLine, std::FILE* out, std::FILE* err) {
-  switch (commandLine.action) {
-    case CommandAction::ShowHelp:
-    case CommandAction::ShowVersion: {
-      const std::string text =
-          commandLine.action == CommandAction::ShowHelp ? helpText() : versionText();
-      return writeResult(out, err, text) ? 0 : 1;
-    }
-    case CommandAction::UsageError:
-      writeReport(err, usageErrorText(commandLine.problem));
-      return kUsageErrorExitCode;
-    case CommandAction::RunMenu:
-    case CommandAction::ShowLists:
-    case CommandAction::CleanLists:
-    case CommandAction::Undo:
-      break;
+  if (commandLine.action == CommandAction::UsageError) {
+    writeReport(err, usageErrorText(commandLine.problem));
+    return kUsageErrorExitCode;
   }
-  return 0;
+  const bool help = commandLine.action == CommandAction::ShowHelp;
+  if (!help && commandLine.action != CommandAction::ShowVersion) return 0;
+  return writeResult(out, err, help ? helpText() : versionText()) ? 0 : 1;
 }
 
 }  // namespace quimbrel

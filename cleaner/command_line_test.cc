@@ -232,6 +232,9 @@ TEST(ParseCommandLineTest, TakesBackupNumbersAndTheDryRun) {
       {{"--undo=1"}, Undo, 1, 1, false},
       {{"--undo=10"}, Undo, 10, 1, false},
       {{"--un=3"}, Undo, 3, 1, false},
+      // The last of each counts, one without a number being 1.
+      {{"--undo=3", "--undo"}, Undo, 1, 1, false},
+      {{"--show", "--backup", "--backup=4"}, ShowLists, 1, 4, false},
       {{"--show", "--backup"}, ShowLists, 1, 1, false},
       {{"--show", "--backup=7"}, ShowLists, 1, 7, false},
       {{"--clean", "all", "--dry-run"}, CleanLists, 1, 1, true},
@@ -330,6 +333,24 @@ TEST(ParseCommandLineTest, RefusesWhatTheScriptCommandsCannotDo) {
       {{"--undo", "--no-backup"},
        CommandAction::UsageError,
        "option '--no-backup' cannot be given with '--undo'"},
+      // The first fault is told: a refused option, then two options that
+      // clash, then a value, then --quiet without its command.
+      {{"--show", "--clean", "1", "--bogus"},
+       CommandAction::UsageError,
+       "unrecognized option '--bogus'"},
+      {{"--undo", "--show", "--clean", "1"},
+       CommandAction::UsageError,
+       "options '--show' and '--clean' cannot be given together"},
+      {{"--undo=0", "--dry-run"}, CommandAction::UsageError, "option '--dry-run' needs '--clean'"},
+      {{"--show", "--backup=0", "-q"},
+       CommandAction::UsageError,
+       "invalid argument '0' for '--backup' (a whole number from 1 to 10)"},
+      {{"--show", "-q", "--format=xml"},
+       CommandAction::UsageError,
+       "invalid argument 'xml' for '--format' (text or json)"},
+      {{"-q", "--format=json"},
+       CommandAction::UsageError,
+       "option '--format' needs '--show', '--clean' or '--undo'"},
       // Help still wins over every fault.
       {{"--clean", "--help"}, CommandAction::ShowHelp, ""},
   };

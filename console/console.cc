@@ -104,7 +104,7 @@ void Console::hideCaret() {
   screen_.hideCaret();
 }
 
-bool Console::waitIsOver() const {
+bool Console::hasWhatItWaitsFor() const {
   switch (mode_) {
     case Mode::Menu:
       return !typeAhead_.empty();
@@ -119,7 +119,7 @@ bool Console::waitIsOver() const {
 void Console::handleInput(bool wait) {
   actOnTyped();  // typed behind an interrupt
   while (!hungUp_ && !quit_) {
-    const KeyStep step = keys_.step(wait && !waitIsOver(), typed_);
+    const KeyStep step = keys_.step(wait && !hasWhatItWaitsFor(), typed_);
     if (step.signals.hangUp) {
       hangUp();
       continue;

@@ -62,7 +62,7 @@ class Console : public TextConsole, public RunConsole {
   bool ensureShown();
   void showFrame();
   void repaint();
-  bool waitIsOver() const;
+  bool hasWhatItWaitsFor() const;
   void handleInput(bool wait);
   void actOnTyped();
   void actOn(char typed);

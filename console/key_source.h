@@ -1,4 +1,4 @@
-// Where the console's keys come from: the terminal (key_intake.h) or, in
+// Where the console's keys come from: the terminal (terminal_keys.h) or, in
 // the console's tests, a script. One step at a time, the characters typed
 // and the held signals that arrived meanwhile.
 #pragma once

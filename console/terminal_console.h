@@ -1,24 +1,24 @@
 // The console on the terminal of standard input and output: the console
 // of console.h, shown on the terminal's screen (terminal_screen.h) and
-// taking keys from it (key_intake.h). The menu and the end of the run see
+// taking keys from it (terminal_keys.h). The menu and the end of the run see
 // it only through TextConsole and RunConsole.
 #pragma once
 
 #include "console/console.h"
-#include "console/key_intake.h"
+#include "console/terminal_keys.h"
 #include "console/terminal_screen.h"
 
 namespace quimbrel {
 
 namespace detail {
 // Made before the console that uses them, and gone after it.
-struct TerminalParts {
+struct TerminalScreenAndKeys {
   TerminalScreen screen;
-  KeyIntake keys;
+  TerminalKeys keys;
 };
 }  // namespace detail
 
-class TerminalConsole final : private detail::TerminalParts, public Console {
+class TerminalConsole final : private detail::TerminalScreenAndKeys, public Console {
  public:
   // Allocates nothing and touches nothing.
   TerminalConsole() : Console(screen, keys) {}

@@ -29,8 +29,8 @@ void writeRaw(std::string_view bytes) {
   writeAll(STDOUT_FILENO, bytes);
 }
 
-// Terminals that ignore or misprint the xterm title sequences.
-bool takesTitles() {
+// The terminals named here ignore or misprint the xterm title sequences.
+bool terminalShowsTitles() {
   const char* term = std::getenv("TERM");
   if (term == nullptr) return false;
   const std::string_view name(term);
@@ -67,7 +67,7 @@ void prepareRescueScreenExit() {
 // takes memory the first time it meets a capability and whenever a result
 // is longer than any before. Met here, while there is memory, so that the
 // report of running out of it can still be drawn.
-void meetParameterizedCapabilities() {
+void formatEachSequenceOnce() {
   for (const char* name : {"cup", "hpa", "vpa", "cuf", "cub", "cuu", "cud", "ech", "rep", "ich",
                            "dch", "il", "dl", "indn", "rin", "csr"}) {
     if (const char* value = capability(name)) tiparm(value, 1, 1);
@@ -85,8 +85,8 @@ bool TerminalScreen::takeTerminal(std::string_view title) {
   if (::tcgetattr(STDIN_FILENO, &usersModes) == 0) armTerminalRescue(usersModes);
   holdConsoleSignals();  // from here on a save cannot be cut short
   if (!startCurses()) return false;
-  titles_ = takesTitles();
-  if (titles_) {
+  showsTitles_ = terminalShowsTitles();
+  if (showsTitles_) {
     restoreTitleAtRescue();
     sendTitle(title, /*saveUsersTitle=*/true);
   }
@@ -110,7 +110,7 @@ bool TerminalScreen::startCurses() {
     stopCurses();
     return false;
   }
-  meetParameterizedCapabilities();
+  formatEachSequenceOnce();
   raw();
   noecho();
   nonl();
@@ -143,7 +143,7 @@ void TerminalScreen::giveTerminalBack() {
   // The terminal's own configured caret shape back (terminfo's reset
   // forces a block instead), and the user's own title.
   if (caretShape_ == CaretShape::Set) writeRaw("\x1b[0 q");
-  if (titles_) writeRaw("\x1b[23;0t");
+  if (showsTitles_) writeRaw("\x1b[23;0t");
   disarmTerminalRescue();
 }
 
@@ -164,7 +164,7 @@ void TerminalScreen::sendTitle(std::string_view title, bool saveUsersTitle) {
 }
 
 void TerminalScreen::setTitle(std::string_view title) {
-  if (titles_) sendTitle(title, /*saveUsersTitle=*/false);
+  if (showsTitles_) sendTitle(title, /*saveUsersTitle=*/false);
 }
 
 void TerminalScreen::drawCell(const Grid& grid, int column, int row) {

@@ -1,7 +1,8 @@
 // The console's screen on the terminal of standard input and output,
 // through curses: full-screen mode (alternate screen, raw input, no echo)
 // from takeTerminal on, the 80 x 25 grid at the terminal's top left, and
-// the terminal given back exactly as it was. The only owner of curses.
+// the terminal given back exactly as it was. The only owner of curses'
+// screen; screen_painting.h paints into its windows.
 //
 // A terminal smaller than the grid shows the part that holds the cursor's
 // cell. The terminal's title shows the console's, where the terminal
@@ -46,7 +47,7 @@ class TerminalScreen final : public ConsoleScreen {
 
   screen* screen_ = nullptr;
   _win_st* pad_ = nullptr;  // the grid's cells
-  bool titles_ = false;     // the terminal takes the window-title sequences
+  bool showsTitles_ = false;
   bool caretShown_ = false;
   CaretShape caretShape_ = CaretShape::NotAsked;
 };

@@ -62,7 +62,7 @@ void StartingDirectory::returnTo() const {
   if (::fchdir(fd_) != 0) failToEnter(errno);
 }
 
-int runCommand(const ScriptCommand& command, const ScriptOutput& output, std::FILE* out,
+int runCommand(const ScriptCommand& command, const ReportOptions& output, std::FILE* out,
                std::FILE* err, const std::function<void()>& enter) {
   FailureOutput failureOutput;
   if (output.format == ListingFormat::Json) {
@@ -84,7 +84,7 @@ int runCommand(const ScriptCommand& command, const ScriptOutput& output, std::FI
 int runInDirectory(const ScriptCommand& command, std::span<const std::string> steps,
                    const ScriptRun& run, std::FILE* out, std::FILE* err,
                    const StartingDirectory* start) {
-  const ScriptOutput output{
+  const ReportOptions output{
       .file = joinedPath(steps, command.fileName), .format = run.format, .quiet = run.quiet};
   return runCommand(command, output, out, err, [&] {
     if (start != nullptr) start->returnTo();

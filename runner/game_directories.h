@@ -62,7 +62,7 @@ struct ScriptRun {
 // way into its game directory, whose failure is the run's like any other;
 // then the work. With output.quiet only failures are told. Returns its
 // exit code, 0 or 1.
-int runCommand(const ScriptCommand& command, const ScriptOutput& output, std::FILE* out,
+int runCommand(const ScriptCommand& command, const ReportOptions& output, std::FILE* out,
                std::FILE* err, const std::function<void()>& enter = {});
 
 // One game directory's run of `command` (runCommand): back to `start`

@@ -36,7 +36,7 @@ ScriptCommand cleanCommand(std::span<const CleanTarget> targets, BackupChoice ba
   return {.name = "clean",
           .dryRun = false,
           .role = OutputRole::Confirmation,
-          .work = [targets, backup, &fileSystem](const ScriptOutput& output) {
+          .work = [targets, backup, &fileSystem](const ReportOptions& options) {
             // Held from the load on, so that another run's save cannot come
             // between.
             const DirectoryLock lock(fileSystem);
@@ -44,7 +44,7 @@ ScriptCommand cleanCommand(std::span<const CleanTarget> targets, BackupChoice ba
             ScoreRecord& record = file.record;
             const std::vector<ListChange> changes = cleanRecord(record, targets);
             const auto report = [&](const std::optional<std::string>& backupKept) {
-              return cleanReport(output, CleanMode::Saved, changes, record, backupKept);
+              return cleanReport(options, CleanMode::Saved, changes, record, backupKept);
             };
             // Lists that are clean already: nothing to write, no backup to keep.
             if (!anyChanged(changes)) return report(std::nullopt);
@@ -53,7 +53,7 @@ ScriptCommand cleanCommand(std::span<const CleanTarget> targets, BackupChoice ba
             const std::optional<std::string> kept =
                 backup == BackupChoice::None
                     ? std::nullopt
-                    : std::optional(pathBeside(output.file, kBackupFileName));
+                    : std::optional(pathBeside(options.file, kBackupFileName));
             try {
               if (!kept) {
                 saveScoreFile(record, file.target, lock, fileSystem);
@@ -66,7 +66,7 @@ ScriptCommand cleanCommand(std::span<const CleanTarget> targets, BackupChoice ba
             } catch (const BackupNotKept& notKept) {
               throw CommandRefusal{
                   "Nothing was cleaned: no backup can be kept in " + visibleText(*kept) + " (" +
-                      notKept.problem.text(visibleText(pathBeside(output.file, ""))) +
+                      notKept.problem.text(visibleText(pathBeside(options.file, ""))) +
                       "); --no-backup cleans without one",
                   locationOf(ScriptCheck::NoBackupForClean)};
             }

@@ -99,8 +99,8 @@ TEST(CleanRecordTest, SaysWhichListsItChanged) {
 class RunCleanTest : public CommandRunTest {};
 
 // The file as the command line named it, for the lines that name it.
-const ScriptOutput kPupil{.file = "pupil 17/quimbrel.dat"};
-const ScriptOutput kHere{};
+const ReportOptions kPupil{.file = "pupil 17/quimbrel.dat"};
+const ReportOptions kHere{};
 
 TEST_F(RunCleanTest, SavesOnceAndSaysWhatItCleanedInWhichFile) {
   const Image image = randomImage(22);

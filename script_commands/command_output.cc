@@ -9,7 +9,7 @@
 
 namespace quimbrel {
 
-std::string ScriptOutput::shownFile() const {
+std::string ReportOptions::shownFile() const {
   return visibleText(file);
 }
 

@@ -32,7 +32,7 @@ enum class OutputRole {
 // directory: the path of the file it is about as the user named it
 // (shown_path.h), which every line and object names, and the form of its
 // result.
-struct ScriptOutput {
+struct ReportOptions {
   std::string file = kScoreFileName;  // its bytes as given
   ListingFormat format = ListingFormat::Text;
   bool quiet = false;  // -q: only failures are told
@@ -52,7 +52,7 @@ struct ScriptCommand {
   // The file in the game directory that the run is about, which its lines
   // and its object name: the data file, or for --show --backup that backup.
   std::string fileName = kScoreFileName;
-  std::function<std::string(const ScriptOutput& output)> work{};
+  std::function<std::string(const ReportOptions& options)> work{};
 };
 
 // Writes all of `text` and flushes. A failure is said on `err`

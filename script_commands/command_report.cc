@@ -28,8 +28,8 @@ std::string listSentence(ListKind kind) {
   return "High Score list of " + std::string(listName(kind));
 }
 
-std::string textLine(const ScriptOutput& output, CleanMode mode, const ListChange& change) {
-  std::string line = output.shownFile() + ": ";
+std::string textLine(const ReportOptions& options, CleanMode mode, const ListChange& change) {
+  std::string line = options.shownFile() + ": ";
   if (mode == CleanMode::DryRun) {
     line += "dry run: " + listSentence(change.kind) +
             (change.changed ? " would be cleaned." : " is clean already.");
@@ -71,16 +71,16 @@ std::string failureJson(const ScriptCommand& command, std::string_view file,
          "\n";
 }
 
-std::string cleanReport(const ScriptOutput& output, CleanMode mode,
+std::string cleanReport(const ReportOptions& options, CleanMode mode,
                         std::span<const ListChange> changes, const ScoreRecord& after,
                         const std::optional<std::string>& backup) {
-  if (output.format == ListingFormat::Text) {
+  if (options.format == ListingFormat::Text) {
     std::string text;
-    for (const ListChange& change : changes) text += textLine(output, mode, change);
+    for (const ListChange& change : changes) text += textLine(options, mode, change);
     return text;
   }
   JsonObject json = jsonHead("clean", mode == CleanMode::DryRun);
-  json.addPath("file", output.file).add("lists", listsJson(changes, &after));
+  json.addPath("file", options.file).add("lists", listsJson(changes, &after));
   if (backup) {
     json.addPath("backup", *backup);
   } else {
@@ -89,10 +89,10 @@ std::string cleanReport(const ScriptOutput& output, CleanMode mode,
   return json.addBool("changed", anyChanged(changes)).text() + "\n";
 }
 
-std::string undoReport(const ScriptOutput& output, UndoOutcome::Kind how, int number,
+std::string undoReport(const ReportOptions& options, UndoOutcome::Kind how, int number,
                        std::string_view backup, std::span<const ListChange> changes, bool changed) {
-  if (output.format == ListingFormat::Text) {
-    const std::string file = output.shownFile();
+  if (options.format == ListingFormat::Text) {
+    const std::string file = options.shownFile();
     const std::string shownBackup = visibleText(backup);
     const std::string again = number == 1 ? "--undo" : "--undo=" + std::to_string(number);
     switch (how) {
@@ -111,7 +111,7 @@ std::string undoReport(const ScriptOutput& output, UndoOutcome::Kind how, int nu
                         : how == UndoOutcome::Restored ? "restored"
                                                        : "lists exchanged";
   return jsonHead("undo")
-             .addPath("file", output.file)
+             .addPath("file", options.file)
              .addPath("exchangedWith", backup)
              .addText("how", howWord)
              .add("lists", listsJson(changes, nullptr))

@@ -52,7 +52,7 @@ enum class CleanMode { Saved, DryRun };
 // "backup" is the path of the backup this run kept (`backup`), or null
 // (none was made, or a dry run); "changed" is anyChanged, for a dry run
 // what a cleaning would change.
-std::string cleanReport(const ScriptOutput& output, CleanMode mode,
+std::string cleanReport(const ReportOptions& options, CleanMode mode,
                         std::span<const ListChange> changes, const ScoreRecord& after,
                         const std::optional<std::string>& backup);
 
@@ -71,7 +71,7 @@ std::string cleanReport(const ScriptOutput& output, CleanMode mode,
 //    "exchangedWith":"pupil 17/quimbrel.dat~","how":"exchanged",
 //    "lists":[{"list":"Adding","changed":true},...],"changed":true}
 // where "how" is "exchanged", "restored" or "lists exchanged".
-std::string undoReport(const ScriptOutput& output, UndoOutcome::Kind how, int number,
+std::string undoReport(const ReportOptions& options, UndoOutcome::Kind how, int number,
                        std::string_view backup, std::span<const ListChange> changes, bool changed);
 
 }  // namespace quimbrel

@@ -14,12 +14,12 @@ namespace {
 
 // A directory whose name is UTF-8 and holds a backslash: the text shows it
 // made visible, the JSON as it is.
-const ScriptOutput kJose{.file = "Jos\xC3\xA9\\/quimbrel.dat"};
+const ReportOptions kJose{.file = "Jos\xC3\xA9\\/quimbrel.dat"};
 
 TEST(CleanReportTest, TextSaysForEachListWhetherItChangedAndNamesTheFile) {
   const ScoreRecord record = recordOf(randomImage(62));
   const std::vector<ListChange> changes = {{ListKind::Adding, true}, {ListKind::Dividing, false}};
-  const ScriptOutput pupil{.file = "pupil 17/quimbrel.dat"};
+  const ReportOptions pupil{.file = "pupil 17/quimbrel.dat"};
   EXPECT_EQ(cleanReport(pupil, CleanMode::Saved, changes, record, "pupil 17/quimbrel.dat~"),
             "pupil 17/quimbrel.dat: High Score list of Adding is clean now.\n"
             "pupil 17/quimbrel.dat: High Score list of Dividing was clean already.\n");
@@ -34,7 +34,7 @@ TEST(CleanReportTest, TextSaysForEachListWhetherItChangedAndNamesTheFile) {
 TEST(CleanReportTest, JsonIsOneLineWithTheFileTheListsTheBackupAndWhetherItChanged) {
   ScoreRecord record = recordOf(randomImage(63));
   resetList(record, ListKind::Adding, singleListTable(ListKind::Adding));
-  ScriptOutput json = kJose;
+  ReportOptions json = kJose;
   json.format = ListingFormat::Json;
   const std::vector<ListChange> unchanged = {{ListKind::Adding, false}};
   EXPECT_EQ(cleanReport(json, CleanMode::Saved, unchanged, record, "Jos\xC3\xA9\\/quimbrel.dat~"),

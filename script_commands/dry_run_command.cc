@@ -12,10 +12,10 @@ ScriptCommand dryRunCommand(std::span<const CleanTarget> targets, FileSystem& fi
   return {.name = "clean",
           .dryRun = true,
           .role = OutputRole::Result,
-          .work = [targets, &fileSystem](const ScriptOutput& output) {
+          .work = [targets, &fileSystem](const ReportOptions& options) {
             ScoreRecord record = loadScoreFile(fileSystem).record;
             const std::vector<ListChange> changes = cleanRecord(record, targets);
-            return cleanReport(output, CleanMode::DryRun, changes, record, std::nullopt);
+            return cleanReport(options, CleanMode::DryRun, changes, record, std::nullopt);
           }};
 }
 

@@ -68,25 +68,26 @@ ScriptCommand showCommand(ShowSource source, int number, FileSystem& fileSystem)
       .name = "show",
       .role = OutputRole::Result,
       .fileName = source == ShowSource::Backup ? backupName(number) : kScoreFileName,
-      .work = [source, number, &fileSystem](const ScriptOutput& output) {
-        const bool json = output.format == ListingFormat::Json;
+      .work = [source, number, &fileSystem](const ReportOptions& options) {
+        const bool json = options.format == ListingFormat::Json;
         JsonObject listing = jsonHead("show");
         if (source == ShowSource::Backup) {
           const DataFileNow data = lookAtDataFile(fileSystem);
           const BackupState backup = inspectBackup(number, data.owner, data.file, fileSystem);
           if (backup.kind != BackupState::Usable) {
-            throw CommandRefusal{"No backup to show: " + whyNoBackup(backup, output.shownFile()),
+            throw CommandRefusal{"No backup to show: " + whyNoBackup(backup, options.shownFile()),
                                  locationOf(ScriptCheck::NoBackupToShow)};
           }
           const ScoreRecord record = loadBackup(backup, LoadAccess::ReadOnly, fileSystem).record;
           if (!json) return listingText(record);
-          return listing.addPath("file", output.file).add("lists", listsJson(record)).text() + "\n";
+          return listing.addPath("file", options.file).add("lists", listsJson(record)).text() +
+                 "\n";
         }
         const ScoreRecord record = loadScoreFile(fileSystem, LoadAccess::ReadOnly).record;
         const std::vector<BackupState> history = inspectHistory(fileSystem);
-        if (!json) return listingText(record) + "\n" + backupNoteText(history, output.file);
-        listing.addPath("file", output.file).add("lists", listsJson(record));
-        addBackupNoteJson(listing, history, output.file);
+        if (!json) return listingText(record) + "\n" + backupNoteText(history, options.file);
+        listing.addPath("file", options.file).add("lists", listsJson(record));
+        addBackupNoteJson(listing, history, options.file);
         return listing.text() + "\n";
       }};
 }

@@ -58,11 +58,11 @@ std::string whatWasDone(UndoOutcome::Kind how, const std::string& backup) {
 ScriptCommand undoCommand(int number, FileSystem& fileSystem) {
   return {.name = "undo",
           .role = OutputRole::Confirmation,
-          .work = [number, &fileSystem](const ScriptOutput& output) {
+          .work = [number, &fileSystem](const ReportOptions& options) {
             const DirectoryLock lock(fileSystem);
             // For JSON, what each list holds now and what it will hold. The
             // text says none of it, and reads neither.
-            const bool json = output.format == ListingFormat::Json;
+            const bool json = options.format == ListingFormat::Json;
             const std::optional<ScoreRecord> before =
                 json ? recordIn(kScoreFileName, fileSystem) : std::nullopt;
             const std::optional<ScoreRecord> after =
@@ -70,7 +70,7 @@ ScriptCommand undoCommand(int number, FileSystem& fileSystem) {
             // Signals wait until the exchange is done, so that its few steps
             // are never cut in the middle.
             const SignalsHeldWhileSaving held;
-            const std::string backup = pathBeside(output.file, backupName(number));
+            const std::string backup = pathBeside(options.file, backupName(number));
             const std::vector<ListChange> changes = undoChanges(before, after);
             const bool changed = !before || !after || !sameRecord(*before, *after);
             UndoOutcome outcome;
@@ -78,7 +78,7 @@ ScriptCommand undoCommand(int number, FileSystem& fileSystem) {
               outcome = undoScoreFile(number, lock, fileSystem);
             } catch (const UndoneButFailed& undone) {
               throw FailureAfterChange{
-                  undoReport(output, undone.outcome.kind, number, backup, changes, changed),
+                  undoReport(options, undone.outcome.kind, number, backup, changes, changed),
                   whatWasDone(undone.outcome.kind, visibleText(backup)), undone.failure};
             } catch (const UndoRefused& refused) {
               // The files named with their directory.
@@ -89,11 +89,11 @@ ScriptCommand undoCommand(int number, FileSystem& fileSystem) {
               const bool aboutBackup = refused.problem.name != kScoreFileName;
               throw CommandRefusal{
                   "Cannot undo: " + std::string(aboutBackup ? "the backup " : "") +
-                      refused.problem.text(visibleText(pathBeside(output.file, ""))) +
+                      refused.problem.text(visibleText(pathBeside(options.file, ""))) +
                       "; nothing was changed",
                   locationOf(ScriptCheck::UndoRefused)};
             }
-            return undoReport(output, outcome.kind, number, backup, changes, changed);
+            return undoReport(options, outcome.kind, number, backup, changes, changed);
           }};
 }
 

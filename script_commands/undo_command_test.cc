@@ -24,8 +24,8 @@ namespace {
 using quimbrel_testing::fileBytes;
 using quimbrel_testing::writeFileBytes;
 
-const ScriptOutput kHere{};
-const ScriptOutput kPupil{.file = "pupil 17/quimbrel.dat"};
+const ReportOptions kHere{};
+const ReportOptions kPupil{.file = "pupil 17/quimbrel.dat"};
 
 class RunUndoTest : public CommandRunTest {
  protected:

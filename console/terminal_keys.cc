@@ -1,4 +1,4 @@
-#include "console/key_intake.h"
+#include "console/terminal_keys.h"
 
 #include <termios.h>
 #include <unistd.h>
@@ -7,7 +7,7 @@
 
 namespace quimbrel {
 
-KeyStep KeyIntake::step(bool wait, std::vector<char>& typed) {
+KeyStep TerminalKeys::step(bool wait, std::vector<char>& typed) {
   KeyStep step;
   const int timeoutMs = decoder_.pending() ? kEscapeDelayMs : wait ? -1 : 0;
   pollfd input = {STDIN_FILENO, POLLIN, 0};
@@ -39,7 +39,7 @@ KeyStep KeyIntake::step(bool wait, std::vector<char>& typed) {
   return step;
 }
 
-void KeyIntake::discardTyped() {
+void TerminalKeys::discardTyped() {
   ::tcflush(STDIN_FILENO, TCIFLUSH);
   decoder_ = KeyDecoder();
 }

@@ -11,7 +11,7 @@
 
 namespace quimbrel {
 
-class KeyIntake final : public KeySource {
+class TerminalKeys final : public KeySource {
  public:
   // Where the escape delay runs out, a lone ESC becomes character 27.
   KeyStep step(bool wait, std::vector<char>& typed) override;

@@ -11,9 +11,9 @@
 #include <string_view>
 #include <vector>
 
+#include "runner/game_directories.h"
 #include "score_file/backup_history.h"
 #include "script_commands/command_output.h"
-#include "script_commands/game_directories.h"
 #include "script_commands/list_names.h"
 #include "script_commands/show_command.h"
 

@@ -8,13 +8,13 @@
 #include "cleaner/command_line.h"
 #include "cleaner/run_menu.h"
 #include "console/terminal_console.h"
-#include "run_control/end_run.h"
 #include "run_control/io_failure.h"
-#include "run_control/out_of_memory.h"
 #include "run_control/safe_text.h"
+#include "runner/end_run.h"
+#include "runner/game_directories.h"
+#include "runner/out_of_memory.h"
 #include "script_commands/clean_command.h"
 #include "script_commands/dry_run_command.h"
-#include "script_commands/game_directories.h"
 #include "script_commands/show_command.h"
 #include "script_commands/shown_path.h"
 #include "script_commands/undo_command.h"
@@ -76,7 +76,7 @@ int main(int argc, char** argv) {
   const std::string shownFile = visibleText(joinedPath(steps, kScoreFileName));
   // Its destructor gives the terminal back, whichever way the run ends.
   TerminalConsole console;
-  return runMenuToEnd(console, shownFile, [&](FinalLines& lines) {
+  return runMenuToEnd(console, shownFile, [&](LinesAfterRun& lines) {
     enterDirectories(steps);
     console.prepare();
     try {

@@ -1,9 +1,8 @@
 #include "cleaner/run_menu.h"
 
-#include "cleaner/cleaner_failures.h"
 #include "cleaner/menu_screen.h"
 #include "cleaner/reset_tables.h"
-#include "run_control/end_run.h"
+#include "run_control/failure_locations.h"
 #include "run_control/io_failure.h"
 #include "score_file/score_file.h"
 #include "script_commands/shown_path.h"
@@ -36,7 +35,7 @@ char readMenuKey(TextConsole& console, std::string_view allowed) {
   }
 }
 
-void runMenu(TextConsole& console, FinalLines& lines, std::string_view shownFile,
+void runMenu(TextConsole& console, LinesAfterRun& lines, std::string_view shownFile,
              BackupChoice backup, FileSystem& fileSystem) {
   auto [record, target] = loadScoreFile(fileSystem);
   ScoreRecord inFile = record;  // what the file holds now

@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "cleaner/menu_screen.h"
-#include "run_control/end_run.h"
 #include "run_control/io_failure.h"
+#include "run_control/run_console.h"
 #include "score_file/score_record.h"
 #include "score_file/testing_file_system.h"
 #include "test_support/scratch_directory.h"
@@ -93,7 +93,7 @@ class RunMenuTest : public ::testing::Test {
   // Runs the menu on `keys` and returns how its run ended.
   int run(RecordingConsole& console) {
     RecordingFileSystem recording(log_);
-    FinalLines lines;
+    LinesAfterRun lines;
     try {
       runMenu(console, lines, kScoreFileName, BackupChoice::None, recording.fileSystem());
       return kExitNormal;
@@ -208,7 +208,7 @@ TEST_F(RunMenuTest, TheReplacedFileIsClosedOnceTheLockIsFree) {
         TestingFileSystem::kEveryCall);
   }
   RecordingConsole console(log_, "12\x1b");
-  FinalLines lines;
+  LinesAfterRun lines;
   runMenu(console, lines, kScoreFileName, BackupChoice::None, fileSystem);
   // The load's close, then for each save the lock's and the replaced file's.
   EXPECT_EQ(closes, (Log{"quimbrel.dat", ".", "quimbrel.dat", ".", "quimbrel.dat"}));

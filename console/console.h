@@ -22,7 +22,7 @@
 #include "console/key_source.h"
 #include "console/text_console.h"
 #include "console/type_ahead.h"
-#include "run_control/end_run.h"
+#include "run_control/run_console.h"
 
 namespace quimbrel {
 

@@ -13,7 +13,7 @@
 #include "console/console.h"
 #include "console/console_screen.h"
 #include "console/key_source.h"
-#include "run_control/end_run.h"
+#include "run_control/run_console.h"
 
 namespace quimbrel {
 

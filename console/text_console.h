@@ -40,7 +40,7 @@ class TextConsole {
   virtual char waitKey() = 0;
 
   // Removes the console; the menu then returns, and the run ends as work
-  // that returns does, with exit code 0 (run_control/end_run.h). Raises
+  // that returns does, with exit code 0 (runner/end_run.h). Raises
   // nothing: unwinding would read its tables into memory at the very end.
   virtual void closeConsole() = 0;
 };

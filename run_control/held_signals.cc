@@ -5,7 +5,7 @@
 #include <cerrno>
 #include <ctime>
 
-#include "run_control/end_run.h"
+#include "run_control/exit_codes.h"
 #include "run_control/terminal_rescue.h"
 
 namespace quimbrel {

@@ -1,24 +1,15 @@
 // The failure of one checked file or console operation. Nothing in the
-// program catches it on its way: the program's entry hands it to
-// reportFailure, which reports it and ends the run with exit code 1.
+// program catches it on its way to the runner (runner/end_run.h), which
+// reports it and ends the run with exit code 1.
 #pragma once
 
 #include <cstdint>
 #include <stdexcept>
 #include <string>
 
+#include "run_control/failure_locations.h"
+
 namespace quimbrel {
-
-// Where a failure was raised: the part of the program in the upper 16 bits,
-// the check within that part in the lower 16. Each check has its own value,
-// the same in every run; the report shows it as "PPPP:CCCC".
-using FailureLocation = uint32_t;
-
-enum class ProgramPart : uint16_t { ScoreFile = 1, Cleaner = 2, Console = 3, RunControl = 4 };
-
-constexpr FailureLocation failureLocation(ProgramPart part, uint16_t check) {
-  return (static_cast<FailureLocation>(part) << 16) | check;
-}
 
 // The I/O codes the program raises.
 namespace io_code {

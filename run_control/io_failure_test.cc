@@ -85,11 +85,5 @@ TEST(CheckIoCode, RaisesOnlyForANonzeroCode) {
   }
 }
 
-TEST(FailureLocation, PartInTheUpperHalfCheckInTheLower) {
-  EXPECT_EQ(failureLocation(ProgramPart::ScoreFile, 0x000A), 0x0001000Au);
-  EXPECT_EQ(failureLocation(ProgramPart::RunControl, 0xFFFF), 0x0004FFFFu);
-  EXPECT_NE(failureLocation(ProgramPart::ScoreFile, 1), failureLocation(ProgramPart::Cleaner, 1));
-}
-
 }  // namespace
 }  // namespace quimbrel

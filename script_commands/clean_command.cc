@@ -4,13 +4,13 @@
 #include <string>
 
 #include "cleaner/reset_tables.h"
-#include "run_control/end_run.h"
+#include "run_control/failure_locations.h"
 #include "run_control/held_signals.h"
 #include "run_control/safe_text.h"
 #include "score_file/directory_lock.h"
 #include "score_file/score_file.h"
+#include "script_commands/command_failures.h"
 #include "script_commands/command_report.h"
-#include "script_commands/script_failures.h"
 #include "script_commands/shown_path.h"
 
 namespace quimbrel {

@@ -10,11 +10,11 @@
 #include <vector>
 
 #include "cleaner/reset_tables.h"
-#include "run_control/failure_report.h"
 #include "run_control/own_executable.h"
+#include "runner/failure_report.h"
+#include "runner/game_directories.h"
 #include "score_file/testing_file_system.h"
 #include "score_file/testing_record_image.h"
-#include "script_commands/game_directories.h"
 #include "script_commands/testing_command_run.h"
 #include "test_support/file_bytes.h"
 

@@ -1,7 +1,7 @@
 // Output of the commands that run without a terminal (--show, --clean,
 // --undo): results on standard output, failures on standard error, as
 // text that cannot drive a terminal, or as JSON. How their runs end, and
-// the one line each failure writes: run_control/end_run.h.
+// the one line each failure writes: runner/end_run.h.
 #pragma once
 
 #include <cstdio>
@@ -10,12 +10,23 @@
 #include <string>
 #include <string_view>
 
-#include "run_control/end_run.h"
 #include "score_file/score_file.h"
 
 namespace quimbrel {
 
 enum class ListingFormat { Text, Json };
+
+// What the text on standard output is to a command.
+enum class OutputRole {
+  // The command's whole work (--show, a dry run): when it cannot be
+  // written, the command has failed, exit code 1.
+  Result,
+  // Tells of work done on the file (--clean, --undo): when it cannot be
+  // written (a full disk, a pipe nobody reads), one line on standard error
+  // says so, and the exit code stays 0, so that a script that runs the
+  // command again after a failure never repeats the work.
+  Confirmation,
+};
 
 // How a command run from a script tells what it did in one game
 // directory: the path of the file it is about as the user named it
@@ -32,7 +43,8 @@ struct ReportOptions {
 
 // What --show, --clean (or its dry run) and --undo do in one game
 // directory, the current one: `work` returns what it tells of it on
-// standard output, or raises a failure (run_control/end_run.h).
+// standard output, or raises IoFailure or a failure of
+// command_failures.h.
 struct ScriptCommand {
   std::string_view name;         // "show", "clean", "undo": the JSON's "command"
   std::optional<bool> dryRun{};  // for "clean": the JSON's "dryRun"

@@ -10,9 +10,9 @@
 #include <string>
 #include <string_view>
 
-#include "run_control/end_run.h"
 #include "score_file/score_record.h"
 #include "score_file/undo.h"
+#include "script_commands/command_failures.h"
 #include "script_commands/command_output.h"
 #include "script_commands/json_writer.h"
 #include "script_commands/list_change.h"

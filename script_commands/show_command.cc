@@ -2,13 +2,13 @@
 
 #include <string>
 
-#include "run_control/end_run.h"
+#include "run_control/failure_locations.h"
 #include "run_control/safe_text.h"
 #include "score_file/score_file.h"
+#include "script_commands/command_failures.h"
 #include "script_commands/command_report.h"
 #include "script_commands/json_writer.h"
 #include "script_commands/score_listing.h"
-#include "script_commands/script_failures.h"
 #include "script_commands/shown_path.h"
 
 namespace quimbrel {

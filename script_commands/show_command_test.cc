@@ -6,9 +6,9 @@
 #include <cerrno>
 #include <string>
 
+#include "runner/game_directories.h"
 #include "score_file/testing_file_system.h"
 #include "score_file/testing_record_image.h"
-#include "script_commands/game_directories.h"
 #include "script_commands/score_listing.h"
 #include "script_commands/testing_command_run.h"
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "run_control/end_run.h"
+#include "run_control/failure_locations.h"
 #include "run_control/held_signals.h"
 #include "run_control/io_failure.h"
 #include "run_control/safe_text.h"
@@ -12,9 +12,9 @@
 #include "score_file/directory_lock.h"
 #include "score_file/score_file.h"
 #include "score_file/undo.h"
+#include "script_commands/command_failures.h"
 #include "script_commands/command_report.h"
 #include "script_commands/list_change.h"
-#include "script_commands/script_failures.h"
 #include "script_commands/shown_path.h"
 
 namespace quimbrel {

@@ -10,10 +10,10 @@
 #include <filesystem>
 #include <string>
 
+#include "runner/game_directories.h"
 #include "score_file/backup_history.h"
 #include "score_file/testing_file_system.h"
 #include "score_file/testing_record_image.h"
-#include "script_commands/game_directories.h"
 #include "script_commands/testing_command_run.h"
 #include "test_support/file_bytes.h"
 #include "test_support/test_user.h"

@@ -1,4 +1,4 @@
-#include "run_control/out_of_memory.h"
+#include "runner/out_of_memory.h"
 
 #include <unistd.h>
 
@@ -7,12 +7,12 @@
 #include <exception>
 #include <new>
 
-#include "run_control/end_run.h"
-#include "run_control/failure_line.h"
-#include "run_control/failure_report.h"
+#include "run_control/exit_codes.h"
 #include "run_control/own_executable.h"
 #include "run_control/terminal_rescue.h"
 #include "run_control/write_all.h"
+#include "runner/failure_line.h"
+#include "runner/failure_report.h"
 
 namespace quimbrel {
 namespace {
@@ -25,7 +25,7 @@ std::size_t gLineLength = 0;
 
 bool gMemoryRanOut = false;
 FailureForm gLastResortForm = FailureForm::Report;
-const FinalLines* gLastResortLines = nullptr;
+const LinesAfterRun* gLastResortLines = nullptr;
 
 void onNoMemory() {
   gMemoryRanOut = true;
@@ -57,7 +57,7 @@ void prepareOutOfMemoryReport(FailureForm form) noexcept {
 }
 
 void setOutOfMemoryReportFor(std::string_view file, FailureForm form,
-                             const FinalLines* lines) noexcept {
+                             const LinesAfterRun* lines) noexcept {
   gLineLength =
       fillFailureLine(gLine, file, kOutOfMemoryMessage, kOutOfMemoryKind, kOutOfMemoryLocation);
   gLastResortForm = form;

@@ -8,9 +8,9 @@
 #include <string>
 #include <string_view>
 
-#include "run_control/end_run.h"
-#include "run_control/final_lines.h"
 #include "run_control/io_failure.h"
+#include "run_control/run_console.h"
+#include "runner/lines_after_run.h"
 
 namespace quimbrel {
 
@@ -35,6 +35,6 @@ std::size_t fillFailureReport(std::span<char> buffer, std::string_view className
 // by the line. Then the end sequence with exit code 1 (endRun), whose exit
 // code it returns. Allocates nothing.
 int reportFailure(RunConsole& console, std::string_view report, std::string_view line,
-                  FinalLines& lines) noexcept;
+                  LinesAfterRun& lines) noexcept;
 
 }  // namespace quimbrel

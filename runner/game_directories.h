@@ -67,7 +67,7 @@ int runCommand(const ScriptCommand& command, const ReportOptions& output, std::F
 
 // One game directory's run of `command` (runCommand): back to `start`
 // where given, then into `steps`, the file named as `steps` and the
-// command's fileName join (shown_path.h).
+// command's fileName join (script_commands/shown_path.h).
 int runInDirectory(const ScriptCommand& command, std::span<const std::string> steps,
                    const ScriptRun& run, std::FILE* out, std::FILE* err,
                    const StartingDirectory* start = nullptr);

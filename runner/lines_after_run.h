@@ -13,7 +13,7 @@ namespace quimbrel {
 // Kept in a buffer of its own, so that adding and writing lines takes no
 // memory: four lines of at most 1023 bytes each (the rest of a longer one
 // is cut). Each line ends in a line feed, added where it lacks one.
-class FinalLines {
+class LinesAfterRun {
  public:
   static constexpr std::size_t kLongestLine = 1023;
 

@@ -1,4 +1,4 @@
-#include "run_control/failure_report.h"
+#include "runner/failure_report.h"
 
 #include <gtest/gtest.h>
 
@@ -6,8 +6,8 @@
 #include <string>
 #include <string_view>
 
-#include "run_control/failure_line.h"
 #include "run_control/own_executable.h"
+#include "runner/failure_line.h"
 
 namespace quimbrel {
 namespace {

@@ -1,16 +1,16 @@
-#include "run_control/final_lines.h"
+#include "runner/lines_after_run.h"
 
 #include <algorithm>
 #include <cstring>
 
 namespace quimbrel {
 
-void FinalLines::set(std::string_view line) noexcept {
+void LinesAfterRun::set(std::string_view line) noexcept {
   size_ = 0;
   add(line);
 }
 
-void FinalLines::add(std::string_view line) noexcept {
+void LinesAfterRun::add(std::string_view line) noexcept {
   if (line.ends_with('\n')) line.remove_suffix(1);
   if (line.empty()) return;
   const std::size_t size = std::min(line.size(), kLongestLine);

@@ -1,4 +1,4 @@
-#include "run_control/failure_line.h"
+#include "runner/failure_line.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -5,9 +5,9 @@
 
 #include <string_view>
 
-#include "run_control/final_lines.h"
+#include "run_control/failure_locations.h"
 #include "run_control/io_failure.h"
-#include "run_control/run_control_failures.h"
+#include "runner/lines_after_run.h"
 
 namespace quimbrel {
 
@@ -23,15 +23,15 @@ enum class FailureForm { Report, Line };
 // Call first of all. Makes the report, and has operator new raise
 // std::bad_alloc when memory runs out. Where the runtime cannot even make
 // that exception, it ends the process from where it is; then the last
-// resort gives the terminal back (terminal_rescue.h), writes the report in
-// `form` to standard error, and ends the process with exit code 1. The
-// line names no file until a run names one.
+// resort gives the terminal back (run_control/terminal_rescue.h), writes
+// the report in `form` to standard error, and ends the process with exit
+// code 1. The line names no file until a run names one.
 void prepareOutOfMemoryReport(FailureForm form) noexcept;
 
 // A run begins on `file`: the line names it, and the last resort writes
 // the report in `form`, then `lines` where given.
 void setOutOfMemoryReportFor(std::string_view file, FailureForm form,
-                             const FinalLines* lines) noexcept;
+                             const LinesAfterRun* lines) noexcept;
 
 // "Exception EOutOfMemory in\nmodule <program> at 0004:0001.\nOut of memory.\n"
 std::string_view outOfMemoryReport() noexcept;

@@ -1,4 +1,4 @@
-#include "run_control/end_run.h"
+#include "runner/end_run.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -12,8 +12,8 @@
 #include <sstream>
 #include <string>
 
-#include "run_control/out_of_memory.h"
 #include "run_control/terminal_rescue.h"
+#include "runner/out_of_memory.h"
 #include "script_commands/testing_command_run.h"
 
 namespace quimbrel {
@@ -67,7 +67,7 @@ using StderrIs = ::testing::Matcher<const std::string&>;
 
 // The menu's run on `console`, its file quimbrel.dat; what it wrote to
 // standard error at its end goes to `standardError`.
-int runMenu(RunConsole& console, const std::function<void(FinalLines&)>& work,
+int runMenu(RunConsole& console, const std::function<void(LinesAfterRun&)>& work,
             std::string* standardError = nullptr) {
   ::testing::internal::CaptureStderr();
   const int exitCode = runMenuToEnd(console, "quimbrel.dat", work);
@@ -81,7 +81,7 @@ TEST(FailureEndDeathTest, WithoutAConsoleTheReportGoesToTheErrorStream) {
       {
         RecordingConsole console(/*shown=*/false);
         std::_Exit(runMenuToEnd(console, "quimbrel.dat",
-                                [](FinalLines&) { throw IoFailure(2, 0x00010001); }));
+                                [](LinesAfterRun&) { throw IoFailure(2, 0x00010001); }));
       },
       ExitedWithCode(1),
       StderrIs("Exception EInOutError in\nmodule unit_tests at 0001:0001.\n"
@@ -92,7 +92,7 @@ TEST(FailureEndDeathTest, WithoutAConsoleTheReportGoesToTheErrorStream) {
         prepareOutOfMemoryReport(FailureForm::Report);
         RecordingConsole console(/*shown=*/false);
         std::_Exit(
-            runMenuToEnd(console, "quimbrel.dat", [](FinalLines&) { throw std::bad_alloc(); }));
+            runMenuToEnd(console, "quimbrel.dat", [](LinesAfterRun&) { throw std::bad_alloc(); }));
       },
       ExitedWithCode(1),
       StderrIs("Exception EOutOfMemory in\nmodule unit_tests at 0004:0001.\n"
@@ -117,7 +117,7 @@ TEST(FailureEnd, TheReportSaysIoErrorNWhereTheLineHasPlainWords) {
     std::string standardError;
     EXPECT_EQ(
         runMenu(
-            console, [&](FinalLines&) { throw IoFailure(c.code, 0x00010021); }, &standardError),
+            console, [&](LinesAfterRun&) { throw IoFailure(c.code, 0x00010021); }, &standardError),
         kExitFailure);
     const std::string code = std::to_string(c.code);
     EXPECT_EQ(console.log,
@@ -135,7 +135,7 @@ TEST(FailureEnd, OverAShownConsoleTheReportIsABoxThenTheConsoleTurnsInactive) {
   RecordingConsole console;
   std::string standardError;
   EXPECT_EQ(runMenu(
-                console, [](FinalLines&) { throw IoFailure(101, 0x0001000A); }, &standardError),
+                console, [](LinesAfterRun&) { throw IoFailure(101, 0x0001000A); }, &standardError),
             kExitFailure);
   EXPECT_EQ(console.log,
             "box Application Error: Exception EInOutError in\n"
@@ -147,7 +147,7 @@ TEST(FailureEnd, OverAShownConsoleTheReportIsABoxThenTheConsoleTurnsInactive) {
 
 TEST(FailureEnd, ClosingTheConsoleAtTheReportEndsTheRunAtOnce) {
   RecordingConsole console(/*shown=*/true, /*dismissReport=*/false);
-  EXPECT_EQ(runMenu(console, [](FinalLines&) { throw IoFailure(5, 0x00010005); }), kExitFailure);
+  EXPECT_EQ(runMenu(console, [](LinesAfterRun&) { throw IoFailure(5, 0x00010005); }), kExitFailure);
   EXPECT_EQ(console.log,
             "box Application Error: Exception EInOutError in\n"
             "module unit_tests at 0001:0005.\nFile access denied.\n;");
@@ -156,7 +156,7 @@ TEST(FailureEnd, ClosingTheConsoleAtTheReportEndsTheRunAtOnce) {
 TEST(FailureEnd, RunningOutOfMemoryIsReportedLikeAFailure) {
   prepareOutOfMemoryReport(FailureForm::Report);
   RecordingConsole console;
-  EXPECT_EQ(runMenu(console, [](FinalLines&) { throw std::bad_alloc(); }), kExitFailure);
+  EXPECT_EQ(runMenu(console, [](LinesAfterRun&) { throw std::bad_alloc(); }), kExitFailure);
   EXPECT_EQ(console.log,
             "box Application Error: Exception EOutOfMemory in\n"
             "module unit_tests at 0004:0001.\nOut of memory.\n;"
@@ -171,7 +171,7 @@ TEST(FailureEndDeathTest, ABoxsReportIsToldAgainInOneLineAfterTheConsoleIsGone) 
       {
         prepareOutOfMemoryReport(FailureForm::Report);
         RecordingConsole console(/*shown=*/true, /*dismissReport=*/true, /*echo=*/true);
-        ::_exit(runMenuToEnd(console, "pupil 17/quimbrel.dat", [](FinalLines& lines) {
+        ::_exit(runMenuToEnd(console, "pupil 17/quimbrel.dat", [](LinesAfterRun& lines) {
           lines.set("no backup");
           throw IoFailure(101, 0x00010009);
         }));
@@ -184,7 +184,8 @@ TEST(FailureEndDeathTest, ABoxsReportIsToldAgainInOneLineAfterTheConsoleIsGone) 
       {
         prepareOutOfMemoryReport(FailureForm::Report);
         RecordingConsole console(/*shown=*/true, /*dismissReport=*/true, /*echo=*/true);
-        ::_exit(runMenuToEnd(console, "quimbrel.dat", [](FinalLines&) { throw std::bad_alloc(); }));
+        ::_exit(
+            runMenuToEnd(console, "quimbrel.dat", [](LinesAfterRun&) { throw std::bad_alloc(); }));
       },
       ExitedWithCode(1),
       ::testing::ContainsRegex("served;quimbrel-clean: quimbrel.dat: Out of memory\\. \\(out "
@@ -193,7 +194,7 @@ TEST(FailureEndDeathTest, ABoxsReportIsToldAgainInOneLineAfterTheConsoleIsGone) 
       {
         RecordingConsole console(/*shown=*/false);
         ::_exit(runMenuToEnd(console, "quimbrel.dat",
-                             [](FinalLines&) { throw IoFailure(2, 0x00010001); }));
+                             [](LinesAfterRun&) { throw IoFailure(2, 0x00010001); }));
       },
       ExitedWithCode(1),
       StderrIs("Exception EInOutError in\nmodule unit_tests at 0001:0001.\nFile not found.\n"
@@ -205,7 +206,7 @@ TEST(FailureEndDeathTest, ABoxsReportIsToldAgainInOneLineAfterTheConsoleIsGone) 
 TEST(RunEnd, ExitCodesOfTheNormalAndTheInterruptEnd) {
   RecordingConsole closed;
   EXPECT_EQ(runMenu(closed,
-                    [&](FinalLines&) {
+                    [&](LinesAfterRun&) {
                       closed.remove();  // as closeConsole does before it ends the run
                       throw RunEnd{kExitNormal};
                     }),
@@ -213,17 +214,18 @@ TEST(RunEnd, ExitCodesOfTheNormalAndTheInterruptEnd) {
   EXPECT_EQ(closed.log, "removed;");
 
   RecordingConsole interrupted;
-  EXPECT_EQ(runMenu(interrupted, [&](FinalLines&) { interruptRun(interrupted); }), kExitInterrupt);
+  EXPECT_EQ(runMenu(interrupted, [&](LinesAfterRun&) { interruptRun(interrupted); }),
+            kExitInterrupt);
   EXPECT_EQ(interrupted.log, "caret hidden;title (Inactive /bin/q);keys off;served;");
 
   // The user's closing of the console: it is gone, and the run ends at once.
   RecordingConsole gone(/*shown=*/false);
-  EXPECT_EQ(runMenu(gone, [&](FinalLines&) { interruptRun(gone); }), kExitInterrupt);
+  EXPECT_EQ(runMenu(gone, [&](LinesAfterRun&) { interruptRun(gone); }), kExitInterrupt);
   EXPECT_EQ(gone.log, "");
 
   // Work that returns ends as closeConsole does.
   RecordingConsole returned;
-  EXPECT_EQ(runMenu(returned, [](FinalLines&) {}), kExitNormal);
+  EXPECT_EQ(runMenu(returned, [](LinesAfterRun&) {}), kExitNormal);
   EXPECT_EQ(returned.log, "removed;");
 }
 
@@ -233,7 +235,7 @@ TEST(RunEndDeathTest, TheRunsLinesComeAfterTheConsoleIsGone) {
   EXPECT_EXIT(
       {
         RecordingConsole console(/*shown=*/true, /*dismissReport=*/true, /*echo=*/true);
-        ::_exit(runMenuToEnd(console, "quimbrel.dat", [&](FinalLines& lines) {
+        ::_exit(runMenuToEnd(console, "quimbrel.dat", [&](LinesAfterRun& lines) {
           lines.set("first");
           lines.set("quimbrel-clean: no backup was made in quimbrel.dat~: Disk full");
           console.remove();  // as closeConsole does before it ends the run
@@ -245,7 +247,7 @@ TEST(RunEndDeathTest, TheRunsLinesComeAfterTheConsoleIsGone) {
   EXPECT_EXIT(
       {
         RecordingConsole console(/*shown=*/true, /*dismissReport=*/true, /*echo=*/true);
-        ::_exit(runMenuToEnd(console, "quimbrel.dat", [](FinalLines& lines) {
+        ::_exit(runMenuToEnd(console, "quimbrel.dat", [](LinesAfterRun& lines) {
           lines.set("no backup");
           throw IoFailure(5, 0x00010005);
         }));
@@ -257,7 +259,7 @@ TEST(RunEndDeathTest, TheRunsLinesComeAfterTheConsoleIsGone) {
       {
         RecordingConsole console(/*shown=*/true, /*dismissReport=*/true, /*echo=*/true);
         console.remove();  // closed by the user
-        ::_exit(runMenuToEnd(console, "quimbrel.dat", [&](FinalLines& lines) {
+        ::_exit(runMenuToEnd(console, "quimbrel.dat", [&](LinesAfterRun& lines) {
           lines.set(std::string(1100, 'x'));
           interruptRun(console);
         }));
@@ -312,7 +314,7 @@ INSTANTIATE_TEST_SUITE_P(
                      prepareOutOfMemoryReport(FailureForm::Report);
                      RecordingConsole console(/*shown=*/true, /*dismissReport=*/true,
                                               /*echo=*/true);
-                     runMenuToEnd(console, "quimbrel.dat", [&](FinalLines& lines) {
+                     runMenuToEnd(console, "quimbrel.dat", [&](LinesAfterRun& lines) {
                        lines.set("no backup");
                        work();
                      });

@@ -1,4 +1,4 @@
-#include "run_control/failure_report.h"
+#include "runner/failure_report.h"
 
 #include <unistd.h>
 
@@ -33,7 +33,7 @@ std::string failureReportText(std::string_view className, std::string_view modul
 }
 
 int reportFailure(RunConsole& console, std::string_view report, std::string_view line,
-                  FinalLines& lines) noexcept {
+                  LinesAfterRun& lines) noexcept {
   if (console.isShown()) {
     console.showReport(kReportCaption, report);
     lines.add(line);

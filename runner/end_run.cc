@@ -1,25 +1,22 @@
-#include "run_control/end_run.h"
+#include "runner/end_run.h"
 
 #include <unistd.h>
 
-#include <array>
 #include <cerrno>
 #include <cstring>
 #include <new>
+#include <optional>
 
-#include "run_control/failure_line.h"
-#include "run_control/failure_report.h"
+#include "run_control/failure_locations.h"
 #include "run_control/held_signals.h"
-#include "run_control/out_of_memory.h"
 #include "run_control/own_executable.h"
-#include "run_control/run_control_failures.h"
 #include "run_control/write_all.h"
+#include "runner/failure_line.h"
+#include "runner/failure_report.h"
+#include "runner/out_of_memory.h"
 
 namespace quimbrel {
 namespace {
-
-// Where a command's standard output failed; the cleaner's numbers, as
-// users have seen them.
 
 // A failure as the ends tell it.
 struct Failure {
@@ -105,7 +102,7 @@ class MenuMode final : public RunMode {
                  io.location(), true});
   }
 
-  FinalLines lines;
+  LinesAfterRun lines;
 
  private:
   RunConsole& console_;
@@ -129,7 +126,8 @@ class CommandMode final : public RunMode {
                              : "Done, but its report to standard output failed: ") +
           std::strerror(error);
       writeToStream(err_, failureLine(file_, message, kWriteErrorKind,
-                                      result ? kResultWriteLocation : kConfirmationWriteLocation));
+                                      locationOf(result ? ScriptCheck::ResultWrite
+                                                        : ScriptCheck::ConfirmationWrite)));
     } catch (const std::bad_alloc&) {
       writeToStream(err_, outOfMemoryLine());
     }
@@ -187,26 +185,8 @@ class CommandMode final : public RunMode {
 
 }  // namespace
 
-void interruptRun(RunConsole& console) {
-  if (console.isShown()) console.hideCaret();
-  throw RunEnd{kExitInterrupt};
-}
-
-int endRun(RunConsole& console, int exitCode) noexcept {
-  if (console.isShown()) {
-    std::array<char, 160> inactive;
-    const std::string_view title = console.title();
-    std::snprintf(inactive.data(), inactive.size(), "(Inactive %.*s)",
-                  static_cast<int>(title.size()), title.data());
-    console.setTitle(inactive.data());
-    console.switchInterruptKeysOff();
-    console.serveUntilClosed();
-  }
-  return exitCode;
-}
-
 int runMenuToEnd(RunConsole& console, std::string_view file,
-                 const std::function<void(FinalLines& lines)>& work) noexcept {
+                 const std::function<void(LinesAfterRun& lines)>& work) noexcept {
   MenuMode mode(console, file);
   setOutOfMemoryReportFor(file, FailureForm::Report, &mode.lines);
   const int exitCode = runToEnd(mode, [&] { work(mode.lines); });

@@ -1,4 +1,4 @@
-#include "script_commands/game_directories.h"
+#include "runner/game_directories.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

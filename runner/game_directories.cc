@@ -1,14 +1,14 @@
-#include "script_commands/game_directories.h"
+#include "runner/game_directories.h"
 
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
 
-#include "run_control/end_run.h"
+#include "run_control/failure_locations.h"
 #include "run_control/io_failure.h"
+#include "runner/end_run.h"
 #include "script_commands/command_report.h"
-#include "script_commands/script_failures.h"
 #include "script_commands/shown_path.h"
 
 namespace quimbrel {

@@ -67,11 +67,11 @@ fail() {
   echo "$*"
   exit 1
 }
-# The seconds left before the deadline, at least one.
+# The seconds left before the deadline, at least one: past it, every
+# wait ends at once and the test fails.
 left() {
   local seconds=$((deadline - SECONDS))
-  [ "$seconds" -gt 0 ] || fail "out of time"
-  echo "$seconds"
+  echo $((seconds > 0 ? seconds : 1))
 }
 
 if ! ip netns add "$admin" 2>/dev/null; then
@@ -188,9 +188,9 @@ mkdir reference
 "$make_sample" reference/quimbrel.dat
 "$program" --clean=all --no-backup reference >/dev/null
 
-# --- The module by its short name, from the directory the package puts it
-# in, on anna's game on lab01, its result written out as JSON on this side
-# even in check mode and after a failure.
+# --- The module by its short name, as the package installs it (here the
+# tree's, through ANSIBLE_LIBRARY), on anna's game on lab01, its result
+# written out as JSON on this side even in check mode and after a failure.
 echo "lab01 ansible_host=${address[lab01]} ansible_user=$user ansible_ssh_private_key_file=$scratch/key" \
   >inventory
 cat >play.yml <<'PLAY'

@@ -99,10 +99,15 @@ version=$(dpkg-deb --field "$deb" Version)
 [ "$(gzip -dc "$doc/changelog.gz" | head -n 1)" = "quimbrel-clean ($version) unstable; urgency=medium" ] ||
   fail "the changelog's first entry is not version $version"
 # The module by its short name, from the package's place for it, as
-# Ansible reads it once the package is installed (without Ansible, only in
-# the developer build a fault).
+# Ansible, which looks there by default, reads it once the package is
+# installed (without Ansible, only in the developer build a fault).
 if command -v ansible-doc >/dev/null; then
   modules=$scratch/root/usr/share/ansible/plugins/modules
+  : >"$scratch/ansible.cfg"
+  HOME=$scratch ANSIBLE_CONFIG=$scratch/ansible.cfg ansible-config dump >"$scratch/config.txt" 2>&1 || true
+  grep '^DEFAULT_MODULE_PATH(default) = ' "$scratch/config.txt" |
+    grep -qF "'/usr/share/ansible/plugins/modules'" ||
+    fail "Ansible does not look in /usr/share/ansible/plugins/modules: $(cat "$scratch/config.txt")"
   HOME=$scratch ANSIBLE_LIBRARY=$modules ansible-doc -t module quimbrel_clean >"$scratch/doc.txt" 2>&1 ||
     fail "ansible-doc cannot read the packaged module: $(cat "$scratch/doc.txt")"
   grep -q '^> QUIMBREL_CLEAN ' "$scratch/doc.txt" ||

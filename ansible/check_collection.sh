@@ -15,6 +15,7 @@ required=${3:-OFF}
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/../packaging/need_tools.sh"
 source "$here/readme_block.sh"
+source "$here/ansible_python.sh"
 need_tools "$required" ansible-galaxy ansible-doc jq
 
 skip() {
@@ -27,10 +28,8 @@ fail() {
   exit 1
 }
 
-# validate-modules runs with Ansible's own Python, which ansible-doc names.
-read -r shebang <"$(command -v ansible-doc)"
-python=${shebang#\#!}
-python=${python# }
+# validate-modules runs with Ansible's own Python.
+python=$(ansible_python)
 ansible_test=$("$python" -c 'import ansible_test, os; print(os.path.dirname(ansible_test.__file__))' \
   2>/dev/null) || skip "ansible-test is missing: scripts/install-deps.sh installs ansible-core"
 validate=$ansible_test/_util/controller/sanity/validate-modules/validate.py
@@ -60,9 +59,16 @@ bash -euo pipefail -c "$commands" >galaxy.log 2>&1 || fail "the README's command
 
 archive=quimbrel-clean-$version.tar.gz
 [ -f "$archive" ] || fail "no $archive: $(ls)"
-if tar -tzf "$archive" | grep -E '(^|/)(CMakeLists\.txt|[^/]*\.sh|__pycache__|[^/]*\.tar\.gz)$'; then
-  fail "the collection carries the tree's build files or tests"
-fi
+# The collection's files alone, none of the tree's build files and tests.
+expected="FILES.json
+MANIFEST.json
+README.md
+meta/
+meta/runtime.yml
+plugins/
+plugins/modules/
+plugins/modules/quimbrel_clean.py"
+[ "$(tar -tzf "$archive" | sort)" = "$expected" ] || fail "the collection's files: $(tar -tzf "$archive")"
 collection=$HOME/.ansible/collections/ansible_collections/quimbrel/clean
 cmp "$collection/plugins/modules/quimbrel_clean.py" "$here/plugins/modules/quimbrel_clean.py" ||
   fail "the installed collection's module is not the tree's"

@@ -12,6 +12,10 @@ configure_file(packaging/changelog.in doc/changelog @ONLY)
 quimbrel_gzipped(changelog ${PROJECT_BINARY_DIR}/doc/changelog "Compressing the changelog")
 install(FILES ${PROJECT_BINARY_DIR}/doc/copyright ${PROJECT_BINARY_DIR}/doc/changelog.gz
   DESTINATION ${CMAKE_INSTALL_DOCDIR})
+# What lintian is told to expect of the package: the Ansible module's
+# interpreter line.
+install(FILES packaging/lintian-overrides DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides
+  RENAME quimbrel-clean)
 
 # A project that builds this one inside it makes its own package.
 if(NOT QUIMBREL_TOP_LEVEL)

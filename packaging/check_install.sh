@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Installs the build into a scratch prefix and checks that exactly the
 # program, its manual page, its bash completion (which bash-completion
-# loads from there), its copyright file and its changelog land there,
-# that the program runs, that --strip strips it, and that the README's
-# uninstall (the install manifest) removes every file again.
+# loads from there), the Ansible module, its copyright file and its
+# changelog land there, that the program runs, that --strip strips it, and
+# that the README's uninstall (the install manifest) removes every file
+# again.
 #   check_install.sh <build directory>
 set -euo pipefail
 build=$1
@@ -14,9 +15,11 @@ cmake --install "$build" --prefix "$prefix" >/dev/null
 
 installed=$(cd "$prefix" && find . -type f | sort)
 expected="./bin/quimbrel-clean
+./share/ansible/plugins/modules/quimbrel_clean.py
 ./share/bash-completion/completions/quimbrel-clean
 ./share/doc/quimbrel-clean/changelog.gz
 ./share/doc/quimbrel-clean/copyright
+./share/lintian/overrides/quimbrel-clean
 ./share/man/man1/quimbrel-clean.1.gz"
 if [ "$installed" != "$expected" ]; then
   echo "installed files:"

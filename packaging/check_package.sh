@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the program as a packager does (a Release build without tests, in a
 # scratch directory), makes the Debian package from it, and checks it:
-# its fields and files, lintian with no error and no warning, Debian's
+# its fields and files (the Ansible module where Ansible finds it, which
+# ansible-doc reads there), lintian with no error and no warning, Debian's
 # hardening in the program, the compressed manual page and changelog, and
 # the program run from the unpacked package in a pseudo-terminal.
 #   check_package.sh <source dir> <generator> <C++ compiler> <installed_program_test> <required>
@@ -54,9 +55,11 @@ done
 
 files=$(dpkg-deb --contents "$deb" | awk '$1 !~ /^d/ {print $2, $6}' | sort)
 expected="root/root ./usr/bin/quimbrel-clean
+root/root ./usr/share/ansible/plugins/modules/quimbrel_clean.py
 root/root ./usr/share/bash-completion/completions/quimbrel-clean
 root/root ./usr/share/doc/quimbrel-clean/changelog.gz
 root/root ./usr/share/doc/quimbrel-clean/copyright
+root/root ./usr/share/lintian/overrides/quimbrel-clean
 root/root ./usr/share/man/man1/quimbrel-clean.1.gz"
 [ "$files" = "$expected" ] || fail "package files: $files"
 
@@ -95,4 +98,21 @@ version=$(dpkg-deb --field "$deb" Version)
   fail "the program's --version does not name the package's version $version"
 [ "$(gzip -dc "$doc/changelog.gz" | head -n 1)" = "quimbrel-clean ($version) unstable; urgency=medium" ] ||
   fail "the changelog's first entry is not version $version"
+# The module by its short name, from the package's place for it, as
+# Ansible, which looks there by default, reads it once the package is
+# installed (without Ansible, only in the developer build a fault).
+if command -v ansible-doc >/dev/null; then
+  modules=$scratch/root/usr/share/ansible/plugins/modules
+  : >"$scratch/ansible.cfg"
+  HOME=$scratch ANSIBLE_CONFIG=$scratch/ansible.cfg ansible-config dump >"$scratch/config.txt" 2>&1 || true
+  grep '^DEFAULT_MODULE_PATH(default) = ' "$scratch/config.txt" |
+    grep -qF "'/usr/share/ansible/plugins/modules'" ||
+    fail "Ansible does not look in /usr/share/ansible/plugins/modules: $(cat "$scratch/config.txt")"
+  HOME=$scratch ANSIBLE_LIBRARY=$modules ansible-doc -t module quimbrel_clean >"$scratch/doc.txt" 2>&1 ||
+    fail "ansible-doc cannot read the packaged module: $(cat "$scratch/doc.txt")"
+  grep -q '^> QUIMBREL_CLEAN ' "$scratch/doc.txt" ||
+    fail "ansible-doc shows no packaged module: $(cat "$scratch/doc.txt")"
+elif [ "$5" = ON ]; then
+  fail "ansible-doc is missing: scripts/install-deps.sh installs it"
+fi
 QUIMBREL_INSTALLED_PROGRAM="$program" "$installed_program_test"

@@ -44,10 +44,12 @@ $trailer
 EOF_CHANGELOG
 
 # Built from upstream's tree, not uploaded to Debian: there is no ITP bug
-# for the first entry to close.
-cat >"$tree/debian/quimbrel-clean.lintian-overrides" <<'EOF_OVERRIDES'
-initial-upload-closes-no-bugs
-EOF_OVERRIDES
+# for the first entry to close. dh_lintian installs this file in the place
+# of upstream's overrides, so upstream's come too.
+{
+  echo initial-upload-closes-no-bugs
+  cat "$tree/packaging/lintian-overrides"
+} >"$tree/debian/quimbrel-clean.lintian-overrides"
 
 cat >"$tree/debian/control" <<EOF_CONTROL
 Source: quimbrel-clean

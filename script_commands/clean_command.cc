@@ -42,9 +42,10 @@ ScriptCommand cleanCommand(std::span<const CleanTarget> targets, BackupChoice ba
             const DirectoryLock lock(fileSystem);
             LoadedScoreFile file = loadScoreFile(fileSystem);
             ScoreRecord& record = file.record;
+            const ScoreRecord loaded = record;
             const std::vector<ListChange> changes = cleanRecord(record, targets);
             const auto report = [&](const std::optional<std::string>& backupKept) {
-              return cleanReport(options, CleanMode::Saved, changes, record, backupKept);
+              return cleanReport(options, CleanMode::Saved, changes, {loaded, record}, backupKept);
             };
             // Lists that are clean already: nothing to write, no backup to keep.
             if (!anyChanged(changes)) return report(std::nullopt);

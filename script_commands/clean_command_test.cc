@@ -15,6 +15,8 @@
 #include "runner/game_directories.h"
 #include "score_file/testing_file_system.h"
 #include "score_file/testing_record_image.h"
+#include "script_commands/dry_run_command.h"
+#include "script_commands/score_listing.h"
 #include "script_commands/testing_command_run.h"
 #include "test_support/file_bytes.h"
 
@@ -118,6 +120,32 @@ TEST_F(RunCleanTest, SavesOnceAndSaysWhatItCleanedInWhichFile) {
   EXPECT_EQ(fs.calls(FsCall::Rename), 1) << "one save for all the lists";
   const Image expected = imageOf(afterKeys(recordOf(image), "24"));
   EXPECT_EQ(readDataFile(), bytesOf(expected));
+}
+
+// The JSON of a cleaning and of its dry run tells each list as the file
+// held it before and as the cleaning leaves it, so that one run shows
+// what changed.
+TEST_F(RunCleanTest, JsonTellsEachListBeforeAndAfterTheCleaning) {
+  const Image image = randomImage(23);
+  const ScoreRecord loaded = recordOf(image);
+  const ScoreRecord cleaned = afterKeys(loaded, "2");
+  const std::vector<CleanTarget> targets = {T::Subtracting};
+  const std::string lists =
+      R"("lists":[{"list":"Subtracting","changed":true,"entries":)" +
+      entriesJson(cleaned.list(ListKind::Subtracting)) +
+      ",\"entriesBefore\":" + entriesJson(loaded.list(ListKind::Subtracting)) + "}]";
+  ReportOptions json = kHere;
+  json.format = ListingFormat::Json;
+  for (const bool dryRun : {true, false}) {
+    SCOPED_TRACE(dryRun ? "dry run" : "cleaning");
+    writeDataFile(bytesOf(image));
+    MemoryStream out;
+    const ScriptCommand command =
+        dryRun ? dryRunCommand(targets) : cleanCommand(targets, BackupChoice::None);
+    EXPECT_EQ(runCommand(command, json, out.file(), err_.file()), 0);
+    EXPECT_NE(out.text().find(lists), std::string::npos) << out.text();
+  }
+  EXPECT_EQ(readDataFile(), bytesOf(imageOf(cleaned)));
 }
 
 // The backup is the file as loaded; where it cannot be kept, nothing is

@@ -11,14 +11,17 @@ namespace quimbrel {
 namespace {
 
 // The lists of `changes` as a JSON array, each with whether it changed
-// and, from `after` where given, its entries.
-std::string listsJson(std::span<const ListChange> changes, const ScoreRecord* after) {
+// and, where `records` are given, its entries after and before.
+std::string listsJson(std::span<const ListChange> changes, const CleanedRecords* records) {
   std::string lists = "[";
   for (const ListChange& change : changes) {
     if (lists.size() > 1) lists += ",";
     JsonObject list;
     list.addText("list", listName(change.kind)).addBool("changed", change.changed);
-    if (after != nullptr) list.add("entries", entriesJson(after->list(change.kind)));
+    if (records != nullptr) {
+      list.add("entries", entriesJson(records->after.list(change.kind)))
+          .add("entriesBefore", entriesJson(records->before.list(change.kind)));
+    }
     lists += list.text();
   }
   return lists + "]";
@@ -72,7 +75,7 @@ std::string failureJson(const ScriptCommand& command, std::string_view file,
 }
 
 std::string cleanReport(const ReportOptions& options, CleanMode mode,
-                        std::span<const ListChange> changes, const ScoreRecord& after,
+                        std::span<const ListChange> changes, const CleanedRecords& records,
                         const std::optional<std::string>& backup) {
   if (options.format == ListingFormat::Text) {
     std::string text;
@@ -80,7 +83,7 @@ std::string cleanReport(const ReportOptions& options, CleanMode mode,
     return text;
   }
   JsonObject json = jsonHead("clean", mode == CleanMode::DryRun);
-  json.addPath("file", options.file).add("lists", listsJson(changes, &after));
+  json.addPath("file", options.file).add("lists", listsJson(changes, &records));
   if (backup) {
     json.addPath("backup", *backup);
   } else {

@@ -38,6 +38,12 @@ std::string failureJson(const ScriptCommand& command, std::string_view file,
 // Whether the cleaning was saved, or only worked out (--dry-run).
 enum class CleanMode { Saved, DryRun };
 
+// The record as loaded and as the cleaning left it (would leave it).
+struct CleanedRecords {
+  const ScoreRecord& before;
+  const ScoreRecord& after;
+};
+
 // --clean's report. Text, one line per list of `changes`:
 //   pupil 17/quimbrel.dat: High Score list of Adding is clean now.
 //   pupil 17/quimbrel.dat: High Score list of Dividing was clean already.
@@ -46,14 +52,15 @@ enum class CleanMode { Saved, DryRun };
 //   pupil 17/quimbrel.dat: dry run: High Score list of Dividing is clean already.
 // JSON, one object on one line:
 //   {"formatVersion":2,"command":"clean","dryRun":false,"file":"pupil 17/quimbrel.dat",
-//    "lists":[{"list":"Adding","changed":true,"entries":[...]},...],
+//    "lists":[{"list":"Adding","changed":true,"entries":[...],"entriesBefore":[...]},...],
 //    "backup":"pupil 17/quimbrel.dat~","changed":true}
-// with each list's entries after the cleaning, as --show lists them;
+// with each list's entries after the cleaning and before it, as --show
+// lists them (so that a caller can show what changed from this one run);
 // "backup" is the path of the backup this run kept (`backup`), or null
 // (none was made, or a dry run); "changed" is anyChanged, for a dry run
 // what a cleaning would change.
 std::string cleanReport(const ReportOptions& options, CleanMode mode,
-                        std::span<const ListChange> changes, const ScoreRecord& after,
+                        std::span<const ListChange> changes, const CleanedRecords& records,
                         const std::optional<std::string>& backup);
 
 // --undo's report, after undoScoreFile took backup `number` back (`how`),

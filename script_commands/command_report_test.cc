@@ -20,34 +20,42 @@ TEST(CleanReportTest, TextSaysForEachListWhetherItChangedAndNamesTheFile) {
   const ScoreRecord record = recordOf(randomImage(62));
   const std::vector<ListChange> changes = {{ListKind::Adding, true}, {ListKind::Dividing, false}};
   const ReportOptions pupil{.file = "pupil 17/quimbrel.dat"};
-  EXPECT_EQ(cleanReport(pupil, CleanMode::Saved, changes, record, "pupil 17/quimbrel.dat~"),
-            "pupil 17/quimbrel.dat: High Score list of Adding is clean now.\n"
-            "pupil 17/quimbrel.dat: High Score list of Dividing was clean already.\n");
-  EXPECT_EQ(cleanReport(kJose, CleanMode::DryRun, changes, record, std::nullopt),
+  EXPECT_EQ(
+      cleanReport(pupil, CleanMode::Saved, changes, {record, record}, "pupil 17/quimbrel.dat~"),
+      "pupil 17/quimbrel.dat: High Score list of Adding is clean now.\n"
+      "pupil 17/quimbrel.dat: High Score list of Dividing was clean already.\n");
+  EXPECT_EQ(cleanReport(kJose, CleanMode::DryRun, changes, {record, record}, std::nullopt),
             "Jos\\xC3\\xA9\\\\/quimbrel.dat: dry run: High Score list of Adding would be cleaned.\n"
             "Jos\\xC3\\xA9\\\\/quimbrel.dat: dry run: High Score list of Dividing is clean "
             "already.\n");
 }
 
 // One object on one line, its members in this order; the entries are
-// entriesJson's (its own tests cover them).
+// entriesJson's (its own tests cover them), after and before the cleaning.
 TEST(CleanReportTest, JsonIsOneLineWithTheFileTheListsTheBackupAndWhetherItChanged) {
-  ScoreRecord record = recordOf(randomImage(63));
-  resetList(record, ListKind::Adding, singleListTable(ListKind::Adding));
+  const ScoreRecord before = recordOf(randomImage(63));
+  ScoreRecord after = before;
+  resetList(after, ListKind::Adding, singleListTable(ListKind::Adding));
   ReportOptions json = kJose;
   json.format = ListingFormat::Json;
-  const std::vector<ListChange> unchanged = {{ListKind::Adding, false}};
-  EXPECT_EQ(cleanReport(json, CleanMode::Saved, unchanged, record, "Jos\xC3\xA9\\/quimbrel.dat~"),
-            R"({"formatVersion":2,"command":"clean","dryRun":false,)"
-            "\"file\":\"Jos\xC3\xA9\\\\/quimbrel.dat\","
-            R"("lists":[{"list":"Adding","changed":false,"entries":)" +
-                entriesJson(record.list(ListKind::Adding)) +
-                "}],\"backup\":\"Jos\xC3\xA9\\\\/quimbrel.dat~\",\"changed\":false}\n");
+  const std::vector<ListChange> adding = {{ListKind::Adding, true}};
+  EXPECT_EQ(
+      cleanReport(json, CleanMode::Saved, adding, {before, after}, "Jos\xC3\xA9\\/quimbrel.dat~"),
+      R"({"formatVersion":2,"command":"clean","dryRun":false,)"
+      "\"file\":\"Jos\xC3\xA9\\\\/quimbrel.dat\","
+      R"("lists":[{"list":"Adding","changed":true,"entries":)" +
+          entriesJson(after.list(ListKind::Adding)) +
+          ",\"entriesBefore\":" + entriesJson(before.list(ListKind::Adding)) +
+          "}],\"backup\":\"Jos\xC3\xA9\\\\/quimbrel.dat~\",\"changed\":true}\n");
 
-  const std::vector<ListChange> changed = {{ListKind::Adding, false}, {ListKind::Dividing, true}};
-  const std::string dry = cleanReport(json, CleanMode::DryRun, changed, record, std::nullopt);
+  const std::vector<ListChange> unchanged = {{ListKind::Dividing, false}};
+  const std::string dry =
+      cleanReport(json, CleanMode::DryRun, unchanged, {before, after}, std::nullopt);
   EXPECT_TRUE(dry.starts_with(R"({"formatVersion":2,"command":"clean","dryRun":true,)")) << dry;
-  EXPECT_TRUE(dry.ends_with("}],\"backup\":null,\"changed\":true}\n")) << dry;
+  EXPECT_NE(dry.find("\"entriesBefore\":" + entriesJson(before.list(ListKind::Dividing)) + "}]"),
+            std::string::npos)
+      << dry;
+  EXPECT_TRUE(dry.ends_with("}],\"backup\":null,\"changed\":false}\n")) << dry;
   EXPECT_EQ(dry.find('\n'), dry.size() - 1) << "one line";
 }
 

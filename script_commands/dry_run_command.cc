@@ -13,9 +13,10 @@ ScriptCommand dryRunCommand(std::span<const CleanTarget> targets, FileSystem& fi
           .dryRun = true,
           .role = OutputRole::Result,
           .work = [targets, &fileSystem](const ReportOptions& options) {
-            ScoreRecord record = loadScoreFile(fileSystem).record;
+            const ScoreRecord loaded = loadScoreFile(fileSystem).record;
+            ScoreRecord record = loaded;
             const std::vector<ListChange> changes = cleanRecord(record, targets);
-            return cleanReport(options, CleanMode::DryRun, changes, record, std::nullopt);
+            return cleanReport(options, CleanMode::DryRun, changes, {loaded, record}, std::nullopt);
           }};
 }
 

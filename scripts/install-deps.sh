@@ -18,13 +18,15 @@ if [ "${1:-}" != --program ]; then
   # mandoc lint the manual page; valgrind counts the benchmark's
   # instructions; jq reads back the JSON listing; strace makes each system
   # call of a save fail in turn; bash-completion loads the completion in a
-  # bash; ansible-core runs the Ansible module over SSH (openssh-client)
-  # against a lab machine that the test makes in network namespaces
-  # (iproute2), with an sshd of its own (openssh-server) and sudo to become
-  # root.
+  # bash; ansible-core builds and installs the Ansible collection, checks
+  # its module with ansible-test's validate-modules (run offline, which
+  # needs python3-voluptuous, which ansible-core does not pull in)
+  # and runs the module over SSH (openssh-client) against lab machines
+  # that the test makes in network namespaces (iproute2), each with an
+  # sshd of its own (openssh-server) and sudo to become each pupil.
   packages+=(ninja-build clang libvterm-dev libgtest-dev libgmock-dev acl attr e2fsprogs
     dpkg-dev file debhelper lintian devscripts groff-base mandoc man-db valgrind jq strace
-    bash-completion ansible-core openssh-client openssh-server iproute2 sudo)
+    bash-completion ansible-core python3-voluptuous openssh-client openssh-server iproute2 sudo)
 fi
 
 missing=()

@@ -9,6 +9,9 @@
 # missing tool skips the test (exit 77), unless <required> is ON.
 #   check_collection.sh <README> <project version> <required>
 set -euo pipefail
+# Ansible refuses a standard input that another test has made non-blocking
+# (they share ctest's); none of this reads it.
+exec </dev/null
 readme=$(realpath "$1")
 version=$2
 required=${3:-OFF}

@@ -24,6 +24,9 @@
 # one deadline, so that the clean-up runs within ctest's timeout.
 #   check_fleet.sh <program> <sample maker> <README> <required>
 set -euo pipefail
+# Ansible refuses a standard input that another test has made non-blocking
+# (they share ctest's); none of this reads it.
+exec </dev/null
 program=$(realpath "$1")
 make_sample=$2
 readme=$(realpath "$3")

@@ -4,6 +4,9 @@
 # Ansible the test is skipped (exit 77), unless <required> is ON.
 #   check_module.sh <program> <sample maker> <required>
 set -euo pipefail
+# Ansible refuses a standard input that another test has made non-blocking
+# (they share ctest's); none of this reads it.
+exec </dev/null
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/../packaging/need_tools.sh"
 source "$here/ansible_python.sh"

@@ -14,6 +14,9 @@
 //   6. The set-aside backup to its number behind the others, or, the oldest
 //      of ten, gone.
 //
+// The newest backup is made here (NewestBackup): the loaded file itself
+// takes its name in step 4, or a copy made in step 1 does.
+//
 // Runs of this program take turns on a directory (directory_lock.h); the
 // first one that holds the lock puts right what a killed run left
 // (killed_run.h) before it changes anything. How a save writes (save_plan.h)

@@ -77,15 +77,9 @@ int16_t writeFailureCode(int error) {
 }
 
 int16_t enterFailureCode(int error) {
-  switch (error) {
-    case ENAMETOOLONG:
-      return io_code::kInvalidFilename;
-    case EMFILE:
-    case ENFILE:
-      return otherFailureCode(error);
-    default:
-      return openFailureCode(error, /*creating=*/true);
-  }
+  if (error == ENAMETOOLONG) return io_code::kInvalidFilename;
+  if (error == EMFILE || error == ENFILE) return otherFailureCode(error);
+  return openFailureCode(error, /*creating=*/true);
 }
 
 IoFailure::IoFailure(int16_t code, FailureLocation location, FileChange change)

@@ -35,8 +35,8 @@ inline constexpr int16_t kDirectoryBusy = 153;
 inline constexpr int16_t kOtherErrnoBase = 1000;
 }  // namespace io_code
 
-// The I/O codes the system's errors map to. 1000 + errno: any failure
-// that has no code of its own.
+// The I/O codes of the system's errors. 1000 + errno: any failure that has
+// no code of its own.
 int16_t otherFailureCode(int error);
 // For opening or creating a file. ENOENT means a missing file when an
 // existing file is opened, and a missing directory when one is created.

@@ -9,13 +9,11 @@
 //   2. Every name still holds what the run read.
 //   3. Room in the history: the last backup set aside, the others one
 //      number up.
-//   4. The names set: the newest backup, then the change.
+//   4. The names set: the newest backup (NewestBackup: the loaded file
+//      itself, or the copy of step 1), then the change.
 //   5. The directory flushed.
 //   6. The set-aside backup to its number behind the others, or, the oldest
 //      of ten, gone.
-//
-// The newest backup is made here (NewestBackup): the loaded file itself
-// takes its name in step 4, or a copy made in step 1 does.
 //
 // Runs of this program take turns on a directory (directory_lock.h); the
 // first one that holds the lock puts right what a killed run left

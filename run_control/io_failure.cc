@@ -1,6 +1,7 @@
 #include "run_control/io_failure.h"
 
 #include <array>
+#include <cerrno>
 #include <utility>
 
 namespace quimbrel {
@@ -35,6 +36,50 @@ std::string plainFailureMessage(int16_t code) {
     if (own == code) return message;
   }
   return ioFailureMessage(code);
+}
+
+int16_t otherFailureCode(int error) {
+  return static_cast<int16_t>(io_code::kOtherErrnoBase + error);
+}
+
+int16_t openFailureCode(int error, bool creating) {
+  switch (error) {
+    case ENOENT:
+      return creating ? io_code::kInvalidFilename : io_code::kFileNotFound;
+    case ENOTDIR:
+      return io_code::kInvalidFilename;
+    case EMFILE:
+    case ENFILE:
+      return io_code::kTooManyOpenFiles;
+    case ENOSPC:  // no room for another file's entry or inode
+    case EDQUOT:
+      return io_code::kDiskFull;
+    case EACCES:
+    case EPERM:
+    case EROFS:
+    case EISDIR:
+    case ETXTBSY:
+      return io_code::kAccessDenied;
+    default:
+      return otherFailureCode(error);
+  }
+}
+
+int16_t writeFailureCode(int error) {
+  switch (error) {
+    case ENOSPC:
+    case EDQUOT:
+    case EFBIG:
+      return io_code::kDiskFull;
+    default:
+      return otherFailureCode(error);
+  }
+}
+
+int16_t enterFailureCode(int error) {
+  if (error == ENAMETOOLONG) return io_code::kInvalidFilename;
+  if (error == EMFILE || error == ENFILE) return otherFailureCode(error);
+  return openFailureCode(error, /*creating=*/true);
 }
 
 IoFailure::IoFailure(int16_t code, FailureLocation location, FileChange change)

@@ -35,6 +35,19 @@ inline constexpr int16_t kDirectoryBusy = 153;
 inline constexpr int16_t kOtherErrnoBase = 1000;
 }  // namespace io_code
 
+// The I/O codes of the system's errors. 1000 + errno: any failure that has
+// no code of its own.
+int16_t otherFailureCode(int error);
+// For opening or creating a file. ENOENT means a missing file when an
+// existing file is opened, and a missing directory when one is created.
+int16_t openFailureCode(int error, bool creating);
+// For writing and flushing: whatever says the record does not fit.
+int16_t writeFailureCode(int error);
+// For entering a directory, or opening one to come back to: as for
+// creating a file in it, but a name too long is an invalid one, and too
+// many open files has no code of its own.
+int16_t enterFailureCode(int error);
+
 // The message for an I/O code, without a final full stop, as the menu's
 // report shows it: the eight codes of the table their own texts, "I/O
 // error N" for every other code, this program's own 150 to 153 included.

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdint>
 #include <string>
 
@@ -62,6 +63,20 @@ TEST(PlainFailureMessage, OwnWordsForTheProgramsCodesOnly) {
   for (const auto& c : cases) {
     EXPECT_EQ(plainFailureMessage(c.code), c.message) << "code " << c.code;
   }
+}
+
+// A directory that cannot be entered reads as a file in it that cannot be
+// made, but for a name too long (3, not 1036) and too many open files
+// (1024, not 4).
+TEST(EnterFailureCode, AsForAFileToMakeButForTwoErrors) {
+  const struct {
+    int error;
+    int16_t code;
+  } cases[] = {{ENOENT, 3},   {ENOTDIR, 3},      {EACCES, 5},    {EPERM, 5},
+               {ELOOP, 1040}, {ENAMETOOLONG, 3}, {EMFILE, 1024}, {ENFILE, 1023}};
+  for (const auto& c : cases) EXPECT_EQ(enterFailureCode(c.error), c.code) << "errno " << c.error;
+  EXPECT_EQ(openFailureCode(ENAMETOOLONG, /*creating=*/true), 1036);
+  EXPECT_EQ(openFailureCode(EMFILE, /*creating=*/true), 4);
 }
 
 TEST(IoFailure, CarriesCodeMessageAndLocation) {

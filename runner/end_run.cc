@@ -22,12 +22,19 @@ namespace {
 struct Failure {
   std::string_view className;  // the report's first line names it
   std::string_view message;    // the report's, by the table of messages
-  std::string_view words;      // the line's plain words
-  std::string_view kind;       // the line's parentheses name it
+  std::string words;           // the line's plain words
+  std::string kind;            // the line's parentheses name it
   std::optional<int16_t> code;
   FailureLocation location;
   bool fileChanged = false;
 };
+
+// An IoFailure as the ends tell it.
+Failure toldFailure(const IoFailure& io, bool fileChanged) {
+  const int16_t code = io.code();
+  return {"EInOutError", io.message(), plainFailureMessage(code), ioCodeKind(code), code,
+          io.location(), fileChanged};
+}
 
 // How one mode tells each end of its run.
 class RunMode {
@@ -58,17 +65,14 @@ int runToEnd(RunMode& mode, const Work& work) noexcept {
     } catch (const RunEnd& end) {
       return mode.end(end.exitCode);
     } catch (const IoFailure& failure) {
-      const std::string kind = ioCodeKind(failure.code());
-      const std::string words = plainFailureMessage(failure.code());
-      return mode.fail({"EInOutError", failure.message(), words, kind, failure.code(),
-                        failure.location(), failure.fileChanged()});
+      return mode.fail(toldFailure(failure, failure.fileChanged()));
     } catch (const FailureAfterChange& failure) {
       return mode.failAfterChange(failure);
     } catch (const CommandRefusal& refusal) {
       // Only a command refuses, and its line names no class: the name is
       // for a report, should the menu ever meet one.
-      return mode.fail({"ECommandRefused", refusal.message, refusal.message, kRefusedKind,
-                        std::nullopt, refusal.location});
+      return mode.fail({"ECommandRefused", refusal.message, refusal.message,
+                        std::string(kRefusedKind), std::nullopt, refusal.location});
     }
   } catch (const std::bad_alloc&) {
     return mode.runOutOfMemory();
@@ -96,10 +100,7 @@ class MenuMode final : public RunMode {
   }
   // The menu's saves raise the failure itself, which its report tells.
   int failAfterChange(const FailureAfterChange& failure) override {
-    const IoFailure& io = failure.failure;
-    const std::string words = plainFailureMessage(io.code());
-    return fail({"EInOutError", io.message(), words, ioCodeKind(io.code()), io.code(),
-                 io.location(), true});
+    return fail(toldFailure(failure.failure, true));
   }
 
   LinesAfterRun lines;
@@ -148,14 +149,11 @@ class CommandMode final : public RunMode {
     return kExitFailure;
   }
   int failAfterChange(const FailureAfterChange& failure) override {
-    const IoFailure& io = failure.failure;
-    const std::string words = failure.done + ", but " + plainFailureMessage(io.code()) +
-                              " came after: whether the change is on the disk is uncertain";
-    const std::string kind = ioCodeKind(io.code());
+    Failure told = toldFailure(failure.failure, true);
+    told.words = failure.done + ", but " + told.words +
+                 " came after: whether the change is on the disk is uncertain";
     if (!failureOutput_) writeOut(failure.report);
-    writeToStream(err_, failureLine(file_, words, kind, io.location()));
-    if (failureOutput_) writeOut(failureOutput_({words, kind, io.code(), io.location(), true}));
-    return kExitFailure;
+    return fail(told);
   }
 
   // Made before the work begins, so that telling it takes no memory.

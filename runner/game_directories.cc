@@ -15,22 +15,7 @@ namespace quimbrel {
 namespace {
 
 [[noreturn]] void failToEnter(int error) {
-  int16_t code;
-  switch (error) {
-    case ENOENT:
-    case ENOTDIR:
-    case ENAMETOOLONG:
-      code = io_code::kInvalidFilename;
-      break;
-    case EACCES:
-    case EPERM:
-      code = io_code::kAccessDenied;
-      break;
-    default:
-      code = static_cast<int16_t>(io_code::kOtherErrnoBase + error);
-      break;
-  }
-  throw IoFailure(code, locationOf(ScriptCheck::EnterDirectory));
+  throw IoFailure(enterFailureCode(error), locationOf(ScriptCheck::EnterDirectory));
 }
 
 }  // namespace

@@ -26,10 +26,9 @@ namespace quimbrel {
 std::optional<std::string> operandDirectory(std::string_view operand);
 
 // Enters each of `steps` in turn, each from the one before. Raises
-// IoFailure at ScriptCheck::EnterDirectory where one cannot be entered: 3
-// for one that is missing or no directory (as a missing directory on the
-// way to the file reads), 5 without the right to search it, 1000 + errno
-// for anything else.
+// IoFailure at ScriptCheck::EnterDirectory where one cannot be entered,
+// with the code of enterFailureCode (run_control/io_failure.h): 3 for one
+// that is missing or no directory, 5 without the right to search it.
 void enterDirectories(std::span<const std::string> steps);
 
 // The directory a run over several starts in, for each later one to come

@@ -1,6 +1,6 @@
 // How the score file raises its failures: at its checks, each with a
 // failure location of its own (run_control/failure_locations.h), and with
-// the I/O codes that the file system's errors map to.
+// the I/O codes that the file system's errors map to (run_control/io_failure.h).
 #pragma once
 
 #include <cstdint>
@@ -15,13 +15,5 @@ namespace quimbrel {
 
 // The same once the data file has been changed: the change stands.
 [[noreturn]] void failAfterChange(int16_t code, FileCheck check);
-
-// 1000 + errno: any failure that has no code of its own.
-int16_t otherFailureCode(int error);
-// For opening or creating a file. ENOENT means a missing file when an
-// existing file is opened, and a missing directory when one is created.
-int16_t openFailureCode(int error, bool creating);
-// For writing and flushing: whatever says the record does not fit.
-int16_t writeFailureCode(int error);
 
 }  // namespace quimbrel

@@ -7,7 +7,6 @@
 //      │                                             (nothing is put back; the
 //      │ rollBack(), or its end                       set-aside files take their
 //      ▼                                              new names, or go)
-//      ▼
 //   RolledBack: every step reversed, newest first
 //
 // Every step takes a free name only: nothing is ever replaced here. Where

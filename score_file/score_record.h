@@ -17,7 +17,6 @@ struct LittleEndian16 {
   std::array<uint8_t, 2> bytes;
 
   uint16_t value() const { return static_cast<uint16_t>(bytes[0] | (bytes[1] << 8)); }
-  // Replaces both bytes.
   void set(uint16_t v) {
     bytes[0] = static_cast<uint8_t>(v & 0xFF);
     bytes[1] = static_cast<uint8_t>(v >> 8);

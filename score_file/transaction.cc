@@ -9,7 +9,8 @@
 //   2. Every name still holds what the run read.
 //   3. Room in the history: the last backup set aside, the others one
 //      number up.
-//   4. The names set: the newest backup, then the change.
+//   4. The names set: the newest backup (NewestBackup: the loaded file
+//      itself, or the copy of step 1), then the change.
 //   5. The directory flushed.
 //   6. The set-aside backup to its number behind the others, or, the oldest
 //      of ten, gone.

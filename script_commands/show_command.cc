@@ -10,6 +10,7 @@
 #include "script_commands/json_writer.h"
 #include "script_commands/score_listing.h"
 #include "script_commands/shown_path.h"
+#include "script_commands/undo_command.h"
 
 namespace quimbrel {
 namespace {
@@ -21,10 +22,6 @@ std::string whyNoBackup(const BackupState& backup, std::string_view shown) {
          (backup.kind == BackupState::Missing ? " does not exist" : " is " + backup.problem);
 }
 
-std::string undoCommandLine(int number) {
-  return number == 1 ? "quimbrel-clean --undo" : "quimbrel-clean --undo=" + std::to_string(number);
-}
-
 }  // namespace
 
 std::string backupNoteText(const std::vector<BackupState>& history, std::string_view file) {
@@ -34,8 +31,8 @@ std::string backupNoteText(const std::vector<BackupState>& history, std::string_
     const std::string shown = visibleText(pathBeside(file, backup.name));
     text += backup.number == 1 ? "Backup: " : "Backup " + std::to_string(backup.number) + ": ";
     if (backup.kind == BackupState::Usable) {
-      text += shown + " of " + backupTimeText(backup.status) + " (" +
-              undoCommandLine(backup.number) + " brings it back)\n";
+      text += shown + " of " + backupTimeText(backup.status) + " (quimbrel-clean " +
+              undoOption(backup.number) + " brings it back)\n";
     } else {
       text += "none (" + whyNoBackup(backup, shown) + ")\n";
     }

@@ -97,4 +97,8 @@ ScriptCommand undoCommand(int number, FileSystem& fileSystem) {
           }};
 }
 
+std::string undoOption(int number) {
+  return number == 1 ? "--undo" : "--undo=" + std::to_string(number);
+}
+
 }  // namespace quimbrel

@@ -3,6 +3,8 @@
 // it undid.
 #pragma once
 
+#include <string>
+
 #include "score_file/file_system.h"
 #include "script_commands/command_output.h"
 
@@ -14,5 +16,9 @@ namespace quimbrel {
 // be written (OutputRole::Confirmation). Refuses, touching nothing, where
 // there is no usable backup under that number.
 ScriptCommand undoCommand(int number, FileSystem& fileSystem = systemFileSystem());
+
+// The option that takes backup `number` back: "--undo" for 1, the newest,
+// "--undo=N" for another.
+std::string undoOption(int number);
 
 }  // namespace quimbrel

@@ -87,7 +87,9 @@ namespace quimbrel {
   X(NewFileTakeName, 0x005D)        \
   X(SaveReadHeld, 0x005F)           \
   X(SaveInspectDirectory, 0x0060)   \
-  X(UndoSharedLink, 0x0061)
+  X(UndoSharedLink, 0x0061)         \
+  X(DataFileLock, 0x0062)           \
+  X(DataFileBusy, 0x0063)
 
 enum class FileCheck : uint16_t {
 #define QUIMBREL_FILE_CHECK_ENUMERATOR(name, value) name = value,

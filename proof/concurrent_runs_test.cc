@@ -2,7 +2,8 @@
 // and a parent's cron job meet: they take turns, so that no record that was
 // in a file before is in none afterwards, every run ends as it says, and a
 // run that says a list is clean leaves it clean. The same as an
-// unprivileged user, and with one run held up inside its save.
+// unprivileged user, with one run held up inside its save, and with one
+// file reached from many directories.
 #include <fcntl.h>
 #include <grp.h>
 #include <gtest/gtest.h>
@@ -223,6 +224,61 @@ TEST_P(ConcurrentRunsTest, EachListACleaningSaysIsCleanIsClean) {
 INSTANTIATE_TEST_SUITE_P(Users, ConcurrentRunsTest, ::testing::Bool(), [](const auto& info) {
   return std::string(info.param ? "Unprivileged" : "AsTheTestsUser");
 });
+
+// One file reached from four game directories, through symbolic links
+// from two and as further names in two, each with a cleaning of its own
+// list, all started together: the runs take turns on the file itself, so
+// that every list a run says is clean is clean afterwards, and the backups
+// the runs kept hold the start and each record in between: no record that
+// was in the file is in none.
+TEST(LinkedDirectoriesTest, RunsReachingOneFileFromManyDirectoriesLoseNoRecord) {
+  quimbrel_testing::ScratchDirectory scratch{"linked"};
+  quimbrel_testing::ScratchDirectory output{"linked-output"};
+  const fs::path real = scratch.path() / "game" / "real.dat";
+  const std::vector<std::string> lists = {"1", "2", "3", "4"};
+  std::mt19937 random(34);
+  for (int round = 0; round < 40; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    emptyDirectory(scratch.path());
+    fs::create_directory(real.parent_path());
+    const std::string start = randomDataFile(random, 2231);
+    writeFileBytes(real, start);
+    std::vector<std::vector<std::string>> runs;
+    for (const std::string& list : lists) {
+      const fs::path directory = scratch.path() / ("d" + list);
+      fs::create_directory(directory);
+      if (list <= "2") {
+        fs::create_symlink("../game/real.dat", directory / kData);
+      } else {
+        fs::create_hard_link(real, directory / kData);
+      }
+      runs.push_back({"-C", directory.string(), "--clean", list});
+    }
+    const std::vector<Ended> ended = runTogether(scratch.path(), runs, 0, output.path());
+    for (const Ended& run : ended) {
+      EXPECT_TRUE(exitedZero(run.status)) << run.err;
+      EXPECT_NE(run.out.find("is clean now"), std::string::npos) << run.out;
+    }
+    EXPECT_TRUE(fileBytes(real) == quimbrel_testing::afterKeys(start, "1234"))
+        << "a list said clean is not";
+    // Each backup is the start with some of the lists clean; one each of
+    // none, one, two and three.
+    std::set<std::size_t> cleanedBefore;
+    for (const std::string& list : lists) {
+      const std::string kept = fileBytes(scratch.path() / ("d" + list) / backupName(1));
+      for (int subset = 0; subset < 16; ++subset) {
+        std::string keys;
+        for (int bit = 0; bit < 4; ++bit) {
+          if (subset & (1 << bit)) keys += lists[bit];
+        }
+        if (kept == quimbrel_testing::afterKeys(start, keys)) cleanedBefore.insert(keys.size());
+      }
+    }
+    EXPECT_EQ(cleanedBefore, (std::set<std::size_t>{0, 1, 2, 3}))
+        << "a record the file held between the runs is in no backup";
+    if (HasFailure()) return;
+  }
+}
 
 // A run held up in its save, as a slow disk holds it (strace delays its
 // rename), and a second run a moment later: the second waits for the

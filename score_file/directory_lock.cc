@@ -10,6 +10,7 @@
 #include <sstream>
 #include <string>
 
+#include "score_file/data_file_name.h"
 #include "score_file/file_failures.h"
 
 namespace quimbrel {
@@ -23,12 +24,13 @@ bool locksUnsupported(int error) {
          error == EBADF;
 }
 
-// Whether the lock on the directory `directory` describes is held by a
-// process of another user than this one, root and the directory's owner: a
-// lock that anyone who may read a directory can take, and that keeps no
-// run of this program from its work. Where the holder cannot be told
-// (/proc unreadable, a process out of sight), it is taken for a run.
-bool heldByAnotherUser(FileSystem& fs, const struct stat& directory) {
+// Whether the lock on the file `file` describes (a directory, or the data
+// file) is held by a process of another user than this one, root and the
+// file's owner: a lock that anyone who may read the file can take, and
+// that keeps no run of this program from its work. Where the holder cannot
+// be told (/proc unreadable, a process out of sight), it is taken for a
+// run.
+bool heldByAnotherUser(FileSystem& fs, const struct stat& file) {
   Descriptor locks(fs, fs.open("/proc/locks", O_RDONLY | O_CLOEXEC, 0));
   if (!locks.valid()) return false;
   std::string text;
@@ -41,48 +43,72 @@ bool heldByAnotherUser(FileSystem& fs, const struct stat& directory) {
   }
   // "1: FLOCK  ADVISORY  WRITE 1234 08:01:5678 0 EOF": the holder's
   // process and the file, by device and inode.
-  char file[64];
-  std::snprintf(file, sizeof file, "%02x:%02x:%lu", major(directory.st_dev),
-                minor(directory.st_dev), static_cast<unsigned long>(directory.st_ino));
+  char locked[64];
+  std::snprintf(locked, sizeof locked, "%02x:%02x:%lu", major(file.st_dev), minor(file.st_dev),
+                static_cast<unsigned long>(file.st_ino));
   bool another = false;
   std::istringstream lines(text);
   for (std::string line; std::getline(lines, line);) {
     std::istringstream words(line);
     std::string number, kind, advisory, access, pid, lockedFile;
     words >> number >> kind >> advisory >> access >> pid >> lockedFile;
-    if (kind != "FLOCK" || lockedFile != file) continue;  // "->": one waiting
+    if (kind != "FLOCK" || lockedFile != locked) continue;  // "->": one waiting
     struct stat process;
     if (fs.lstat(("/proc/" + pid).c_str(), &process) != 0) return false;
     const uid_t holder = process.st_uid;
-    if (holder == fs.geteuid() || holder == 0 || holder == directory.st_uid) return false;
+    if (holder == fs.geteuid() || holder == 0 || holder == file.st_uid) return false;
     another = true;
   }
   return another;
+}
+
+// Takes the exclusive lock on `fd`, waiting at most kLockWaitMilliseconds
+// while another run holds it. False where it gives no lock: a file system
+// without locks, or a holder of another user's. Raises 153 at `busy` where
+// another run holds it longer, 1000 + errno at `failed`.
+bool lockWaiting(FileSystem& fs, int fd, FileCheck failed, FileCheck busy) {
+  for (int waited = 0;;) {
+    if (fs.flock(fd, LOCK_EX | LOCK_NB) == 0) return true;
+    if (errno == EINTR) continue;
+    if (locksUnsupported(errno)) return false;
+    if (errno != EWOULDBLOCK) fail(otherFailureCode(errno), failed);
+    if (waited >= kLockWaitMilliseconds) {
+      struct stat file;
+      if (fs.fstat(fd, &file) == 0 && heldByAnotherUser(fs, file)) return false;
+      fail(io_code::kDirectoryBusy, busy);
+    }
+    fs.pause(kRetryMilliseconds);
+    waited += kRetryMilliseconds;
+  }
+}
+
+// The regular file that the data file's name leads to where a save writes
+// it in place and runs in other directories may reach it too: through a
+// symbolic link, or under other names. Nothing otherwise, or where it
+// cannot be opened (the load and the save say why).
+Descriptor openSharedDataFile(FileSystem& fs) {
+  struct stat named;
+  if (fs.lstat(kScoreFileName, &named) != 0) return {};
+  if (!S_ISLNK(named.st_mode) && !(S_ISREG(named.st_mode) && named.st_nlink > 1)) return {};
+  Descriptor file(fs, fs.open(kScoreFileName, O_RDONLY | kOpenFlags, 0));
+  struct stat opened;
+  if (!file.valid() || fs.fstat(file.get(), &opened) != 0 || !S_ISREG(opened.st_mode)) return {};
+  return file;
 }
 
 }  // namespace
 
 DirectoryLock::DirectoryLock(FileSystem& fs)
     : directory_(fs, fs.open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0)) {
-  if (!directory_.valid()) {
-    if (errno == EACCES || errno == EPERM) return;
+  if (directory_.valid()) {
+    held_ = lockWaiting(fs, directory_.get(), FileCheck::DirectoryLock, FileCheck::DirectoryBusy);
+  } else if (errno != EACCES && errno != EPERM) {
     fail(openFailureCode(errno, /*creating=*/true), FileCheck::DirectoryOpen);
   }
-  for (int waited = 0;;) {
-    if (fs.flock(directory_.get(), LOCK_EX | LOCK_NB) == 0) {
-      held_ = true;
-      return;
-    }
-    if (errno == EINTR) continue;
-    if (locksUnsupported(errno)) return;
-    if (errno != EWOULDBLOCK) fail(otherFailureCode(errno), FileCheck::DirectoryLock);
-    if (waited >= kLockWaitMilliseconds) {
-      struct stat directory;
-      if (fs.fstat(directory_.get(), &directory) == 0 && heldByAnotherUser(fs, directory)) return;
-      fail(io_code::kDirectoryBusy, FileCheck::DirectoryBusy);
-    }
-    fs.pause(kRetryMilliseconds);
-    waited += kRetryMilliseconds;
+  dataFile_ = openSharedDataFile(fs);
+  if (dataFile_.valid() &&
+      !lockWaiting(fs, dataFile_.get(), FileCheck::DataFileLock, FileCheck::DataFileBusy)) {
+    dataFile_.closeQuietly();
   }
 }
 

@@ -506,14 +506,15 @@ TEST_F(ScoreFileTest, LinkChangedWhileTheSaveFollowsItIsRefused) {
     LoadedScoreFile loaded = loadThroughALink();
     writeFileBytes("game/other.dat", randomBytes(2231, 72));
     TestingFileSystem fs;
-    // The second look at the name: the first chose the way to save.
+    // The save's second look at the name: the first chose the way to
+    // save, and the lock's came before both.
     fs.before(
         FsCall::Lstat, kData,
         [make = make] {
           ASSERT_EQ(::unlink(kData), 0);
           make();
         },
-        2);
+        3);
     const std::optional<IoFailure> failure =
         failureOf([&] { saveUnderLock(recordOf(randomBytes(2231, 74)), loaded.target, fs); });
     ASSERT_TRUE(failure);
@@ -807,8 +808,10 @@ const std::vector<SaveCase>& saveCases() {
       // The clean-up of leftovers never stands in the save's way.
       {"listing EIO", E, {failing(C::ListDirectory, EIO)}, 0, "", New},
 
-      {"lstat EACCES", E, {failing(C::Lstat, EACCES, 1, kData)}, 5, "look up", Old},
-      {"lstat EIO", E, {failing(C::Lstat, EIO, 1, kData)}, 1005, "look up", Old},
+      // The lock looks at the name first (directory_lock.h): the save's
+      // own calls on it come after the lock's.
+      {"lstat EACCES", E, {failing(C::Lstat, EACCES, 2, kData)}, 5, "look up", Old},
+      {"lstat EIO", E, {failing(C::Lstat, EIO, 2, kData)}, 1005, "look up", Old},
       {"readlink EIO", L, {failing(C::Readlink, EIO)}, 1005, "read link", Old},
 
       {"open EACCES", E, {failing(C::Open, EACCES, 1, kData)}, 5, "open", Old},
@@ -827,30 +830,30 @@ const std::vector<SaveCase>& saveCases() {
        151,
        "open, gone",
        Old},
-      {"open EACCES, in place", H, {failing(C::Open, EACCES, 1, kData)}, 5, "open", Old},
+      {"open EACCES, in place", H, {failing(C::Open, EACCES, 2, kData)}, 5, "open", Old},
       {"fstat EIO", E, {failing(C::Fstat, EIO, 1, kData)}, 1005, "stat", Old},
 
       {"open EACCES, through a link",
        L,
-       {failing(C::Open, EACCES, 1, kData)},
+       {failing(C::Open, EACCES, 2, kData)},
        5,
        "open linked",
        Old},
       {"open ENOENT, through a link",
        L,
-       {failing(C::Open, ENOENT, 1, kData)},
+       {failing(C::Open, ENOENT, 2, kData)},
        151,
        "open linked, gone",
        Old},
       {"fstat EIO, through a link",
        L,
-       {failing(C::Fstat, EIO, 1, kData)},
+       {failing(C::Fstat, EIO, 2, kData)},
        1005,
        "stat linked",
        Old},
       {"lstat again EIO, through a link",
        L,
-       {failing(C::Lstat, EIO, 2, kData)},
+       {failing(C::Lstat, EIO, 3, kData)},
        1005,
        "check link",
        Old},
@@ -885,6 +888,28 @@ const std::vector<SaveCase>& saveCases() {
       {"flock ENOLCK", E, {failing(C::Flock, ENOLCK, 1, kDirectory)}, 0, "", New},
       {"flock EBADF (NFS)", E, {failing(C::Flock, EBADF, 1, kDirectory)}, 0, "", New},
       {"flock EIO", E, {failing(C::Flock, EIO, 1, kDirectory)}, 1005, "lock dir", Old},
+      // A file that other directories may reach is locked too, in the
+      // same way; the lock's own look and open failing leave it unlocked,
+      // and the save's tell what is wrong.
+      {"file's flock EWOULDBLOCK once", L, {failing(C::Flock, EWOULDBLOCK, 1, kData)}, 0, "", New},
+      {"file's flock EWOULDBLOCK on and on",
+       L,
+       {failing(C::Flock, EWOULDBLOCK, 0, kData)},
+       153,
+       "file busy",
+       Old},
+      {"file's flock ENOLCK", H, {failing(C::Flock, ENOLCK, 1, kData)}, 0, "", New},
+      {"file's flock EOPNOTSUPP", L, {failing(C::Flock, EOPNOTSUPP, 1, kData)}, 0, "", New},
+      {"file's flock EIO", H, {failing(C::Flock, EIO, 1, kData)}, 1005, "lock file", Old},
+      {"file's flock EIO, through a link",
+       L,
+       {failing(C::Flock, EIO, 1, kData)},
+       1005,
+       "lock file",
+       Old},
+      {"lock's lstat EIO", L, {failing(C::Lstat, EIO, 1, kData)}, 0, "", New},
+      {"lock's open EACCES", H, {failing(C::Open, EACCES, 1, kData)}, 0, "", New},
+      {"lock's fstat EIO", L, {failing(C::Fstat, EIO, 1, kData)}, 0, "", New},
 
       {"fchmod EIO", E, {failing(C::Fchmod, EIO, 1, kTemp)}, 1005, "protection", Old},
       {"fchmod EIO, no file", M, {failing(C::Fchmod, EIO, 1, kTemp)}, 1005, "mode, no file", Old},
@@ -977,7 +1002,7 @@ const std::vector<SaveCase>& saveCases() {
       {"file-size limit a byte short", H, {}, 101, "limit", Old, 2230},
       {"file-size limit just enough", H, {}, 0, "", New, 2231},
       {"getrlimit EIO", H, {failing(C::Getrlimit, EIO)}, 1005, "limit", Old},
-      {"in-place fstat EIO", H, {failing(C::Fstat, EIO, 2, kData)}, 1005, "in-place stat", Old},
+      {"in-place fstat EIO", H, {failing(C::Fstat, EIO, 3, kData)}, 1005, "in-place stat", Old},
       {"pread EIO", H, {failing(C::Pread, EIO, 1, kData)}, 1005, "read old", Old},
       {"fallocate ENOSPC", H, {failing(C::Fallocate, ENOSPC, 1, kData)}, 101, "reserve", Old},
       {"fallocate EIO", H, {failing(C::Fallocate, EIO, 1, kData)}, 1005, "reserve", Old},

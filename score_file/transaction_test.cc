@@ -111,6 +111,47 @@ TEST_F(TransactionTest, WithoutLocksTheRunGoesOnUnlocked) {
   EXPECT_THROW(DirectoryLock{failingLock}, IoFailure);
 }
 
+// Where the data file's name leads to a file that other directories may
+// reach (a symbolic link, other names), the lock takes that file too, after
+// the directory, and holds it to its end; another run's lock on the file
+// is waited for, then refused like the directory's.
+TEST_F(TransactionTest, AFileReachedFromOtherDirectoriesIsLockedAfterTheDirectory) {
+  ASSERT_EQ(::mkdir("game", 0755), 0);
+  writeFileBytes("game/real.dat", bytesOf(randomImage(1)));
+  ASSERT_EQ(::symlink("game/real.dat", kData), 0);
+  const auto lockedElsewhere = [](const char* path) {
+    const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+    const bool locked = ::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+    ::close(fd);
+    return locked;
+  };
+  {
+    TestingFileSystem fileSystem;
+    bool directoryFirst = false;
+    fileSystem.before(FsCall::Flock, kData, [&] { directoryFirst = lockedElsewhere("."); });
+    const DirectoryLock lock(fileSystem);
+    EXPECT_TRUE(directoryFirst) << "the file was locked before the directory";
+    EXPECT_TRUE(lockedElsewhere("game/real.dat"));
+    EXPECT_EQ(fileSystem.calls(FsCall::Flock, kData), 1);
+  }
+  EXPECT_FALSE(lockedElsewhere("game/real.dat")) << "the lock outlived the run";
+
+  const int other = ::open("game/real.dat", O_RDONLY | O_CLOEXEC);
+  ASSERT_EQ(::flock(other, LOCK_EX), 0);
+  TestingFileSystem fileSystem;
+  try {
+    const DirectoryLock lock(fileSystem);
+    ADD_FAILURE() << "locked a file another run holds";
+  } catch (const IoFailure& failure) {
+    EXPECT_EQ(failure.code(), io_code::kDirectoryBusy);
+    EXPECT_EQ(failure.location(), locationOf(FileCheck::DataFileBusy));
+  }
+  EXPECT_EQ(fileSystem.pausedMilliseconds(), kLockWaitMilliseconds);
+  EXPECT_TRUE(fileSystem.openDescriptors().empty());
+  EXPECT_FALSE(lockedElsewhere(".")) << "the directory stayed locked after the refusal";
+  ::close(other);
+}
+
 // The steps of a change of names are undone newest first, and only until
 // the change is kept; once it is, a set-aside file takes its new name, or
 // goes.

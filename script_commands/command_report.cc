@@ -6,6 +6,7 @@
 #include "script_commands/list_names.h"
 #include "script_commands/score_listing.h"
 #include "script_commands/shown_path.h"
+#include "script_commands/undo_command.h"
 
 namespace quimbrel {
 namespace {
@@ -97,7 +98,7 @@ std::string undoReport(const ReportOptions& options, UndoOutcome::Kind how, int 
   if (options.format == ListingFormat::Text) {
     const std::string file = options.shownFile();
     const std::string shownBackup = visibleText(backup);
-    const std::string again = number == 1 ? "--undo" : "--undo=" + std::to_string(number);
+    const std::string again = undoOption(number);
     switch (how) {
       case UndoOutcome::Exchanged:
         return file + ": swapped with its backup " + shownBackup + "; " + again +

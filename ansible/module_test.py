@@ -91,6 +91,21 @@ class ModuleTest(unittest.TestCase):
         self.assertNotIn("backup_file", again)
         self.assertEqual(again["diff"]["before"], again["diff"]["after"])
 
+    def test_the_diff_shows_a_list_as_show_prints_it(self):
+        # The first two names of Adding: a quote, and a length byte past the field.
+        record = bytearray(self.sample)
+        first = 1031 + 2
+        record[first:first + 4] = bytes([3]) + b'a"b'
+        record[first + 25] = 255
+        with open(self.data, "wb") as out:
+            out.write(record)
+        result, _ = self.run_module(check=True, diff=True, lists=["adding"])
+        shown = subprocess.run([PROGRAM, "--show", self.game], check=True, capture_output=True,
+                               text=True).stdout
+        self.assertEqual(result["diff"]["before"], shown.split("\n\n")[0] + "\n")
+        self.assertIn('"a\\"b"', result["diff"]["before"])
+        self.assertIn("(length byte 255,", result["diff"]["before"])
+
     def test_path_is_the_data_file_or_its_directory_and_dest_names_it_too(self):
         for options in ({"path": self.game}, {"path": self.data}, {"dest": self.data}):
             with self.subTest(options=options):

@@ -1,6 +1,7 @@
 // Reading the record once at start and writing it whole after each reset.
 // The file is "quimbrel.dat" in the current directory, looked up anew by
-// each operation. Between operations no file is open and no lock is held:
+// each operation. Between operations the score file keeps nothing open (a
+// caller may hold a DirectoryLock across them, as --clean and --undo do):
 // the run keeps only the record and its SaveTarget (save_target.h), what
 // the name led to at the load and the record last known in the file, so
 // that a save writes into no file but the one that was loaded and keeps no

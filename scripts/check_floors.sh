@@ -31,6 +31,9 @@ status=0
 while IFS= read -r file; do
   read -r floor part <<<"$(floor_of "$file")"
   while IFS= read -r included; do
+    case $included in
+      *..*) echo "$file includes $included: name a part's file from the top" >&2; status=1 ;;
+    esac
     target=$(floor_of "$included")
     [ -n "$target" ] || continue
     read -r to other <<<"$target"
@@ -38,7 +41,7 @@ while IFS= read -r file; do
       echo "$file includes $included: $other is not below $part" >&2
       status=1
     fi
-  done < <(sed -n 's/^#include "\([^"]*\)".*/\1/p' "$file")
+  done < <(sed -n 's/^[[:space:]]*#[[:space:]]*include[[:space:]]*"\([^"]*\)".*/\1/p' "$file")
 done < <(find run_control score_file console script_commands runner cleaner \
   \( -name '*.cc' -o -name '*.h' \) ! -name '*_test.cc' | sort)
 exit $status

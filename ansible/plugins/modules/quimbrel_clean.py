@@ -163,6 +163,10 @@ def json_lines(out):
         return []
 
 
+# The name field's room, as the program's listing counts it.
+NAME_CAPACITY = 20
+
+
 def listing_text(lists, member):
     """The lists' entries in `member` as --show prints them, for a diff."""
     text = []
@@ -170,8 +174,13 @@ def listing_text(lists, member):
         text.append(listed["list"])
         text.append("Rank  Score  Extra  Name")
         for entry in listed[member]:
-            text.append('%4d  %5d  %5d  "%s"' % (entry["rank"], entry["score"], entry["extra"],
-                                                 entry["name"]))
+            # "name" is the visible text; between quotes a quote is escaped too.
+            line = '%4d  %5d  %5d  "%s"' % (entry["rank"], entry["score"], entry["extra"],
+                                             entry["name"].replace('"', '\\"'))
+            if entry["lengthByte"] > NAME_CAPACITY:
+                line += " (length byte %d, more than the %d of the field)" % (
+                    entry["lengthByte"], NAME_CAPACITY)
+            text.append(line)
         text.append("")
     return "\n".join(text)
 

@@ -210,8 +210,10 @@ TEST_F(RunMenuTest, TheReplacedFileIsClosedOnceTheLockIsFree) {
   RecordingConsole console(log_, "12\x1b");
   LinesAfterRun lines;
   runMenu(console, lines, kScoreFileName, BackupChoice::None, fileSystem);
-  // The load's close, then for each save the lock's and the replaced file's.
-  EXPECT_EQ(closes, (Log{"quimbrel.dat", ".", "quimbrel.dat", ".", "quimbrel.dat"}));
+  // The load's close, then for each save the lock's (on the data file, on
+  // the directory) and the replaced file's.
+  EXPECT_EQ(closes, (Log{"quimbrel.dat", "quimbrel.dat", ".", "quimbrel.dat", "quimbrel.dat", ".",
+                         "quimbrel.dat"}));
 }
 
 TEST_F(RunMenuTest, AFailedLoadDrawsNothing) {

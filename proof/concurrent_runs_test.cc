@@ -11,8 +11,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
@@ -225,33 +227,42 @@ INSTANTIATE_TEST_SUITE_P(Users, ConcurrentRunsTest, ::testing::Bool(), [](const 
   return std::string(info.param ? "Unprivileged" : "AsTheTestsUser");
 });
 
-// One file reached from four game directories, through symbolic links
-// from two and as further names in two, each with a cleaning of its own
-// list, all started together: the runs take turns on the file itself, so
-// that every list a run says is clean is clean afterwards, and the backups
-// the runs kept hold the start and each record in between: no record that
-// was in the file is in none.
-TEST(LinkedDirectoriesTest, RunsReachingOneFileFromManyDirectoriesLoseNoRecord) {
+// How a run's game directory reaches the one file.
+enum class Reach { OwnName, SymbolicLink, OtherName };
+
+// One file reached from four game directories as `reaches` says, the run
+// in the nth cleaning list n, all started together, round after round: the
+// runs take turns on the file itself, so that every list a run says is
+// clean is clean afterwards, and the backups the runs kept hold the start
+// and each record in between: no record that was in the file is in none.
+void cleanOneFileFromFourDirectories(const std::vector<Reach>& reaches, std::uint32_t seed) {
   quimbrel_testing::ScratchDirectory scratch{"linked"};
   quimbrel_testing::ScratchDirectory output{"linked-output"};
-  const fs::path real = scratch.path() / "game" / "real.dat";
-  const std::vector<std::string> lists = {"1", "2", "3", "4"};
-  std::mt19937 random(34);
+  const bool ownName = std::find(reaches.begin(), reaches.end(), Reach::OwnName) != reaches.end();
+  const fs::path game = scratch.path() / "game";
+  const fs::path real = game / (ownName ? kData : "real.dat");
+  std::mt19937 random(seed);
   for (int round = 0; round < 40; ++round) {
     SCOPED_TRACE("round " + std::to_string(round));
     emptyDirectory(scratch.path());
-    fs::create_directory(real.parent_path());
+    fs::create_directory(game);
     const std::string start = randomDataFile(random, 2231);
     writeFileBytes(real, start);
+    std::vector<fs::path> directories;
     std::vector<std::vector<std::string>> runs;
-    for (const std::string& list : lists) {
-      const fs::path directory = scratch.path() / ("d" + list);
-      fs::create_directory(directory);
-      if (list <= "2") {
-        fs::create_symlink("../game/real.dat", directory / kData);
-      } else {
+    for (std::size_t at = 0; at < reaches.size(); ++at) {
+      const std::string list = std::to_string(at + 1);
+      fs::path directory = game;
+      if (reaches[at] != Reach::OwnName) {
+        directory = scratch.path() / ("d" + list);
+        fs::create_directory(directory);
+      }
+      if (reaches[at] == Reach::SymbolicLink) {
+        fs::create_symlink("../game" / real.filename(), directory / kData);
+      } else if (reaches[at] == Reach::OtherName) {
         fs::create_hard_link(real, directory / kData);
       }
+      directories.push_back(directory);
       runs.push_back({"-C", directory.string(), "--clean", list});
     }
     const std::vector<Ended> ended = runTogether(scratch.path(), runs, 0, output.path());
@@ -264,20 +275,33 @@ TEST(LinkedDirectoriesTest, RunsReachingOneFileFromManyDirectoriesLoseNoRecord) 
     // Each backup is the start with some of the lists clean; one each of
     // none, one, two and three.
     std::set<std::size_t> cleanedBefore;
-    for (const std::string& list : lists) {
-      const std::string kept = fileBytes(scratch.path() / ("d" + list) / backupName(1));
+    for (const fs::path& directory : directories) {
+      const std::string kept = fileBytes(directory / backupName(1));
       for (int subset = 0; subset < 16; ++subset) {
         std::string keys;
         for (int bit = 0; bit < 4; ++bit) {
-          if (subset & (1 << bit)) keys += lists[bit];
+          if (subset & (1 << bit)) keys += std::to_string(bit + 1);
         }
         if (kept == quimbrel_testing::afterKeys(start, keys)) cleanedBefore.insert(keys.size());
       }
     }
     EXPECT_EQ(cleanedBefore, (std::set<std::size_t>{0, 1, 2, 3}))
         << "a record the file held between the runs is in no backup";
-    if (HasFailure()) return;
+    if (::testing::Test::HasFailure()) return;
   }
+}
+
+// Through symbolic links from two directories and as further names in two.
+TEST(LinkedDirectoriesTest, RunsReachingOneFileFromManyDirectoriesLoseNoRecord) {
+  cleanOneFileFromFourDirectories(
+      {Reach::SymbolicLink, Reach::SymbolicLink, Reach::OtherName, Reach::OtherName}, 34);
+}
+
+// One run in the directory where the file has its one plain name, which
+// it replaces, the others through symbolic links, which write into it.
+TEST(LinkedDirectoriesTest, RunsInTheFilesOwnDirectoryAndThroughLinksLoseNoRecord) {
+  cleanOneFileFromFourDirectories(
+      {Reach::OwnName, Reach::SymbolicLink, Reach::SymbolicLink, Reach::SymbolicLink}, 35);
 }
 
 // A run held up in its save, as a slow disk holds it (strace delays its

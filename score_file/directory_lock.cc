@@ -62,12 +62,13 @@ bool heldByAnotherUser(FileSystem& fs, const struct stat& file) {
   return another;
 }
 
-// Takes the exclusive lock on `fd`, waiting at most kLockWaitMilliseconds
-// while another run holds it. False where it gives no lock: a file system
+// Takes the exclusive lock on `fd`, waiting while another run holds it
+// until `waited` (the milliseconds waited so far) reaches
+// kLockWaitMilliseconds. False where it gives no lock: a file system
 // without locks, or a holder of another user's. Raises 153 at `busy` where
 // another run holds it longer, 1000 + errno at `failed`.
-bool lockWaiting(FileSystem& fs, int fd, FileCheck failed, FileCheck busy) {
-  for (int waited = 0;;) {
+bool lockWaiting(FileSystem& fs, int fd, FileCheck failed, FileCheck busy, int& waited) {
+  for (;;) {
     if (fs.flock(fd, LOCK_EX | LOCK_NB) == 0) return true;
     if (errno == EINTR) continue;
     if (locksUnsupported(errno)) return false;
@@ -82,18 +83,38 @@ bool lockWaiting(FileSystem& fs, int fd, FileCheck failed, FileCheck busy) {
   }
 }
 
-// The regular file that the data file's name leads to where a save writes
-// it in place and runs in other directories may reach it too: through a
-// symbolic link, or under other names. Nothing otherwise, or where it
-// cannot be opened (the load and the save say why).
-Descriptor openSharedDataFile(FileSystem& fs) {
+// The regular file that the data file's name leads to, by itself or
+// through a symbolic link, open for reading, with its status in `opened`.
+// Nothing where there is none, or where it cannot be opened (the load and
+// the save say why).
+Descriptor openDataFile(FileSystem& fs, struct stat& opened) {
   struct stat named;
   if (fs.lstat(kScoreFileName, &named) != 0) return {};
-  if (!S_ISLNK(named.st_mode) && !(S_ISREG(named.st_mode) && named.st_nlink > 1)) return {};
+  if (!S_ISLNK(named.st_mode) && !S_ISREG(named.st_mode)) return {};
   Descriptor file(fs, fs.open(kScoreFileName, O_RDONLY | kOpenFlags, 0));
-  struct stat opened;
   if (!file.valid() || fs.fstat(file.get(), &opened) != 0 || !S_ISREG(opened.st_mode)) return {};
   return file;
+}
+
+// The data file, locked. A run that replaced it while this one waited has
+// left the name leading to a new file: that one is locked in turn, within
+// the same wait. Nothing where the file gives no lock (lockWaiting), or is
+// none.
+Descriptor lockDataFile(FileSystem& fs) {
+  for (int waited = 0;;) {
+    struct stat locked;
+    Descriptor file = openDataFile(fs, locked);
+    if (!file.valid() ||
+        !lockWaiting(fs, file.get(), FileCheck::DataFileLock, FileCheck::DataFileBusy, waited)) {
+      return {};
+    }
+    struct stat named;
+    if (fs.stat(kScoreFileName, &named) != 0) return {};
+    if (named.st_dev == locked.st_dev && named.st_ino == locked.st_ino) return file;
+    if (waited >= kLockWaitMilliseconds) fail(io_code::kDirectoryBusy, FileCheck::DataFileBusy);
+    fs.pause(kRetryMilliseconds);
+    waited += kRetryMilliseconds;
+  }
 }
 
 }  // namespace
@@ -101,15 +122,13 @@ Descriptor openSharedDataFile(FileSystem& fs) {
 DirectoryLock::DirectoryLock(FileSystem& fs)
     : directory_(fs, fs.open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0)) {
   if (directory_.valid()) {
-    held_ = lockWaiting(fs, directory_.get(), FileCheck::DirectoryLock, FileCheck::DirectoryBusy);
+    int waited = 0;
+    held_ = lockWaiting(fs, directory_.get(), FileCheck::DirectoryLock, FileCheck::DirectoryBusy,
+                        waited);
   } else if (errno != EACCES && errno != EPERM) {
     fail(openFailureCode(errno, /*creating=*/true), FileCheck::DirectoryOpen);
   }
-  dataFile_ = openSharedDataFile(fs);
-  if (dataFile_.valid() &&
-      !lockWaiting(fs, dataFile_.get(), FileCheck::DataFileLock, FileCheck::DataFileBusy)) {
-    dataFile_.closeQuietly();
-  }
+  dataFile_ = lockDataFile(fs);
 }
 
 }  // namespace quimbrel

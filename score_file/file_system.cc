@@ -40,6 +40,7 @@ class SystemFileSystem final : public FileSystem {
   int fchown(int fd, uid_t owner, gid_t group) override { return ::fchown(fd, owner, group); }
   int fstat(int fd, struct stat* status) override { return ::fstat(fd, status); }
   int lstat(const char* path, struct stat* status) override { return ::lstat(path, status); }
+  int stat(const char* path, struct stat* status) override { return ::stat(path, status); }
   ssize_t readlink(const char* path, char* buffer, std::size_t size) override {
     return ::readlink(path, buffer, size);
   }

@@ -31,6 +31,7 @@ class FileSystem {
   virtual int fchown(int fd, uid_t owner, gid_t group) = 0;
   virtual int fstat(int fd, struct stat* status) = 0;
   virtual int lstat(const char* path, struct stat* status) = 0;
+  virtual int stat(const char* path, struct stat* status) = 0;
   virtual ssize_t readlink(const char* path, char* buffer, std::size_t size) = 0;
   virtual int flock(int fd, int operation) = 0;
   virtual int rename(const char* from, const char* to) = 0;

@@ -374,14 +374,15 @@ TEST_F(ScoreFileTest, SaveWritesNothingWhenTheNameChangesUnderIt) {
   const struct {
     const char* what;
     void (*swap)();
-    FsCall at;  // the first such call to the name swapped
+    FsCall at;  // the nth such call to the name swapped
+    int nth;    // the lock's open of the data file comes before the save's
     std::string name;
     FileCheck check;
   } cases[] = {
-      {"a link, at the open", link, FsCall::Open, kData, FileCheck::SaveOpenLoadedGone},
-      {"a new file of the same owner, at the open", newFile, FsCall::Open, kData,
+      {"a link, at the open", link, FsCall::Open, 2, kData, FileCheck::SaveOpenLoadedGone},
+      {"a new file of the same owner, at the open", newFile, FsCall::Open, 2, kData,
        FileCheck::SaveOpenedAnother},
-      {"a new file of the same owner, before the rename", newFile, FsCall::Fsync, kTemp,
+      {"a new file of the same owner, before the rename", newFile, FsCall::Fsync, 1, kTemp,
        FileCheck::SaveNameChanged},
   };
   for (const auto& c : cases) {
@@ -391,7 +392,7 @@ TEST_F(ScoreFileTest, SaveWritesNothingWhenTheNameChangesUnderIt) {
     writeFileBytes(kData, randomBytes(2231, 55));
     LoadedScoreFile loaded = loadScoreFile();
     TestingFileSystem fs;
-    fs.before(c.at, c.name, c.swap);
+    fs.before(c.at, c.name, c.swap, c.nth);
     const auto failure = failureOf([&] { saveUnderLock(loaded.record, loaded.target, fs); });
     EXPECT_EQ(codeOf(failure), 151);
     if (failure) {
@@ -808,30 +809,30 @@ const std::vector<SaveCase>& saveCases() {
       // The clean-up of leftovers never stands in the save's way.
       {"listing EIO", E, {failing(C::ListDirectory, EIO)}, 0, "", New},
 
-      // The lock looks at the name first (directory_lock.h): the save's
-      // own calls on it come after the lock's.
+      // The lock looks at the name and opens it first (directory_lock.h):
+      // the save's own calls on it come after the lock's.
       {"lstat EACCES", E, {failing(C::Lstat, EACCES, 2, kData)}, 5, "look up", Old},
       {"lstat EIO", E, {failing(C::Lstat, EIO, 2, kData)}, 1005, "look up", Old},
       {"readlink EIO", L, {failing(C::Readlink, EIO)}, 1005, "read link", Old},
 
-      {"open EACCES", E, {failing(C::Open, EACCES, 1, kData)}, 5, "open", Old},
-      {"open EROFS", E, {failing(C::Open, EROFS, 1, kData)}, 5, "open", Old},
-      {"open EMFILE", E, {failing(C::Open, EMFILE, 1, kData)}, 4, "open", Old},
-      {"open EIO", E, {failing(C::Open, EIO, 1, kData)}, 1005, "open", Old},
+      {"open EACCES", E, {failing(C::Open, EACCES, 2, kData)}, 5, "open", Old},
+      {"open EROFS", E, {failing(C::Open, EROFS, 2, kData)}, 5, "open", Old},
+      {"open EMFILE", E, {failing(C::Open, EMFILE, 2, kData)}, 4, "open", Old},
+      {"open EIO", E, {failing(C::Open, EIO, 2, kData)}, 1005, "open", Old},
       {"open ENOENT: gone since the look",
        E,
-       {failing(C::Open, ENOENT, 1, kData)},
+       {failing(C::Open, ENOENT, 2, kData)},
        151,
        "open, gone",
        Old},
       {"open ELOOP: a link since the look",
        E,
-       {failing(C::Open, ELOOP, 1, kData)},
+       {failing(C::Open, ELOOP, 2, kData)},
        151,
        "open, gone",
        Old},
       {"open EACCES, in place", H, {failing(C::Open, EACCES, 2, kData)}, 5, "open", Old},
-      {"fstat EIO", E, {failing(C::Fstat, EIO, 1, kData)}, 1005, "stat", Old},
+      {"fstat EIO", E, {failing(C::Fstat, EIO, 2, kData)}, 1005, "stat", Old},
 
       {"open EACCES, through a link",
        L,
@@ -888,9 +889,21 @@ const std::vector<SaveCase>& saveCases() {
       {"flock ENOLCK", E, {failing(C::Flock, ENOLCK, 1, kDirectory)}, 0, "", New},
       {"flock EBADF (NFS)", E, {failing(C::Flock, EBADF, 1, kDirectory)}, 0, "", New},
       {"flock EIO", E, {failing(C::Flock, EIO, 1, kDirectory)}, 1005, "lock dir", Old},
-      // A file that other directories may reach is locked too, in the
-      // same way; the lock's own look and open failing leave it unlocked,
-      // and the save's tell what is wrong.
+      // The data file is locked too, in the same way, whatever names it
+      // has; the lock's own look, open and check failing leave it
+      // unlocked, and the save's tell what is wrong.
+      {"file's flock EWOULDBLOCK on and on, its only name",
+       E,
+       {failing(C::Flock, EWOULDBLOCK, 0, kData)},
+       153,
+       "file busy",
+       Old},
+      {"file's flock EIO, its only name",
+       E,
+       {failing(C::Flock, EIO, 1, kData)},
+       1005,
+       "lock file",
+       Old},
       {"file's flock EWOULDBLOCK once", L, {failing(C::Flock, EWOULDBLOCK, 1, kData)}, 0, "", New},
       {"file's flock EWOULDBLOCK on and on",
        L,
@@ -910,6 +923,7 @@ const std::vector<SaveCase>& saveCases() {
       {"lock's lstat EIO", L, {failing(C::Lstat, EIO, 1, kData)}, 0, "", New},
       {"lock's open EACCES", H, {failing(C::Open, EACCES, 1, kData)}, 0, "", New},
       {"lock's fstat EIO", L, {failing(C::Fstat, EIO, 1, kData)}, 0, "", New},
+      {"lock's check EIO", E, {failing(C::Stat, EIO, 1, kData)}, 0, "", New},
 
       {"fchmod EIO", E, {failing(C::Fchmod, EIO, 1, kTemp)}, 1005, "protection", Old},
       {"fchmod EIO, no file", M, {failing(C::Fchmod, EIO, 1, kTemp)}, 1005, "mode, no file", Old},

@@ -62,6 +62,8 @@ const char* fsCallName(FsCall call) {
       return "fstat";
     case FsCall::Lstat:
       return "lstat";
+    case FsCall::Stat:
+      return "stat";
     case FsCall::Rename:
       return "rename";
     case FsCall::RenameNoReplace:
@@ -244,6 +246,11 @@ int TestingFileSystem::fstat(int fd, struct stat* status) {
 int TestingFileSystem::lstat(const char* path, struct stat* status) {
   if (const FsFault* fault = hit(FsCall::Lstat, path)) return failWith(fault->error);
   return systemFileSystem().lstat(path, status);
+}
+
+int TestingFileSystem::stat(const char* path, struct stat* status) {
+  if (const FsFault* fault = hit(FsCall::Stat, path)) return failWith(fault->error);
+  return systemFileSystem().stat(path, status);
 }
 
 int TestingFileSystem::rename(const char* from, const char* to) {

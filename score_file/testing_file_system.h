@@ -37,6 +37,7 @@ enum class FsCall {
   Fchown,
   Fstat,
   Lstat,
+  Stat,
   Readlink,
   Flock,
   Rename,
@@ -110,6 +111,7 @@ class TestingFileSystem final : public FileSystem {
   int fchown(int fd, uid_t owner, gid_t group) override;
   int fstat(int fd, struct stat* status) override;
   int lstat(const char* path, struct stat* status) override;
+  int stat(const char* path, struct stat* status) override;
   ssize_t readlink(const char* path, char* buffer, std::size_t size) override;
   int flock(int fd, int operation) override;
   int rename(const char* from, const char* to) override;

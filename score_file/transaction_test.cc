@@ -46,6 +46,14 @@ std::map<std::string, std::string> contents() {
   return all;
 }
 
+// Whether another open file holds the lock on `path`.
+bool lockedElsewhere(const char* path) {
+  const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+  const bool locked = ::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+  ::close(fd);
+  return locked;
+}
+
 class TransactionTest : public ::testing::Test {
  protected:
   // The data file holds randomImage(1), backup n randomImage(10 + n).
@@ -119,12 +127,6 @@ TEST_F(TransactionTest, AFileReachedFromOtherDirectoriesIsLockedAfterTheDirector
   ASSERT_EQ(::mkdir("game", 0755), 0);
   writeFileBytes("game/real.dat", bytesOf(randomImage(1)));
   ASSERT_EQ(::symlink("game/real.dat", kData), 0);
-  const auto lockedElsewhere = [](const char* path) {
-    const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
-    const bool locked = ::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
-    ::close(fd);
-    return locked;
-  };
   {
     TestingFileSystem fileSystem;
     bool directoryFirst = false;
@@ -150,6 +152,45 @@ TEST_F(TransactionTest, AFileReachedFromOtherDirectoriesIsLockedAfterTheDirector
   EXPECT_TRUE(fileSystem.openDescriptors().empty());
   EXPECT_FALSE(lockedElsewhere(".")) << "the directory stayed locked after the refusal";
   ::close(other);
+}
+
+// A data file with no other name is locked too, and the file locked is
+// the one the name leads to once the lock is held: where another run
+// replaced the file while this one waited, the new file is locked in its
+// turn; a name that goes on leading elsewhere is refused after the same
+// wait.
+TEST_F(TransactionTest, TheFileLockedIsTheOneTheNameLeadsToOnceLocked) {
+  writeFileBytes(kData, bytesOf(randomImage(1)));
+  const auto replace = [] {
+    writeFileBytes("new.dat", bytesOf(randomImage(2)));
+    ASSERT_EQ(::rename("new.dat", kData), 0);
+  };
+  {
+    TestingFileSystem fileSystem;
+    const DirectoryLock lock(fileSystem);
+    EXPECT_TRUE(lockedElsewhere(kData)) << "a file of one name is not locked";
+  }
+  {
+    TestingFileSystem fileSystem;
+    fileSystem.before(FsCall::Stat, kData, [&] {
+      ASSERT_EQ(::link(kData, "replaced.dat"), 0);
+      replace();
+    });
+    const DirectoryLock lock(fileSystem);
+    EXPECT_TRUE(lockedElsewhere(kData)) << "the new file is not locked";
+    EXPECT_FALSE(lockedElsewhere("replaced.dat")) << "the replaced file stayed locked";
+  }
+  TestingFileSystem fileSystem;
+  fileSystem.before(FsCall::Stat, kData, replace, TestingFileSystem::kEveryCall);
+  try {
+    const DirectoryLock lock(fileSystem);
+    ADD_FAILURE() << "locked a file whose name leads elsewhere";
+  } catch (const IoFailure& failure) {
+    EXPECT_EQ(failure.code(), io_code::kDirectoryBusy);
+    EXPECT_EQ(failure.location(), locationOf(FileCheck::DataFileBusy));
+  }
+  EXPECT_EQ(fileSystem.pausedMilliseconds(), kLockWaitMilliseconds);
+  EXPECT_TRUE(fileSystem.openDescriptors().empty());
 }
 
 // The steps of a change of names are undone newest first, and only until

@@ -167,7 +167,7 @@ TEST_F(RunCleanTest, KeepsTheFileAsLoadedOrCleansNothing) {
   EXPECT_EQ(
       runCommand(cleanCommand(targets, BackupChoice::Make, again), kHere, out_.file(), err_.file()),
       0);
-  EXPECT_EQ(again.calls(FsCall::Open, "quimbrel.dat"), 1) << "only the load";
+  EXPECT_EQ(again.calls(FsCall::Open, "quimbrel.dat"), 2) << "only the lock and the load";
   EXPECT_EQ(again.calls(FsCall::Rename) + again.calls(FsCall::Link), 0);
   EXPECT_FALSE(std::filesystem::exists("quimbrel.dat.~2~"));
 
@@ -199,8 +199,8 @@ struct CleanFailure {
 TEST_F(RunCleanTest, AFailureIsOneLineOnStandardErrorAndLeavesTheFile) {
   const CleanFailure failures[] = {
       {"no file", {}, false, "File not found. (I/O code 2 at 0001:"},
-      {"the load's open refused",
-       {failing(FsCall::Open, EACCES, 1, "quimbrel.dat")},
+      {"the load's open refused",  // the lock's comes first
+       {failing(FsCall::Open, EACCES, 2, "quimbrel.dat")},
        true,
        "File access denied. (I/O code 5 at 0001:"},
       {"a full disk",

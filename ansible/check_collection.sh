@@ -84,7 +84,7 @@ grep -q '^OPTIONS' doc.txt || fail "the module's documentation has no options: $
 # as ansible_collections.quimbrel.clean; exit code 3 says it found some.
 status=0
 (cd "$collection" &&
-  PYTHONPATH=$HOME/.ansible/collections "$python" "$validate" --format json --arg-spec \
+  PYTHONPATH=$HOME/.ansible/collections "$python" "$validate" --format json --arg \
     --collection ansible_collections/quimbrel/clean --collection-version "$version" \
     plugins/modules/quimbrel_clean.py) >findings.json 2>validate.log || status=$?
 [ "$status" = 0 ] || [ "$status" = 3 ] || fail "validate-modules failed: $(cat validate.log)"

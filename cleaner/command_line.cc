@@ -24,8 +24,7 @@ namespace {
 enum LongOnly : int { kShow = 256, kFormat, kBackup, kClean, kNoBackup, kUndo, kVersion };
 
 struct DocumentedOption {
-  option definition;           // name, has_arg, flag, val
-  char shortName;              // '\0' when it has none
+  option definition;           // name, has_arg, flag, val: a short name's letter, or LongOnly
   std::string_view valueName;  // for an option that takes a value; "[=N]" for an optional one
   std::string_view description;
 };
@@ -33,40 +32,30 @@ struct DocumentedOption {
 // The options and their lines in --help.
 const DocumentedOption kOptions[] = {
     {{"directory", required_argument, nullptr, 'C'},
-     'C',
      "=DIR",
      "change into DIR first, before anything else"},
-    {{"show", no_argument, nullptr, kShow}, '\0', "", "print the four lists and exit"},
+    {{"show", no_argument, nullptr, kShow}, "", "print the four lists and exit"},
     {{"backup", optional_argument, nullptr, kBackup},
-     '\0',
      "[=N]",
      "with --show: list backup N (1, the newest) instead"},
     {{"clean", optional_argument, nullptr, kClean},
-     '\0',
      "[=LIST]",
      "clean the LISTs, save once, and exit"},
-    {{"quiet", no_argument, nullptr, 'q'}, 'q', "", "with --clean, --undo: print failures only"},
+    {{"quiet", no_argument, nullptr, 'q'}, "", "with --clean, --undo: print failures only"},
     {{"dry-run", no_argument, nullptr, 'n'},
-     'n',
      "",
      "with --clean: say what would change, write nothing"},
     {{"no-backup", no_argument, nullptr, kNoBackup},
-     '\0',
      "",
      "keep no backup this time (with the menu, --clean)"},
     {{"undo", optional_argument, nullptr, kUndo},
-     '\0',
      "[=N]",
      "swap quimbrel.dat and backup N (1), and exit"},
     {{"format", required_argument, nullptr, kFormat},
-     '\0',
      "=FORMAT",
      "with --show, --clean, --undo: text or json"},
-    {{"help", no_argument, nullptr, 'h'}, 'h', "", "show this help and exit"},
-    {{"version", no_argument, nullptr, kVersion},
-     '\0',
-     "",
-     "show the version and the licence and exit"},
+    {{"help", no_argument, nullptr, 'h'}, "", "show this help and exit"},
+    {{"version", no_argument, nullptr, kVersion}, "", "show the version and the licence and exit"},
 };
 
 // For getopt_long: the leading '-' returns operands in place, as option 1,
@@ -89,8 +78,8 @@ const DocumentedOption* optionWithValue(int value) {
 }
 
 std::string optionLine(const DocumentedOption& documented) {
-  std::string names = documented.shortName != '\0' ? std::string("-") + documented.shortName + ", "
-                                                   : std::string("    ");
+  const int value = documented.definition.val;
+  std::string names = value < kShow ? std::string("-") + char(value) + ", " : std::string("    ");
   names.append("--").append(documented.definition.name).append(documented.valueName);
   constexpr std::size_t kDescriptionColumn = 25;
   std::string line = "  " + names;

@@ -28,24 +28,14 @@ constexpr int kHangUpSignals[] = {SIGHUP,  SIGTERM, SIGUSR1, SIGUSR2, SIGALRM,  
 constexpr int kFatalSignals[] = {SIGSEGV, SIGBUS, SIGABRT, SIGFPE, SIGILL, SIGSYS, SIGTRAP};
 constexpr int kIgnoredSignals[] = {SIGPIPE, SIGXFSZ};
 
-bool isInterrupt(int signal) {
-  return signal == SIGINT || signal == SIGQUIT;
-}
-bool isContinue(int signal) {
-  return signal == SIGCONT;
-}
-bool isResize(int signal) {
-  return signal == SIGWINCH;
-}
-
 void noteSignal(int signal) {
-  if (isResize(signal)) {
+  if (signal == SIGWINCH) {
     gResized = 1;
-  } else if (isContinue(signal)) {
+  } else if (signal == SIGCONT) {
     gContinued = 1;
   } else if (gHolding == 0) {
     _exit(kExitInterrupt);  // before the console: nothing to give back
-  } else if (isInterrupt(signal)) {
+  } else if (signal == SIGINT || signal == SIGQUIT) {
     gInterrupt = 1;
   } else {
     gHangUp = 1;

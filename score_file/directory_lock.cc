@@ -83,10 +83,8 @@ bool lockWaiting(FileSystem& fs, int fd, FileCheck failed, FileCheck busy, int& 
   }
 }
 
-// The regular file that the data file's name leads to, by itself or
-// through a symbolic link, open for reading, with its status in `opened`.
-// Nothing where there is none, or where it cannot be opened (the load and
-// the save say why).
+// The regular file that the data file's name leads to, open for reading,
+// with its status in `opened`; nothing where there is none.
 Descriptor openDataFile(FileSystem& fs, struct stat& opened) {
   struct stat named;
   if (fs.lstat(kScoreFileName, &named) != 0) return {};
@@ -96,10 +94,8 @@ Descriptor openDataFile(FileSystem& fs, struct stat& opened) {
   return file;
 }
 
-// The data file, locked. A run that replaced it while this one waited has
-// left the name leading to a new file: that one is locked in turn, within
-// the same wait. Nothing where the file gives no lock (lockWaiting), or is
-// none.
+// The data file, locked as DirectoryLock says: anew where the name leads
+// to another file once the lock is held.
 Descriptor lockDataFile(FileSystem& fs) {
   for (int waited = 0;;) {
     struct stat locked;

@@ -132,10 +132,6 @@ FileCheck saveCheckOf(NewFileStep step) {
   }
 }
 
-RunUser runUser(FileSystem& fs, uid_t dataOwner) {
-  return {fs.geteuid(), dataOwner};
-}
-
 // Why a user other than root leaves another user's files alone.
 BackupProblem othersFile(const std::string& name, uid_t owner, std::string_view what) {
   const std::string user = userName(owner);
@@ -166,7 +162,7 @@ class NewestBackup {
       backup = inspectBackup(number, dataOwner, std::nullopt, fs_);
       free = backup.kind == BackupState::Missing;
     }
-    plan_ = planTurnover(history_, loaded, runUser(fs_, dataOwner));
+    plan_ = planTurnover(history_, loaded, {fs_.geteuid(), dataOwner});
     if (plan_.othersData)
       plan_.problem = othersFile(kScoreFileName, dataOwner, "keeps its backups");
     if (plan_.problem) notKept(*plan_.problem);
@@ -573,7 +569,7 @@ UndoOutcome undoScoreFile(int number, const DirectoryLock& lock, FileSystem& fs)
   struct stat named;
   bool throughNamesOnly;
   const DataAtUndo data = dataAtUndo(fs, named, throughNamesOnly);
-  const RunUser run = runUser(fs, now.owner.value_or(backup.status.st_uid));
+  const RunUser run{fs.geteuid(), now.owner.value_or(backup.status.st_uid)};
   UndoOutcome outcome{UndoOutcome::Exchanged, backup.name};
   try {
     switch (chooseUndoMethod(data, backup.status.st_uid, run)) {

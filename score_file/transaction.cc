@@ -390,6 +390,8 @@ Outcome saveThroughNewFile(FileSystem& fs, SaveTarget& target, const ScoreRecord
   // Someone gave the data file's name to another file since the check: it
   // gets its name back, untouched. The loaded file's second name goes last,
   // with `temporary`; where it stays, the next run removes it (killed_run.h).
+  // Where the names cannot go back, the other file stays under the
+  // temporary name and the change is made: the failure says so.
   bool anotherGivenUp = false;
   if (gaveUpLoaded && stillTheLoadedFile(fs, temporary.name(), old->status)) {
     temporary.dropReplacedName();

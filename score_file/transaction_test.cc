@@ -453,6 +453,33 @@ TEST_F(TransactionTest, AnotherFileGivenTheNameJustBeforeTheExchangeGetsItBack) 
   }
 }
 
+// The names cannot go back: the other file stays, untouched, under the
+// temporary name, and the failure says that the change is made.
+TEST_F(TransactionTest, AnotherFileThatCannotGetTheNameBackIsLeftAlone) {
+  makeHistory(1);
+  const std::string theirs = bytesOf(randomImage(60));
+  TestingFileSystem fileSystem({failing(FsCall::Exchange, EIO, 2)});
+  fileSystem.before(FsCall::Exchange, ".quimbrel.dat.*", [&] {
+    fs::rename(kData, "moved");
+    writeFileBytes(kData, theirs);
+  });
+  try {
+    clean(BackupNeed::Required, fileSystem);
+    ADD_FAILURE() << "no failure";
+  } catch (const IoFailure& failure) {
+    EXPECT_EQ(failure.code(), io_code::kFileReplaced);
+    EXPECT_EQ(failure.location(), locationOf(FileCheck::SaveExchangedAnother));
+    EXPECT_TRUE(failure.fileChanged());
+  }
+  EXPECT_EQ(fileBytes(kData), bytesOf(randomImage(2)));
+  EXPECT_EQ(fileBytes("moved"), bytesOf(randomImage(1)));
+  int others = 0;
+  for (const std::string& name : directoryEntries(".")) {
+    if (isTemporaryFileName(name, kData)) others += fileBytes(name) == theirs ? 1 : 100;
+  }
+  EXPECT_EQ(others, 1) << "the other file is not alone under a temporary name";
+}
+
 // The saved file's temporary name, which the exchange gave to the loaded
 // file, goes last; where it cannot, the save stands and the next run
 // removes it.

@@ -130,7 +130,8 @@ TEST_F(HistoryTest, AKillInTheTurnoverLeavesTheOldestForUndoTen) {
   EXPECT_EQ(temporaryFilesIn(directory_), std::vector<std::string>{});
 }
 
-// A failure once room has been made (the rename over the data file, the
+// A failure once room has been made (the new file's exchange with the data
+// file, the eleventh renameat2 after the set-aside and nine moves; the
 // write in place) puts every backup back under the name it had.
 TEST_F(HistoryTest, AFailureAfterTheTurnoverPutsTheHistoryBack) {
   if (noStrace()) GTEST_SKIP() << "strace is not installed";
@@ -139,8 +140,8 @@ TEST_F(HistoryTest, AFailureAfterTheTurnoverPutsTheHistoryBack) {
     const char* inject;
     bool inPlace;
   } cases[] = {
-      {"the rename finds no room", "rename:error=ENOSPC", false},
-      {"the rename fails", "rename:error=EIO", false},
+      {"the exchange finds no room", "renameat2:error=ENOSPC:when=11", false},
+      {"the exchange fails", "renameat2:error=EIO:when=11", false},
       {"the write in place fails", "pwrite64:error=EIO:when=2", true},
       {"the write in place finds no room", "pwrite64:error=ENOSPC:when=2", true},
       {"the flush in place fails", "fsync:error=EIO:when=3", true},

@@ -262,9 +262,9 @@ class SyscallFaultTest : public ::testing::TestWithParam<FaultCase> {
     }
   }
 
-  // After the faulty run (`status`, its fault at `call`, the last of its
-  // kind where `last`) and the run after it.
-  void check(int status, const std::string& call, bool last) {
+  // After the faulty run (`status`, its fault at `call`, `fromLast` calls
+  // of its kind before the last, 0 for the last) and the run after it.
+  void check(int status, const std::string& call, int fromLast) {
     const Scenario& s = scenario();
     ASSERT_TRUE(fs::exists(directory_ / dataPath(s))) << "the data file is gone";
     const std::string data = fileBytes(directory_ / dataPath(s));
@@ -294,9 +294,11 @@ class SyscallFaultTest : public ::testing::TestWithParam<FaultCase> {
     }
     // Done or undone whole: a run that ended knows what it left; but for a
     // failure after the change, which keeps what it set aside until a later
-    // run finds the change on the disk, and a failure of the very last step,
-    // which gives the set-aside backup its number or removes it.
-    const bool lastStep = last && (call == "unlink" || call == "renameat2");
+    // run finds the change on the disk, and a failure of the last steps,
+    // which give the set-aside backup its number or remove it, then remove
+    // the name that the exchange gave the replaced file.
+    const bool lastStep =
+        (call == "unlink" && fromLast <= 1) || (call == "renameat2" && fromLast == 0);
     if (exited && (code == 0 || (code == 1 && !changed)) && !lastStep) {
       for (const std::string& name : directoryEntries(directory_)) {
         EXPECT_FALSE(isTemporaryName(name)) << "left behind by a run that ended: " << name;
@@ -359,7 +361,7 @@ TEST_P(SyscallFaultTest, NothingIsLostAtAnySystemCall) {
         run(commandLine(std::string(STRACE_PATH) + " -qq -o /dev/null -e inject=" + call + ":" +
                             action + ":when=" + std::to_string(nth),
                         scenario().arguments));
-    check(status, call, nth == lastOf[call]);
+    check(status, call, lastOf[call] - nth);
     if (HasFailure()) return;
   }
 }

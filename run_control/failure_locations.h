@@ -102,7 +102,8 @@ constexpr FailureLocation failureLocation(ProgramPart part, uint16_t place) {
   X(SaveInspectDirectory, 0x0060)   \
   X(UndoSharedLink, 0x0061)         \
   X(DataFileLock, 0x0062)           \
-  X(DataFileBusy, 0x0063)
+  X(DataFileBusy, 0x0063)           \
+  X(SaveExchangedAnother, 0x0064)
 
 // The menu's lines and its prompt, in the cleaner's part up to 0x05FF. A
 // place takes its first value and as many as follow: one per menu line

@@ -5,8 +5,9 @@
 //
 // - a new file (".quimbrel.dat.X...", temporary_file.h) holds a record
 //   that never took a name, or a copy of the data file's that was to become
-//   a backup: it goes, but while the data file is gone (it may be the copy
-//   of the record that file had);
+//   a backup, or it is the file that a save's new file replaced, under the
+//   name their exchange gave it: it goes, but while the data file is gone
+//   (it may be the copy of the record that file had);
 // - a backup set aside (".quimbrel.dat~.X...", ".quimbrel.dat.~N~.X...")
 //   goes where the data file or a backup holds its record too. Any other
 //   goes back to that backup's name: first, what the

@@ -67,6 +67,18 @@ int TemporaryFile::replaceName() {
   return 0;
 }
 
+int TemporaryFile::exchangeName() {
+  if (fs_.exchange(name_.c_str(), forName_.c_str()) != 0) return errno;
+  exists_ = false;
+  return 0;
+}
+
+int TemporaryFile::exchangeBack() {
+  if (fs_.exchange(name_.c_str(), forName_.c_str()) != 0) return errno;
+  exists_ = true;
+  return 0;
+}
+
 int TemporaryFile::takeFreeName() {
   if (const int error = moveToFreeName(fs_, name_, forName_); error != 0) return error;
   exists_ = false;

@@ -34,9 +34,21 @@ class TemporaryFile {
   int replaceName();
   // The same where nothing has that name: EEXIST where something has.
   int takeFreeName();
+  // Exchanges names with the file under the name it was made for: 0, or
+  // the errno (EINVAL or ENOSYS where the file system takes no rename
+  // flags). From then on it is that name's file, and its own name holds the
+  // other file, which it leaves alone: to be looked at, then removed or
+  // given back its name by exchangeBack.
+  int exchangeName();
+  // After exchangeName, the names back as they were: 0, or the errno. The
+  // file is then removed when it goes again.
+  int exchangeBack();
+  // After exchangeName, once the file its name holds is known to be the one
+  // it replaces: that name is removed when it goes, the file's last step.
+  void dropReplacedName() { exists_ = true; }
   // Closes it once it has its name: 0, or -1 with errno.
   int close() { return file_.close(); }
-  // Removes it now, freeing its blocks; nothing after replaceName.
+  // Removes it now, freeing its blocks; nothing once it has its name.
   void remove();
 
  private:
@@ -45,7 +57,7 @@ class TemporaryFile {
   std::string namedAfter_;
   std::string name_;
   Descriptor file_;
-  bool exists_ = false;  // the name is this file's and must be removed
+  bool exists_ = false;  // the name is to be removed
 };
 
 // Renames `from` to a fresh temporary file name for `forName` (`name`): 0,

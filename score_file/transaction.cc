@@ -14,6 +14,8 @@
 //   5. The directory flushed.
 //   6. The set-aside backup to its number behind the others, or, the oldest
 //      of ten, gone.
+//   7. The name that the new file's exchange gave the file it replaced,
+//      gone.
 //
 // Runs of this program take turns on a directory (directory_lock.h); the
 // first one that holds the lock puts right what a killed run left
@@ -57,6 +59,14 @@ int flushDirectory(FileSystem& fs, const DirectoryLock& lock) {
 bool stillThere(FileSystem& fs, const std::string& name, const struct stat& status) {
   struct stat now;
   return fs.lstat(name.c_str(), &now) == 0 && identityOf(now) == identityOf(status);
+}
+
+// Whether `name` denotes the loaded file (`loaded` its status), owned by
+// the one who owned it then.
+bool stillTheLoadedFile(FileSystem& fs, const std::string& name, const struct stat& loaded) {
+  struct stat now;
+  return fs.lstat(name.c_str(), &now) == 0 && identityOf(now) == identityOf(loaded) &&
+         now.st_uid == loaded.st_uid;
 }
 
 // A file system that has no hard links, or none for this file: a copy
@@ -359,9 +369,35 @@ Outcome saveThroughNewFile(FileSystem& fs, SaveTarget& target, const ScoreRecord
   } else if (backup != nullptr) {
     backup->keepCopy(nullptr);
   }
-  // 4. The change.
-  if (const int error = old != nullptr ? temporary.replaceName() : temporary.takeFreeName();
-      error != 0) {
+  // 4. The change: the names exchanged, so that the file the data file's
+  // name gives up can be looked at before it goes; a plain rename where the
+  // file system takes no rename flags (runs take turns on the directory).
+  bool gaveUpLoaded = false;  // the temporary name holds the loaded file too
+  int error = 0;
+  if (old == nullptr) {
+    error = temporary.takeFreeName();
+  } else if (error = temporary.exchangeName(); error == EINVAL || error == ENOSYS) {
+    error = temporary.replaceName();
+  } else if (error == ENOENT) {
+    fail(io_code::kFileReplaced, FileCheck::SaveExchangedAnother);
+  } else {
+    gaveUpLoaded = error == 0;
+  }
+  // Someone gave the data file's name to another file since the check: it
+  // gets its name back, untouched. The loaded file's second name goes last,
+  // with `temporary`; where it stays, the next run removes it (killed_run.h).
+  // Where the names cannot go back, the other file stays under the
+  // temporary name and the change is made: the failure says so.
+  bool anotherGivenUp = false;
+  if (gaveUpLoaded && stillTheLoadedFile(fs, temporary.name(), old->status)) {
+    temporary.dropReplacedName();
+  } else if (gaveUpLoaded) {
+    if (temporary.exchangeBack() == 0) {
+      fail(io_code::kFileReplaced, FileCheck::SaveExchangedAnother);
+    }
+    anotherGivenUp = true;
+  }
+  if (error != 0) {
     if (writeInPlaceAfter(NewFileStep::Rename, error)) {
       if (backup != nullptr) backup->putBack();
       return Outcome::WriteInPlace;
@@ -375,13 +411,14 @@ Outcome saveThroughNewFile(FileSystem& fs, SaveTarget& target, const ScoreRecord
   target.fileOwner = made.st_uid;
   target.link.reset();
   savedByThisRun(target, record);
+  if (anotherGivenUp) failAfterChange(io_code::kFileReplaced, FileCheck::SaveExchangedAnother);
   // 5.
   if (const int error = flushDirectory(fs, lock); error != 0) {
     failAfterChange(otherFailureCode(error), FileCheck::NewFileFlushDirectory);
   }
   if (temporary.close() != 0) failAfterChange(writeFailureCode(errno), FileCheck::NewFileClose);
   if (backup != nullptr) backup->finishRoom();  // 6.
-  return Outcome::Saved;
+  return Outcome::Saved;                        // 7. with `temporary`
 }
 
 // What the file `old` holds, which a backup keeps: none is due where it is

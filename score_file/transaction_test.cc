@@ -17,8 +17,10 @@
 #include "score_file/backup_history.h"
 #include "score_file/directory_lock.h"
 #include "score_file/file_failures.h"
+#include "score_file/killed_run.h"
 #include "score_file/name_changes.h"
 #include "score_file/score_file.h"
+#include "score_file/temporary_file.h"
 #include "score_file/testing_file_system.h"
 #include "score_file/testing_record_image.h"
 #include "score_file/testing_saves.h"
@@ -268,9 +270,13 @@ TEST_F(TransactionTest, AFailureBeforeTheChangePutsEveryNameBack) {
     std::vector<FsFault> faults;
   } cases[] = {
       {"the look at what the file holds", false, {failing(FsCall::Pread, EIO, 1, kData)}},
-      {"the rename over the data file",
+      {"the exchange with the data file",
        false,
-       {failing(FsCall::Rename, EIO, 1, ".quimbrel.dat.*")}},
+       {failing(FsCall::Exchange, EIO, 1, ".quimbrel.dat.*")}},
+      {"the rename over the data file, without rename flags",
+       false,
+       {failing(FsCall::Exchange, EINVAL, 1, ".quimbrel.dat.*"),
+        failing(FsCall::Rename, EIO, 1, ".quimbrel.dat.*")}},
       {"the write in place", true, {failing(FsCall::Pwrite, EIO, 1, kData)}},
       {"the write in place, for want of room", true, {failing(FsCall::Pwrite, ENOSPC, 1, kData)}},
       {"the flush in place", true, {failing(FsCall::Fsync, EIO, 1, kData)}},
@@ -392,6 +398,117 @@ TEST_F(TransactionTest, AnotherUsersDataFileKeepsNoBackupOfTheirs) {
   auto after = before;
   after[kData] = bytesOf(randomImage(2));
   EXPECT_EQ(contents(), after);
+}
+
+// Someone gives the data file's name to a file of their own between the
+// last check and the exchange: the exchange brings that file back, which
+// gets its name back untouched, and the save fails with every name as it
+// was, no backup claiming the record.
+TEST_F(TransactionTest, AnotherFileGivenTheNameJustBeforeTheExchangeGetsItBack) {
+  const std::string theirs = bytesOf(randomImage(60));
+  const struct {
+    const char* what;
+    std::vector<FsFault> faults;
+    bool root;  // the loaded file given to another user: only root can
+  } cases[] = {
+      {"the loaded file as the newest backup", {}, false},
+      {"a copy as the newest backup", {failing(FsCall::Link, EPERM)}, false},
+      {"the loaded file with another owner", {}, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.root && !quimbrel_testing::runningAsRoot()) continue;
+    makeHistory(3);
+    auto before = contents();
+    TestingFileSystem fileSystem(c.faults);
+    struct stat other {};
+    fileSystem.before(FsCall::Exchange, ".quimbrel.dat.*", [&] {
+      if (c.root) {
+        ASSERT_EQ(::chown(kData, quimbrel_testing::kNobody, quimbrel_testing::kNogroup), 0);
+        return;
+      }
+      fs::rename(kData, "moved");
+      writeFileBytes(kData, theirs);
+      ::lstat(kData, &other);
+    });
+    try {
+      clean(BackupNeed::Required, fileSystem);
+      ADD_FAILURE() << "no failure";
+    } catch (const IoFailure& failure) {
+      EXPECT_EQ(failure.code(), io_code::kFileReplaced);
+      EXPECT_EQ(failure.location(), locationOf(FileCheck::SaveExchangedAnother));
+      EXPECT_FALSE(failure.fileChanged());
+    }
+    EXPECT_EQ(fileSystem.calls(FsCall::Exchange), 2) << "exchanged and back";
+    if (!c.root) {
+      struct stat now {};
+      ASSERT_EQ(::lstat(kData, &now), 0);
+      EXPECT_EQ(now.st_ino, other.st_ino);
+      EXPECT_EQ(now.st_mtim.tv_nsec, other.st_mtim.tv_nsec);
+      before["moved"] = before[kData];
+      before[kData] = theirs;
+    }
+    EXPECT_TRUE(contents() == before) << "a name holds another file than before";
+    EXPECT_TRUE(fileSystem.openDescriptors().empty());
+  }
+}
+
+// The names cannot go back: the other file stays, untouched, under the
+// temporary name, and the failure says that the change is made.
+TEST_F(TransactionTest, AnotherFileThatCannotGetTheNameBackIsLeftAlone) {
+  makeHistory(1);
+  const std::string theirs = bytesOf(randomImage(60));
+  TestingFileSystem fileSystem({failing(FsCall::Exchange, EIO, 2)});
+  fileSystem.before(FsCall::Exchange, ".quimbrel.dat.*", [&] {
+    fs::rename(kData, "moved");
+    writeFileBytes(kData, theirs);
+  });
+  try {
+    clean(BackupNeed::Required, fileSystem);
+    ADD_FAILURE() << "no failure";
+  } catch (const IoFailure& failure) {
+    EXPECT_EQ(failure.code(), io_code::kFileReplaced);
+    EXPECT_EQ(failure.location(), locationOf(FileCheck::SaveExchangedAnother));
+    EXPECT_TRUE(failure.fileChanged());
+  }
+  EXPECT_EQ(fileBytes(kData), bytesOf(randomImage(2)));
+  EXPECT_EQ(fileBytes("moved"), bytesOf(randomImage(1)));
+  int others = 0;
+  for (const std::string& name : directoryEntries(".")) {
+    if (isTemporaryFileName(name, kData)) others += fileBytes(name) == theirs ? 1 : 100;
+  }
+  EXPECT_EQ(others, 1) << "the other file is not alone under a temporary name";
+}
+
+// The saved file's temporary name, which the exchange gave to the loaded
+// file, goes last; where it cannot, the save stands and the next run
+// removes it.
+TEST_F(TransactionTest, TheLoadedFilesSecondNameGoesThisRunOrTheNext) {
+  for (const bool removed : {true, false}) {
+    SCOPED_TRACE(removed ? "removed" : "left");
+    makeHistory(2);
+    TestingFileSystem fileSystem;
+    if (!removed) fileSystem.add(failing(FsCall::Unlink, EIO, 1, ".quimbrel.dat.*"));
+    EXPECT_TRUE(clean(BackupNeed::Required, fileSystem).backupKept);
+    EXPECT_EQ(fileBytes(kData), bytesOf(randomImage(2)));
+    EXPECT_EQ(fileBytes(backupName(1)), bytesOf(randomImage(1)));
+    EXPECT_EQ(fileBytes(backupName(3)), bytesOf(randomImage(12)));
+    std::vector<std::string> left;
+    for (const std::string& name : directoryEntries(".")) {
+      if (isTemporaryFileName(name, kData)) left.push_back(name);
+    }
+    ASSERT_EQ(left.size(), removed ? 0u : 1u);
+    if (removed) continue;
+    EXPECT_EQ(fileBytes(left[0]), bytesOf(randomImage(1)));
+    const auto kept = [&] {
+      auto all = contents();
+      all.erase(left[0]);
+      return all;
+    }();
+    TestingFileSystem next;
+    putRightWhatKilledRunsLeft(next);
+    EXPECT_EQ(contents(), kept);
+  }
 }
 
 }  // namespace

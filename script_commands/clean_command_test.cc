@@ -117,7 +117,7 @@ TEST_F(RunCleanTest, SavesOnceAndSaysWhatItCleanedInWhichFile) {
             "pupil 17/quimbrel.dat: High Score list of Subtracting is clean now.\n"
             "pupil 17/quimbrel.dat: High Score list of Dividing is clean now.\n");
   EXPECT_EQ(err_.text(), "");
-  EXPECT_EQ(fs.calls(FsCall::Rename), 1) << "one save for all the lists";
+  EXPECT_EQ(fs.calls(FsCall::Exchange), 1) << "one save for all the lists";
   const Image expected = imageOf(afterKeys(recordOf(image), "24"));
   EXPECT_EQ(readDataFile(), bytesOf(expected));
 }
@@ -168,7 +168,8 @@ TEST_F(RunCleanTest, KeepsTheFileAsLoadedOrCleansNothing) {
       runCommand(cleanCommand(targets, BackupChoice::Make, again), kHere, out_.file(), err_.file()),
       0);
   EXPECT_EQ(again.calls(FsCall::Open, "quimbrel.dat"), 2) << "only the lock and the load";
-  EXPECT_EQ(again.calls(FsCall::Rename) + again.calls(FsCall::Link), 0);
+  EXPECT_EQ(again.calls(FsCall::Rename) + again.calls(FsCall::Exchange) + again.calls(FsCall::Link),
+            0);
   EXPECT_FALSE(std::filesystem::exists("quimbrel.dat.~2~"));
 
   std::filesystem::remove("quimbrel.dat~");
@@ -207,8 +208,8 @@ TEST_F(RunCleanTest, AFailureIsOneLineOnStandardErrorAndLeavesTheFile) {
        {failing(FsCall::Pwrite, ENOSPC), failing(FsCall::Fallocate, ENOSPC)},
        true,
        "Disk full. (I/O code 101 at 0001:"},
-      {"the rename refused",
-       {failing(FsCall::Rename, EIO)},
+      {"the exchange refused",
+       {failing(FsCall::Exchange, EIO)},
        true,
        "I/O error 1005. (I/O code 1005 at 0001:"},
   };

@@ -35,7 +35,9 @@ TEST_F(RunShowTest, ListsTheFileInEitherFormatAndWritesNothing) {
                   : listingText(recordOf(image)) + "\n" +
                         "Backup: none (games/quimbrel.dat~ does not exist)\n");
     EXPECT_EQ(err.text(), "");
-    EXPECT_EQ(fs.calls(FsCall::Pwrite) + fs.calls(FsCall::Rename) + fs.calls(FsCall::Ftruncate), 0);
+    EXPECT_EQ(fs.calls(FsCall::Pwrite) + fs.calls(FsCall::Rename) + fs.calls(FsCall::Exchange) +
+                  fs.calls(FsCall::Ftruncate),
+              0);
     EXPECT_TRUE(fs.openDescriptors().empty());
   }
   EXPECT_EQ(readDataFile(), bytes);
